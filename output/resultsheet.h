@@ -1,0 +1,50 @@
+#pragma once
+
+#include "localisation/languagefile.h"
+#include "platform/printer.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <functional>
+
+namespace kevo {
+
+// Everything the result sheet shows, taken from the results screen once it holds the verdicts.
+// Arrays are in test order (konst, pravoohr, ovd, korrup, kodeks, logic); verdicts has no logic.
+struct ResultSheetData
+{
+    QString first;     // header line 1
+    QString states;    // header line 2
+    QString SerName;
+    QString Name;
+    QString LastName;
+    QString dolzhnost;
+    QString zvanie;
+    std::array<QString, 6> captions; // subject captions as the results screen shows them
+    std::array<int, 6> counts{};     // questions per subject
+    std::array<int, 6> correct{};    // correct answers per subject
+    std::array<QString, 5> verdicts; // verdict texts of the five graded subjects
+    QString yesno;                   // overall verdict text
+    QDate date;                      // the date printed as [DATE]
+};
+
+// What became of the sheet; messages are for the person at the workstation, in order.
+struct SheetOutcome
+{
+    QString pdfPath;
+    bool pdfWritten = false;
+    bool printed = false;
+    QStringList messages;
+};
+
+// The result sheet step of the results screen: the layout (lang/<code>_report.kvr beside the
+// program, else the built-in one), the folders, OutputDir, the PDF (replaced whole), two copies on
+// the default printer. Never throws: every problem becomes a message and the later parts still run.
+// progress (may be empty) is told how far the work is, 0 to 100.
+SheetOutcome produceResultSheet(const ResultSheetData& data, const QString& programFolder, const QString& lang,
+                                const LanguageFile& languageFile, Printer& printer,
+                                const std::function<void(int)>& progress = {});
+
+} // namespace kevo

@@ -1,0 +1,48 @@
+# Shared by scripts/run and scripts/test.
+
+KEVO_PACKAGES=(
+  cmake ninja-build g++ pkg-config
+  qt6-base-dev libgl-dev libicu-dev libcups2-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  fonts-liberation2 poppler-utils
+  cups cups-bsd cups-client printer-driver-cups-pdf
+  locales
+)
+
+kevo_sudo() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# Installs the packages that are missing; does nothing (and asks nothing) when all are there.
+kevo_install_packages() {
+  local missing=()
+  local p
+  for p in "${KEVO_PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$p")
+    fi
+  done
+  if [ "${#missing[@]}" -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    kevo_sudo apt-get update -q
+    kevo_sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+  fi
+}
+
+# kevo_build <dir> <build type>
+kevo_build() {
+  local dir="$1" type="$2"
+  if [ ! -f "$dir/CMakeCache.txt" ]; then
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type"
+  fi
+  cmake --build "$dir" -j2
+}
+
+# The protocol tests run once under an 8-bit Cyrillic locale: generate it when missing.
+kevo_prepare_test_locales() {
+  if ! locale -a 2>/dev/null | grep -qi '^ru_RU\.cp1251$'; then
+    if [ -w /usr/share/i18n ] || [ "$(id -u)" -eq 0 ]; then
+      kevo_sudo localedef -c -i ru_RU -f CP1251 ru_RU.CP1251 >/dev/null 2>&1 || true
+    fi
+  fi
+}
