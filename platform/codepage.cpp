@@ -24,6 +24,7 @@ struct CodePage
 {
     QString name;               // as determined or as set by the override
     UConverter* conv = nullptr; // null for UTF-8
+    bool known = false;         // false until determined, and after the override is set
 };
 
 std::mutex& lock()
@@ -84,15 +85,19 @@ QByteArray systemCharsetName()
 #endif
 }
 
-// The cached code page, re-determined when the override changes. Caller holds lock().
-CodePage& current()
+CodePage& cache()
 {
     static CodePage cp;
-    static bool known = false;
-    static QString knownOverride;
-    const QString& wanted = overrideName();
-    if (known && knownOverride == wanted)
+    return cp;
+}
+
+// The code page, determined on first use and again after the override is set. Caller holds lock().
+CodePage& current()
+{
+    CodePage& cp = cache();
+    if (cp.known)
         return cp;
+    const QString& wanted = overrideName();
     closeConverter(cp);
     const QByteArray candidate = wanted.isEmpty() ? systemCharsetName() : wanted.toLatin1();
     cp.conv = openEightBit(candidate);
@@ -100,8 +105,7 @@ CodePage& current()
         cp.name = QString::fromLatin1(candidate);
     else
         cp.name = QStringLiteral("UTF-8");
-    knownOverride = wanted;
-    known = true;
+    cp.known = true;
     return cp;
 }
 
@@ -157,6 +161,7 @@ void setAnsiCodePageOverride(const QString& name)
 {
     std::lock_guard<std::mutex> guard(lock());
     overrideName() = name;
+    cache().known = false;
 }
 
 } // namespace kevo

@@ -1,0 +1,76 @@
+#include "platform/textrules.h"
+
+#include <QRegularExpression>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+using namespace kevo;
+
+TEST(SafeNamePart, KeepsLettersAndRemovesWhatCouldChangeThePath)
+{
+    const QString smile = QString::fromUtf16(u"\U0001F600");
+    const QString zhe300 = QString(300, QChar(0x0416));
+    struct Case
+    {
+        const char* name;
+        QString part;
+        QString safe;
+    };
+    const Case cases[] = {
+        {"Russian", "Иванов", "Иванов"},
+        {"Kazakh", "Әбілқасымұлы", "Әбілқасымұлы"},
+        {"Greek, Arabic, CJK, emoji", "Αθηνά محمد 王小明 " + smile, "Αθηνά محمد 王小明 " + smile},
+        {"path separators", "../..\\x/y", "xy"},
+        {"characters Windows refuses", "a<b>c:d\"e|f?g*h", "abcdefgh"},
+        {"dots only", "..", ""},
+        {"leading and trailing dots and blanks", " .. Name .  ", "Name"},
+        {"blanks only", "   \t ", ""},
+        {"empty", "", ""},
+        {"control characters", QString("a\tb") + QChar(1) + "c" + QChar(0x7F) + "d" + QChar(0x85), "abcd"},
+        {"direction marks and overrides",
+         QString(QChar(0x202E)) + "gpj" + QChar(0x200F) + "." + QChar(0x2066) + "exe", "gpj.exe"},
+        {"half a surrogate pair", QString("ab") + QChar(0xD800) + "c", "abc"},
+        {"device name", "CON", "CON_"},
+        {"device name in lower case", "nul", "nul_"},
+        {"numbered device", "COM1", "COM1_"},
+        {"device name with extension", "lpt9.txt", "lpt9_.txt"},
+        {"device name with blanks before the extension", "aux .txt", "aux_ .txt"},
+        {"longer words are no device names", "CONSOLE", "CONSOLE"},
+        {"COM0 is no device name", "COM0", "COM0"},
+        {"300 Cyrillic letters cut to 80 bytes", zhe300, QString(40, QChar(0x0416))},
+        {"a two-byte letter that would pass 80 bytes", QString(79, 'a') + "Ж", QString(79, 'a')},
+        {"an emoji that fits", QString(76, 'a') + smile, QString(76, 'a') + smile},
+        {"an emoji is not split", QString(78, 'a') + smile + "b", QString(78, 'a')},
+        {"blanks left at the cut are trimmed", "abc" + QString(100, ' ') + "x", "abc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString safe = safeNamePart(c.part);
+        EXPECT_EQ(safe, c.safe);
+        EXPECT_LE(safe.toUtf8().size(), 80);
+    }
+}
+
+TEST(SafeNamePart, ExamineeFileNameJoinsSafePartsInCapitals)
+{
+    EXPECT_EQ(examineeFileName("иванов", "Әлия", "сергеевна", ".pdf"), "ИВАНОВ_ӘЛИЯ_СЕРГЕЕВНА.PDF");
+    // An empty part still gives one name, the same each time: the repeat check finds the sheet.
+    EXPECT_EQ(examineeFileName("../x", "", "con", ".txt"), "X__CON_.TXT");
+}
+
+TEST(TextRules, UpperCaseAndTimeTextsFollowTheSystemLocale)
+{
+    EXPECT_EQ(localeUpper("әқғүұөһі ёжик abc"), "ӘҚҒҮҰӨҺІ ЁЖИК ABC");
+
+    const QString time = longTimeText(QTime(13, 5, 9));
+    EXPECT_TRUE(time.contains("05")) << time.toStdString();
+    EXPECT_TRUE(time.contains("09")) << time.toStdString();
+    EXPECT_EQ(time, time.trimmed());
+    // No time zone: nothing but digits, separators and a day-period word.
+    EXPECT_FALSE(time.contains(QRegularExpression("UTC|GMT|[+-]\\d\\d:?\\d\\d"))) << time.toStdString();
+
+    const QString date = shortDateText(QDate(2024, 3, 7));
+    EXPECT_TRUE(date.contains("7")) << date.toStdString();
+    EXPECT_TRUE(date.contains("24")) << date.toStdString();
+}
