@@ -5,7 +5,9 @@
 #include "core/randomsource.h"
 #include "core/testview.h"
 
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace kevo {
@@ -38,36 +40,49 @@ public:
     // examinee labels. programFolder ends in a separator; banks are read from it.
     // Throws Failure on a bank that cannot be read or cut, and on a bank with fewer different
     // questions left to draw than its quota (the message names language, bank, found, needed);
-    // the steps done before keep their effect. Never loops without end.
+    // the steps done before keep their effect. Never loops without end: a draw that keeps missing
+    // (64 times the bank's line count in a row) takes a question uniformly from those still open.
     void FormCreate(const Registration& registration, const QString& programFolder);
 
     // Answering and navigation.
     void RadioBtn();
     void DoRadioBtn();
+    // Index of the next unanswered question in cyclic order from vse + 1 (vse itself last);
+    // vse when no question is open.
     int FindOtvechenie() const;
     void ShowCategoryCaption();
+    // Both do nothing once the test has ended.
     void btnNextClick();
     void btnPrevClick();
     // Rb1Click .. Rb6Click and Rb1DblClick .. Rb6DblClick: each enables btnNext.
     void RbClick(int choice);
 
-    // The exam clock: one call is one tick of Timer1.
+    // The exam clock: one call is one tick of Timer1. Ticks may arrive from inside the clock's own
+    // message boxes; the end of the test runs once only, whichever path reaches it first.
     void Timer1Timer();
-    // The hidden exit button: stop, hide, create, show.
+    // The hidden exit button: stop, hide, create, show (once; nothing after the test has ended).
     void BitBtn1Click();
 
-    // Whether the hand-over to the results screen has run (the test is over).
+    // Whether the test has ended: the last answer, the time-up or the exit button has begun the
+    // hand-over to the results screen. timeend holds the moment of that end.
     bool finished() const { return m_finished; }
 
     // The clock label text "H:M:S" without leading zeros.
     static QString clockText(qint32 hours, qint32 minutes, qint32 seconds);
 
-    // The time text stored in timebegin and timeend; tests replace it.
+    // The time text stored in timebegin and timeend (the system's long time of the current time
+    // of day by default); tests replace it.
     std::function<QString()> timeText;
 
 private:
     QString readText(const QString& key, const QString& defaultValue) const;
-    void handOver(bool byClock);
+    // Draws the category's quota from its loaded bank into blocks s, s + 1, ...
+    void drawCategory(const Category& category, const QStringList& lines, int& s, QSet<QString>& placed);
+    // The block on screen, or nullptr before a composition has placed one.
+    const QuestionBlock* currentBlock() const;
+    // Stops the clock and passes to the results screen; hideFirst hides the test screen before
+    // the results screen is made (clock and exit button), else after (last answer).
+    void handOver(bool hideFirst);
 
     TestView& m_view;
     MessageBoxes& m_boxes;
