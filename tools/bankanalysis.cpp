@@ -1,0 +1,222 @@
+#include "tools/bankanalysis.h"
+
+#include "core/failure.h"
+#include "core/questionbank.h"
+#include "core/questionblock.h"
+
+#include <QHash>
+#include <algorithm>
+
+namespace kevo {
+
+namespace {
+
+constexpr int maxAnswers = 5;
+
+QString q(const QString& text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+// The first of the six tags found in the line other than the category's own, or nullptr.
+const Category* foreignTag(const QString& line, const Category& own)
+{
+    for (const Category* c : tagOrder()) {
+        if (c != &own && line.contains(c->tag))
+            return c;
+    }
+    return nullptr;
+}
+
+class Walker
+{
+public:
+    Walker(const QStringList& lines, const Category& category) : m_lines(lines), m_category(category) {}
+
+    BankAnalysis run()
+    {
+        if (m_lines.isEmpty()) {
+            error(0, QStringLiteral("the bank holds no lines"));
+            return m_result;
+        }
+        qsizetype i = 0;
+        bool strayText = false; // inside a paragraph of text outside any question, already reported
+        while (i < m_lines.size()) {
+            const QString& line = m_lines[i];
+            if (line.contains(m_category.tag)) {
+                strayText = false;
+                i = block(i);
+            } else if (const Category* other = foreignTag(line, m_category)) {
+                strayText = false;
+                error(i + 1,
+                      QStringLiteral("a question of another subject (%1) in the bank of %2: a test never "
+                                     "draws it from here; it belongs in %3")
+                          .arg(q(other->tag), m_category.key, other->bankFile));
+                i = terminatorFrom(i + 1);
+                i = i < 0 ? m_lines.size() : i + 1;
+            } else if (line.trimmed().isEmpty()) {
+                strayText = false;
+                ++i;
+            } else {
+                if (!strayText) {
+                    strayText = true;
+                    warning(i + 1,
+                            QStringLiteral("text outside any question is never used (is the tag line %1 "
+                                           "missing above it?)")
+                                .arg(q(m_category.tag)));
+                }
+                ++i;
+            }
+        }
+        std::stable_sort(m_result.problems.begin(), m_result.problems.end(),
+                         [](const BankProblem& a, const BankProblem& b) { return a.line < b.line; });
+        return m_result;
+    }
+
+private:
+    // The first line from `from` on that begins with "\/", or -1.
+    qsizetype terminatorFrom(qsizetype from) const
+    {
+        for (qsizetype j = from; j < m_lines.size(); ++j) {
+            if (isTerminator(m_lines[j]))
+                return j;
+        }
+        return -1;
+    }
+
+    // Checks the block whose tag line is g; returns the line after it.
+    qsizetype block(qsizetype g)
+    {
+        const QString& tagLine = m_lines[g];
+        const int tagNo = int(g + 1);
+        if (isTerminator(tagLine)) {
+            error(tagNo, QStringLiteral("a tag line must not begin with \"\\/\": it would end the question "
+                                        "before its question line"));
+            return g + 1;
+        }
+        if (const Category* filed = categoryOfLine(tagLine); filed != &m_category) {
+            error(tagNo, QStringLiteral("the tag line also holds %1, which the test screen tries first: the "
+                                        "question would be counted for %2")
+                             .arg(q(filed->tag), filed->key));
+        }
+        if (g + 1 >= m_lines.size()) {
+            error(tagNo, QStringLiteral("the tag line is the last line: the question line and the terminator "
+                                        "\"\\/\" are missing"));
+            return g + 1;
+        }
+        if (isTerminator(m_lines[g + 1])) {
+            error(tagNo, QStringLiteral("no question line: the terminator \"\\/\" follows the tag line"));
+            return g + 2;
+        }
+        const qsizetype t = terminatorFrom(g + 1);
+        const qsizetype end = t < 0 ? m_lines.size() : t;
+        bool fits = true;
+        if (t < 0) {
+            error(tagNo,
+                  QStringLiteral("the question runs to the end of the bank without a terminator \"\\/\""));
+            fits = false;
+        }
+        const qsizetype answers = end - g - 2;
+        if (answers > maxAnswers) {
+            if (t >= 0)
+                error(tagNo,
+                      QStringLiteral("%1 answers: a question holds at most five (is a terminator \"\\/\" "
+                                     "missing?)")
+                          .arg(answers));
+            fits = false;
+        }
+
+        for (qsizetype j = g + 1; j < end; ++j) {
+            const QString& line = m_lines[j];
+            const QString what =
+                j == g + 1 ? QStringLiteral("the question line") : QStringLiteral("an answer line");
+            if (line.contains(m_category.tag)) {
+                error(int(j + 1), QStringLiteral("%1 holds the tag %2: a test can take it for the start of a "
+                                                 "question (is a terminator \"\\/\" missing above it?)")
+                                      .arg(what, q(m_category.tag)));
+                fits = false;
+            } else if (const Category* other = foreignTag(line, m_category)) {
+                warning(int(j + 1),
+                        QStringLiteral("%1 holds the tag %2: the appeal protocol shows the name of "
+                                       "that subject in its place")
+                            .arg(what, q(other->tag)));
+            }
+        }
+
+        const QString& question = m_lines[g + 1];
+        if (question.trimmed().isEmpty())
+            warning(int(g + 2), QStringLiteral("empty question line"));
+        bool anyCorrect = false;
+        for (qsizetype j = g + 2; j < end; ++j) {
+            if (m_lines[j].isEmpty())
+                warning(int(j + 1), QStringLiteral("empty answer line: it shows as an empty wrong answer "
+                                                   "(remove it, or write \"-\" or \"+\" before the text)"));
+            else if (m_lines[j][0] == QLatin1Char('+'))
+                anyCorrect = true;
+        }
+        if (fits) {
+            if (answers == 0)
+                warning(tagNo,
+                        QStringLiteral("the question has no answers: it cannot be answered, only put off"));
+            else if (!anyCorrect)
+                warning(tagNo, QStringLiteral("no answer is marked \"+\": no choice scores"));
+
+            ++m_result.blocks;
+            const auto seen = m_firstQuestionLine.constFind(question);
+            if (seen != m_firstQuestionLine.cend()) {
+                warning(
+                    int(g + 2),
+                    QStringLiteral("the same question as line %1: a test takes only one of them").arg(*seen));
+            } else {
+                m_firstQuestionLine.insert(question, int(g + 2));
+                m_result.questions.append(question);
+            }
+        }
+        return t < 0 ? m_lines.size() : t + 1;
+    }
+
+    void error(int line, const QString& text) { m_result.problems.append({line, true, text}); }
+    void warning(int line, const QString& text) { m_result.problems.append({line, false, text}); }
+
+    const QStringList& m_lines;
+    const Category& m_category;
+    BankAnalysis m_result;
+    QHash<QString, int> m_firstQuestionLine;
+};
+
+} // namespace
+
+bool BankAnalysis::hasErrors() const
+{
+    return std::any_of(problems.begin(), problems.end(), [](const BankProblem& p) { return p.error; });
+}
+
+BankAnalysis analyseBank(const QStringList& lines, const Category& category)
+{
+    BankAnalysis result = Walker(lines, category).run();
+    if (!result.hasErrors()) {
+        // What the question bank reader itself refuses, should a rule above have missed it.
+        try {
+            checkBlocks(lines, category, category.bankFile);
+        } catch (const Failure& failure) {
+            result.problems.append({0, true, failure.message()});
+        }
+    }
+    return result;
+}
+
+QString quotaShortfall(const Category& category, qsizetype drawable, qsizetype shared)
+{
+    if (drawable >= category.count)
+        return {};
+    QString text = QStringLiteral("only %1 different questions can be drawn, a test draws %2")
+                       .arg(drawable)
+                       .arg(category.count);
+    if (shared > 0)
+        text +=
+            QStringLiteral(" (%1 more are already in the bank of an earlier subject and are not drawn twice)")
+                .arg(shared);
+    return text;
+}
+
+} // namespace kevo

@@ -1,0 +1,172 @@
+#include "tools/bankcheck.h"
+
+#include "core/failure.h"
+#include "tools/bankanalysis.h"
+#include "tools/banktext.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+namespace kevo {
+
+namespace {
+
+// The subject of a bank file name ("konst.tst"), or nullptr.
+const Category* categoryOfFileName(const QString& fileName)
+{
+    for (const Category& c : categories()) {
+        if (c.bankFile == fileName)
+            return &c;
+    }
+    return nullptr;
+}
+
+QString bankNames()
+{
+    QStringList names;
+    for (const Category& c : categories())
+        names.append(c.bankFile);
+    return names.join(QStringLiteral(", "));
+}
+
+void report(QTextStream& out, const QString& path, int line, bool error, const QString& text)
+{
+    out << path;
+    if (line > 0)
+        out << ':' << line;
+    out << (error ? ": error: " : ": warning: ") << text << '\n';
+}
+
+} // namespace
+
+BankCheck::Group& BankCheck::groupFor(const QString& folderKey)
+{
+    for (Group& g : m_groups) {
+        if (g.folderKey == folderKey)
+            return g;
+    }
+    m_groups.append(Group{folderKey, {}, {}, false, {}});
+    return m_groups.last();
+}
+
+void BankCheck::addFolder(const QString& folder)
+{
+    const QDir dir(folder);
+    Group& group = groupFor(QDir::cleanPath(dir.absolutePath()));
+    group.shownFolder = QDir::toNativeSeparators(folder);
+    if (!dir.exists()) {
+        group.folderMissing = true;
+        return;
+    }
+    for (const Category& c : categories()) {
+        const QString path = dir.filePath(c.bankFile);
+        const QString absolute = QFileInfo(path).absoluteFilePath();
+        if (m_seenFiles.contains(absolute))
+            continue;
+        m_seenFiles.append(absolute);
+        group.banks.append(Bank{QDir::toNativeSeparators(path), &c, true});
+    }
+    const QStringList tst = dir.entryList({QStringLiteral("*.tst")}, QDir::Files, QDir::Name);
+    for (const QString& name : tst) {
+        if (!categoryOfFileName(name))
+            group.strayFiles.append(QDir::toNativeSeparators(dir.filePath(name)));
+    }
+}
+
+void BankCheck::addFile(const QString& path)
+{
+    const QFileInfo info(path);
+    const Category* category = categoryOfFileName(info.fileName());
+    if (!category) {
+        m_badNames.append(QDir::toNativeSeparators(path));
+        return;
+    }
+    if (m_seenFiles.contains(info.absoluteFilePath()))
+        return;
+    m_seenFiles.append(info.absoluteFilePath());
+    groupFor(QDir::cleanPath(info.absolutePath()))
+        .banks.append(Bank{QDir::toNativeSeparators(path), category, false});
+}
+
+bool BankCheck::run(QTextStream& out) const
+{
+    int banks = 0;
+    int failing = 0;
+
+    for (const QString& path : m_badNames) {
+        ++banks;
+        ++failing;
+        report(out, path, 0, true,
+               QStringLiteral("not the name of a bank: a bank is named %1").arg(bankNames()));
+    }
+
+    for (const Group& group : m_groups) {
+        if (group.folderMissing) {
+            banks += int(categories().size());
+            failing += int(categories().size());
+            report(out, group.shownFolder, 0, true,
+                   QStringLiteral("no such folder; a language folder holds the banks %1").arg(bankNames()));
+            continue;
+        }
+        QSet<QString> earlier; // questions of the banks of earlier subjects in this folder
+        for (const Category& c : categories()) {
+            for (const Bank& bank : group.banks) {
+                if (bank.category != &c)
+                    continue;
+                ++banks;
+                QStringList lines;
+                if (bank.expected && !QFileInfo::exists(bank.shownPath)) {
+                    report(out, bank.shownPath, 0, true,
+                           QStringLiteral("missing bank: a test of this language needs it"));
+                    ++failing;
+                    continue;
+                }
+                try {
+                    lines = readBankLines(bank.shownPath);
+                } catch (const Failure& failure) {
+                    report(out, bank.shownPath, 0, true, failure.message());
+                    ++failing;
+                    continue;
+                }
+                const BankAnalysis analysis = analyseBank(lines, c);
+                out << bank.shownPath << ": " << analysis.blocks << " blocks, " << analysis.questions.size()
+                    << " different questions, quota " << c.count << '\n';
+                for (const BankProblem& p : analysis.problems)
+                    report(out, bank.shownPath, p.line, p.error, p.text);
+                bool ok = !analysis.hasErrors();
+
+                qsizetype drawable = 0;
+                for (const QString& question : analysis.questions) {
+                    if (!earlier.contains(question))
+                        ++drawable;
+                }
+                const QString shortfall = quotaShortfall(c, drawable, analysis.questions.size() - drawable);
+                if (!shortfall.isEmpty()) {
+                    report(out, bank.shownPath, 0, true, shortfall);
+                    ok = false;
+                }
+                for (const QString& question : analysis.questions)
+                    earlier.insert(question);
+                if (!ok)
+                    ++failing;
+            }
+        }
+        for (const QString& stray : group.strayFiles)
+            report(out, stray, 0, false,
+                   QStringLiteral("not a bank of the test: the program never reads it"));
+    }
+
+    if (failing == 0)
+        out << (banks == 1 ? QStringLiteral("The bank can make a test.")
+                           : QStringLiteral("All %1 banks can make a test.").arg(banks))
+            << '\n';
+    else
+        out << (banks == 1 ? QStringLiteral("The bank cannot make a test.")
+                           : QStringLiteral("%1 of %2 banks cannot make a test.").arg(failing).arg(banks))
+            << '\n';
+    out.flush();
+    return failing == 0;
+}
+
+} // namespace kevo

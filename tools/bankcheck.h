@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/category.h"
+
+#include <QList>
+#include <QString>
+#include <QTextStream>
+
+namespace kevo {
+
+// `kevo-bank check`: judges whether banks can make a test. A language folder stands for its six
+// banks (a missing one is an error); bank files given one by one are judged as the banks of their
+// folder. Within a folder the banks are taken in test order (konst, pravoohr, ovd, korrup, kodeks,
+// logic), and a question already in an earlier subject's bank does not count for a later one, as
+// a test never places the same question twice.
+class BankCheck
+{
+public:
+    // A language folder: all six banks are expected in it.
+    void addFolder(const QString& folder);
+    // One bank file; its subject comes from its name (konst.tst ...).
+    void addFile(const QString& path);
+
+    // Reports every bank (blocks, different questions, quota) and every problem with its file and
+    // line to `out`; true when every bank can make a test. Warnings do not change the result.
+    bool run(QTextStream& out) const;
+
+private:
+    struct Bank
+    {
+        QString shownPath; // as the user named it
+        const Category* category = nullptr;
+        bool expected = false; // part of a language folder: missing is an error
+    };
+    struct Group
+    {
+        QString folderKey; // the absolute folder
+        QList<Bank> banks;
+        QString shownFolder; // as the user named it
+        bool folderMissing = false;
+        QStringList strayFiles; // other .tst files in a language folder
+    };
+
+    Group& groupFor(const QString& folderKey);
+
+    QList<Group> m_groups;
+    QStringList m_badNames;  // files named on the command line whose name is no bank's
+    QStringList m_seenFiles; // absolute paths already added
+};
+
+} // namespace kevo

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+namespace kevo {
+
+// The texts kevo-bank reads and writes: plain-text bank sources and encoded bank files.
+// Every failure throws kevo::Failure with a message that names the file (and the line where
+// there is one).
+
+// Splits a text into lines at CR LF, a lone CR or a lone LF; a line break at the very end adds
+// no empty line, and an empty text has no lines.
+QStringList splitLines(QStringView text);
+
+// Reads a plain-text source: UTF-8, an optional byte-order mark. Refuses bytes that are not
+// UTF-8 and NUL characters (a code unit 0 would end the encoded bank there), naming the line.
+QStringList readSourceLines(const QString& path);
+
+// The encoded form of the lines: each line followed by CR LF, every UTF-16 code unit written as
+// filler, four upper-case hex digits, filler. One line of 6·n ASCII characters without a line
+// break; the fillers are letters and digits, never CR, LF or NUL, and the same input always
+// gives the same bytes.
+QByteArray encodeLines(const QStringList& lines);
+
+// Reads and decodes a bank file the way a test does (byte-order mark or 8-bit code page, then
+// six-character groups). "Cannot open file "<path>". <reason>" when it cannot be read, and the
+// decoding failures of the question bank reader.
+QStringList readBankLines(const QString& path);
+
+// Replaces a file whole with the given bytes; a failure leaves the old file as it was.
+void writeFileWhole(const QString& path, const QByteArray& bytes);
+
+} // namespace kevo
