@@ -213,9 +213,9 @@ QString quotaShortfall(const Category& category, qsizetype drawable, qsizetype s
                        .arg(drawable)
                        .arg(category.count);
     if (shared > 0)
-        text +=
-            QStringLiteral(" (%1 more are already in the bank of an earlier subject and are not drawn twice)")
-                .arg(shared);
+        text += QStringLiteral(" (%1 of its questions are already in the bank of an earlier subject and are "
+                               "not drawn twice)")
+                    .arg(shared);
     return text;
 }
 

@@ -481,8 +481,9 @@ TEST(KevoBankCheck, QuestionsOfAnEarlierSubjectDoNotCountForALaterOne)
         run.outText().contains(korrup + QStringLiteral(": 10 blocks, 10 different questions, quota 10")));
     EXPECT_TRUE(run.outText().contains(
         korrup +
-        QStringLiteral(": error: only 7 different questions can be drawn, a test draws 10 (3 more are "
-                       "already in the bank of an earlier subject")))
+        QStringLiteral(
+            ": error: only 7 different questions can be drawn, a test draws 10 (3 of its questions are "
+            "already in the bank of an earlier subject")))
         << run.out.toStdString();
 
     // The same holds for bank files named one by one; alone, korrup is fine.
