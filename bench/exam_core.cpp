@@ -11,7 +11,6 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <ctime>
 
 using namespace kevo;
@@ -40,16 +39,6 @@ Installation& installation()
     return inst;
 }
 
-// Accumulated wall time per benchmark, for the ratio printed at the end.
-struct Totals
-{
-    double seconds = 0;
-    long runs = 0;
-    double mean() const { return runs ? seconds / runs : 0; }
-};
-Totals loadTotals;
-Totals composeTotals;
-
 // Thread CPU time: the machine may be shared, and wall time then counts the others' work too.
 double cpuSeconds()
 {
@@ -58,17 +47,15 @@ double cpuSeconds()
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
+// Loading the six banks alone.
 void BM_LoadSixBanks(benchmark::State& state)
 {
     const QString& folder = installation().folder;
     for (auto _ : state) {
-        const double t0 = cpuSeconds();
         for (const Category& c : categories()) {
             QStringList lines = loadBank(folder, QStringLiteral("kz"), c);
             benchmark::DoNotOptimize(lines);
         }
-        loadTotals.seconds += cpuSeconds() - t0;
-        ++loadTotals.runs;
     }
 }
 BENCHMARK(BM_LoadSixBanks)->Unit(benchmark::kMillisecond);
@@ -82,14 +69,43 @@ void BM_ComposeFromSixBanks(benchmark::State& state)
         FakeTestView view;
         FakeBoxes boxes;
         ExamSession session(view, boxes, *random);
-        const double t0 = cpuSeconds();
         session.FormCreate(Registration(), folder);
-        composeTotals.seconds += cpuSeconds() - t0;
-        ++composeTotals.runs;
         benchmark::DoNotOptimize(session.state().voprosi_block.data());
     }
 }
 BENCHMARK(BM_ComposeFromSixBanks)->Unit(benchmark::kMillisecond);
+
+// Both in turn within each iteration, in CPU time, so that a change of load on the machine hits
+// both alike: drawing = composition - loading. Counters in milliseconds.
+void BM_DrawingVersusLoading(benchmark::State& state)
+{
+    const QString& folder = installation().folder;
+    auto random = makeClockRandomSource();
+    double load = 0;
+    double compose = 0;
+    for (auto _ : state) {
+        const double t0 = cpuSeconds();
+        for (const Category& c : categories()) {
+            QStringList lines = loadBank(folder, QStringLiteral("kz"), c);
+            benchmark::DoNotOptimize(lines);
+        }
+        const double t1 = cpuSeconds();
+        FakeTestView view;
+        FakeBoxes boxes;
+        ExamSession session(view, boxes, *random);
+        const double t2 = cpuSeconds();
+        session.FormCreate(Registration(), folder);
+        const double t3 = cpuSeconds();
+        load += t1 - t0;
+        compose += t3 - t2;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["load_ms"] = load / n * 1e3;
+    state.counters["compose_ms"] = compose / n * 1e3;
+    state.counters["draw_ms"] = (compose - load) / n * 1e3;
+    state.counters["draw/load"] = (compose - load) / load;
+}
+BENCHMARK(BM_DrawingVersusLoading)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 // One examinee from question 1 to the results: 4,199 ticks spread over the answers, the last
 // answer, one more tick after the end.
@@ -136,13 +152,5 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (loadTotals.runs && composeTotals.runs) {
-        const double load = loadTotals.mean();
-        const double drawing = composeTotals.mean() - load;
-        std::printf(
-            "\nCPU time, six banks of %d questions: loading %.2f ms, composition %.2f ms, drawing %.2f ms, "
-            "drawing/loading %.3f (goal <= 1)\n",
-            questionsPerBank, load * 1e3, composeTotals.mean() * 1e3, drawing * 1e3, drawing / load);
-    }
     return 0;
 }
