@@ -447,8 +447,11 @@ TEST(KevoBankCheck, LanguageFolder)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     makeLanguageFolder(dir);
+    writeBytes(dir.filePath(QStringLiteral("konst-old.tst")), "x0041y");
     ToolRun run = runTool({QStringLiteral("check"), dir.path()});
     EXPECT_EQ(run.code, 0) << run.out.toStdString();
+    EXPECT_TRUE(run.outText().contains(dir.filePath(QStringLiteral("konst-old.tst")) +
+                                       QStringLiteral(": warning: not a bank of the test")));
     EXPECT_TRUE(run.outText().endsWith(QLatin1String("All 6 banks can make a test.\n")));
 
     // A missing bank fails the folder.
