@@ -81,7 +81,9 @@ private:
     // The block on screen, or nullptr before a composition has placed one.
     const QuestionBlock* currentBlock() const;
     // Stops the clock and passes to the results screen; hideFirst hides the test screen before
-    // the results screen is made (clock and exit button), else after (last answer).
+    // the results screen is made (clock and exit button), else after (last answer). A failure
+    // while the results screen is made is reported through MessageBoxes::error and the hand-over
+    // goes on to show it.
     void handOver(bool hideFirst);
 
     TestView& m_view;
