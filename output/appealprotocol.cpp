@@ -1,0 +1,100 @@
+#include "output/appealprotocol.h"
+
+#include "core/category.h"
+#include "core/failure.h"
+#include "output/outputdir.h"
+#include "platform/codepage.h"
+#include "platform/paths.h"
+#include "platform/textrules.h"
+
+#include <QSaveFile>
+
+namespace kevo {
+
+namespace {
+
+// The protocol tries the tags in the order of its own table, which is the subject table's row
+// order (ovd before korrup), not the order the test screen uses.
+const Category* protocolCategoryOfLine(const QString& line)
+{
+    for (const Category& c : categories()) {
+        if (line.contains(c.tag))
+            return &c;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QStringList protocolLines(const ExamState& state, const QString& serName, const QString& name,
+                          const QString& lastName, const TextSource& texts, const QString& dateText)
+{
+    const QString blank = QStringLiteral(" ");
+    const QString section = state.str_lang;
+    QStringList lines;
+    lines << QStringLiteral("/\\") + serName + blank + name + blank + lastName;
+    lines << state.timebegin << state.timeend << dateText << blank;
+
+    const int n = state.N();
+    for (int i = 0; i < n; ++i) {
+        // A state whose arrays are shorter than its counts gives groups without block lines.
+        if (i < state.voprosi_block.size()) {
+            for (const QString& line : state.voprosi_block[i].lines) {
+                if (isTerminator(line))
+                    break;
+                const Category* c = protocolCategoryOfLine(line);
+                lines << (c ? texts.ReadString(section, c->languageKey(), c->fullNameDefault) : line);
+            }
+        }
+        lines << blank;
+        lines << texts.ReadString(section, QStringLiteral("appelanswer"),
+                                  QStringLiteral("Тестируемый ответил: ")) +
+                     state.Result_block.value(i);
+        lines << texts.ReadString(section, QStringLiteral("appelbal"), QStringLiteral("Балл за ответ: ")) +
+                     QString::number(state.result.value(i, 0));
+        lines << QString(55, QLatin1Char('-'));
+        lines << blank;
+    }
+
+    const QChar quote = QLatin1Char('"');
+    for (const Category& c : categories()) {
+        lines << QStringLiteral("По предмету ") + quote + c.summaryTitle + quote +
+                     QStringLiteral(" экзаменуемый ответил на ") + QString::number(state.resultOf(c.id)) +
+                     QStringLiteral(" вопрос(а) из ") + QString::number(state.countOf(c.id));
+        lines << blank;
+    }
+    lines << QString(71, QLatin1Char('=')) << blank << QStringLiteral("\\/");
+    return lines;
+}
+
+QString writeAppealProtocol(const QStringList& lines, const QString& outputDir, const QString& serName,
+                            const QString& name, const QString& lastName)
+{
+    ensureOutputFolders(outputDir);
+    const QString path = joinPath(joinPath(outputDir, QStringLiteral("appel")),
+                                  examineeFileName(serName, name, lastName, QStringLiteral(".txt")));
+
+    QByteArray bytes;
+    for (const QString& line : lines) {
+        bytes += toAnsi(line.isEmpty() ? QStringLiteral(" ") : line);
+        bytes += "\r\n";
+    }
+
+    QSaveFile file(path);
+    file.setDirectWriteFallback(false);
+    const auto fail = [&path](const QString& reason) {
+        return Failure(QStringLiteral("Не удалось записать протокол апелляции %1: %2").arg(path, reason));
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        throw fail(file.errorString());
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw fail(reason);
+    }
+    if (!file.commit())
+        throw fail(file.errorString());
+    return path;
+}
+
+} // namespace kevo

@@ -1,0 +1,27 @@
+#include "output/outputdir.h"
+
+#include "platform/paths.h"
+
+#include <QDir>
+
+namespace kevo {
+
+QString OutputDir(const LanguageFile& file)
+{
+    const QString section = QStringLiteral("dir");
+    if (!file.ValueExists(section, section))
+        return defaultOutputDir();
+    QString dir = file.ReadString(section, section, QString());
+    if (!dir.endsWith(QLatin1Char('/')) && !dir.endsWith(QDir::separator()))
+        dir += QDir::separator();
+    return dir;
+}
+
+bool ensureOutputFolders(const QString& outputDir)
+{
+    const bool result = forceDirectories(joinPath(outputDir, QStringLiteral("result")));
+    const bool appel = forceDirectories(joinPath(outputDir, QStringLiteral("appel")));
+    return result && appel;
+}
+
+} // namespace kevo

@@ -1,0 +1,117 @@
+#include "output/resultsheet.h"
+
+#include "core/failure.h"
+#include "output/outputdir.h"
+#include "output/reporttemplate.h"
+#include "output/reportvariables.h"
+#include "output/sheetrenderer.h"
+#include "platform/paths.h"
+#include "platform/textrules.h"
+
+#include <QDir>
+#include <QSaveFile>
+#include <QTemporaryFile>
+#include <exception>
+
+namespace kevo {
+
+namespace {
+
+// Writes bytes to path, replacing an earlier file only once the new one is complete. Returns the
+// reason of a failure, or an empty text.
+QString saveWhole(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return reason;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return {};
+}
+
+// Prints the sheet from its written file, or, when that could not be written, from a temporary
+// copy of the same bytes.
+void printSheet(SheetOutcome& out, const QByteArray& pdf, const QString& title, Printer& printer)
+{
+    QString printPath = out.pdfPath;
+    QTemporaryFile copy(QDir::temp().filePath(QStringLiteral("kevo-sheet-XXXXXX.pdf")));
+    if (!out.pdfWritten) {
+        if (!copy.open() || copy.write(pdf) != pdf.size() || !copy.flush()) {
+            out.messages << QStringLiteral(
+                                "Лист результата не напечатан: не удалось подготовить файл для печати "
+                                "(%1).")
+                                .arg(copy.errorString());
+            return;
+        }
+        copy.close();
+        printPath = copy.fileName();
+    }
+    const PrintOutcome printed = printer.printPdf(printPath, 2, title);
+    out.printed = printed.accepted;
+    if (!printed.accepted) {
+        out.messages << (printed.message.isEmpty() ? QStringLiteral("Лист результата не напечатан.")
+                                                   : printed.message);
+    }
+}
+
+void produce(SheetOutcome& out, const ResultSheetData& data, const QString& programFolder,
+             const QString& lang, const LanguageFile& languageFile, Printer& printer,
+             const std::function<void(int)>& progress)
+{
+    const auto step = [&progress](int percent) {
+        if (progress)
+            progress(percent);
+    };
+    step(0);
+    const QString templatePath =
+        joinPath(programFolder, QStringLiteral("lang/") + lang + QStringLiteral("_report.kvr"));
+    TemplateOutcome layout = ReportTemplate::load(templatePath);
+    out.messages << layout.messages;
+    step(10);
+
+    const QString outputDir = OutputDir(languageFile);
+    ensureOutputFolders(outputDir);
+    const QString fileName = examineeFileName(data.SerName, data.Name, data.LastName, QStringLiteral(".pdf"));
+    out.pdfPath = joinPath(joinPath(outputDir, QStringLiteral("result")), fileName);
+    step(20);
+
+    const ReportVariables variables(data);
+    const QByteArray pdf = renderSheetPdf(layout.layout, variables, fileName, programFolder, out.messages);
+    step(60);
+
+    const QString reason = saveWhole(out.pdfPath, pdf);
+    out.pdfWritten = reason.isEmpty();
+    if (!out.pdfWritten)
+        out.messages << QStringLiteral("Не удалось записать файл результата %1: %2").arg(out.pdfPath, reason);
+    step(75);
+
+    printSheet(out, pdf, fileName, printer);
+    step(100);
+}
+
+} // namespace
+
+SheetOutcome produceResultSheet(const ResultSheetData& data, const QString& programFolder,
+                                const QString& lang, const LanguageFile& languageFile, Printer& printer,
+                                const std::function<void(int)>& progress)
+{
+    SheetOutcome out;
+    try {
+        produce(out, data, programFolder, lang, languageFile, printer, progress);
+    } catch (const Failure& e) {
+        out.messages << e.message();
+    } catch (const std::exception& e) {
+        out.messages << QStringLiteral("Лист результата не сделан: %1").arg(QString::fromUtf8(e.what()));
+    } catch (...) {
+        out.messages << QStringLiteral("Лист результата не сделан: непредвиденная ошибка.");
+    }
+    return out;
+}
+
+} // namespace kevo

@@ -1,0 +1,155 @@
+#include "output/sheetrenderer.h"
+
+#include "core/failure.h"
+#include "output/emblem.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFontDatabase>
+#include <QImageReader>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+namespace kevo {
+
+namespace {
+
+// The inner gap of a text box: 2 by 1 pixels of 1/96 inch.
+constexpr double kGapXMm = 2 * 25.4 / 96;
+constexpr double kGapYMm = 1 * 25.4 / 96;
+// Pictures larger than this many pixels are not loaded.
+constexpr qint64 kMaxPicturePixels = 40'000'000;
+
+class Painter
+{
+public:
+    Painter(QPainter& p, double dpi) : m_p(p), m_pxPerMm(dpi / 25.4), m_dpi(dpi) {}
+
+    QRectF rect(double x, double y, double w, double h) const
+    {
+        return QRectF(x * m_pxPerMm, y * m_pxPerMm, w * m_pxPerMm, h * m_pxPerMm);
+    }
+
+    void draw(const ReportText& t, const ReportVariables& variables)
+    {
+        const QString text = variables.expand(t.content);
+        if (text.isEmpty())
+            return;
+        QFont font(sheetFontFamily(t.family));
+        font.setPointSizeF(t.sizePt);
+        font.setBold(t.bold);
+        font.setItalic(t.italic);
+        font.setHintingPreference(QFont::PreferNoHinting);
+        m_p.setFont(font);
+        m_p.setPen(Qt::black);
+        int flags = Qt::AlignTop | Qt::TextDontClip;
+        flags |= t.align == TextAlign::Left    ? Qt::AlignLeft
+                 : t.align == TextAlign::Right ? Qt::AlignRight
+                                               : Qt::AlignHCenter;
+        if (t.wordWrap)
+            flags |= Qt::TextWordWrap;
+        const QRectF box = rect(t.x + kGapXMm, t.y + kGapYMm, std::max(0.0, t.width - 2 * kGapXMm),
+                                std::max(0.0, t.height - 2 * kGapYMm));
+        m_p.drawText(box, flags, text);
+    }
+
+    void draw(const ReportLine& l)
+    {
+        QPen pen(Qt::black);
+        pen.setWidthF(l.widthPx * m_dpi / 96);
+        pen.setCapStyle(Qt::FlatCap);
+        m_p.setPen(pen);
+        m_p.drawLine(QPointF(l.x1 * m_pxPerMm, l.y1 * m_pxPerMm),
+                     QPointF(l.x2 * m_pxPerMm, l.y2 * m_pxPerMm));
+    }
+
+    void draw(const ReportPicture& pic, const QString& programFolder, QStringList& messages)
+    {
+        QImage image;
+        if (pic.source.compare(QLatin1String("emblem"), Qt::CaseInsensitive) == 0) {
+            image = builtInEmblem();
+        } else {
+            const QString path = QDir::cleanPath(QDir(programFolder).absoluteFilePath(pic.source));
+            QImageReader reader(path);
+            const QSize size = reader.size();
+            if (size.isValid() && qint64(size.width()) * size.height() > kMaxPicturePixels) {
+                messages << QStringLiteral("Картинка %1 для листа результата слишком велика и не выведена.")
+                                .arg(QDir::toNativeSeparators(path));
+                return;
+            }
+            if (!reader.read(&image)) {
+                messages << QStringLiteral("Картинка %1 для листа результата не загружена: %2.")
+                                .arg(QDir::toNativeSeparators(path), reader.errorString());
+                return;
+            }
+        }
+        const QRectF frame = rect(pic.x, pic.y, pic.width, pic.height);
+        QSizeF size = QSizeF(image.size()).scaled(frame.size(), Qt::KeepAspectRatio);
+        const QRectF target(frame.x() + (frame.width() - size.width()) / 2,
+                            frame.y() + (frame.height() - size.height()) / 2, size.width(), size.height());
+        m_p.drawImage(target, image);
+    }
+
+private:
+    QPainter& m_p;
+    double m_pxPerMm;
+    double m_dpi;
+};
+
+} // namespace
+
+QString sheetFontFamily(const QString& requested)
+{
+    if (requested.isEmpty() || QFontDatabase::hasFamily(requested))
+        return requested;
+    static const struct
+    {
+        const char* family;
+        const char* twin;
+    } twins[] = {
+        {"Times New Roman", "Liberation Serif"},
+        {"Arial", "Liberation Sans"},
+        {"Courier New", "Liberation Mono"},
+    };
+    for (const auto& t : twins) {
+        if (requested.compare(QLatin1String(t.family), Qt::CaseInsensitive) == 0 &&
+            QFontDatabase::hasFamily(QLatin1String(t.twin)))
+            return QLatin1String(t.twin);
+    }
+    return requested;
+}
+
+QByteArray renderSheetPdf(const ReportLayout& layout, const ReportVariables& variables, const QString& title,
+                          const QString& programFolder, QStringList& messages)
+{
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setTitle(title);
+        writer.setCreator(QStringLiteral("KEVO"));
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                         QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm),
+                                         QPageLayout::Millimeter));
+        QPainter painter;
+        if (!painter.begin(&writer))
+            throw Failure(QStringLiteral("Не удалось построить лист результата в PDF."));
+        Painter draw(painter, writer.resolution());
+        for (const ReportElement& element : layout.elements) {
+            if (const auto* t = std::get_if<ReportText>(&element))
+                draw.draw(*t, variables);
+            else if (const auto* l = std::get_if<ReportLine>(&element))
+                draw.draw(*l);
+            else if (const auto* p = std::get_if<ReportPicture>(&element))
+                draw.draw(*p, programFolder, messages);
+        }
+        if (!painter.end())
+            throw Failure(QStringLiteral("Не удалось построить лист результата в PDF."));
+    }
+    return bytes;
+}
+
+} // namespace kevo

@@ -1,0 +1,130 @@
+#include "platform/printer.h"
+
+#include <QFile>
+#include <cups/cups.h>
+#include <memory>
+
+namespace kevo {
+
+namespace {
+
+const QString kNotPrinted = QStringLiteral("лист результата не напечатан");
+
+struct HttpClose
+{
+    void operator()(http_t* http) const { httpClose(http); }
+};
+
+struct DestFree
+{
+    void operator()(cups_dest_t* dest) const { cupsFreeDests(1, dest); }
+};
+
+struct OptionsFree
+{
+    int count = 0;
+    cups_option_t* options = nullptr;
+    ~OptionsFree() { cupsFreeOptions(count, options); }
+};
+
+QString option(const cups_dest_t* dest, const char* name)
+{
+    return QString::fromUtf8(cupsGetOption(name, dest->num_options, dest->options));
+}
+
+QString lastError()
+{
+    return QString::fromUtf8(cupsLastErrorString());
+}
+
+// The default destination of the CUPS server the environment names (CUPS_SERVER, client.conf,
+// else the local one). Refuses, with a message, when there is none, when it is stopped or when
+// it does not accept jobs: the job is never sent to another queue.
+class CupsPrinter : public Printer
+{
+public:
+    PrintOutcome printPdf(const QString& pdfPath, int copies, const QString& title) override
+    {
+        PrintOutcome out;
+        QFile file(pdfPath);
+        if (!file.open(QIODevice::ReadOnly)) {
+            out.message = QStringLiteral("Лист результата не напечатан: файл %1 не открыт (%2)")
+                              .arg(pdfPath, file.errorString());
+            return out;
+        }
+        std::unique_ptr<http_t, HttpClose> http(
+            httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr));
+        if (!http) {
+            out.message = QStringLiteral("Служба печати %1 недоступна: %2")
+                              .arg(QString::fromUtf8(cupsServer()), kNotPrinted);
+            return out;
+        }
+        std::unique_ptr<cups_dest_t, DestFree> dest(cupsGetNamedDest(http.get(), nullptr, nullptr));
+        if (!dest) {
+            out.message = QStringLiteral("Нет принтера по умолчанию: ") + kNotPrinted;
+            return out;
+        }
+        const QString name = QString::fromUtf8(dest->name);
+        const QString reason = option(dest.get(), "printer-state-message");
+        const QString because = reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reason);
+        if (option(dest.get(), "printer-state") == QLatin1String("5")) {
+            out.message = QStringLiteral("Принтер %1 остановлен%2: %3").arg(name, because, kNotPrinted);
+            return out;
+        }
+        if (option(dest.get(), "printer-is-accepting-jobs") == QLatin1String("false")) {
+            out.message =
+                QStringLiteral("Принтер %1 не принимает задания%2: %3").arg(name, because, kNotPrinted);
+            return out;
+        }
+
+        OptionsFree options;
+        options.count =
+            cupsAddOption("copies", QByteArray::number(copies).constData(), options.count, &options.options);
+        const QByteArray jobTitle = title.toUtf8();
+        const int job =
+            cupsCreateJob(http.get(), dest->name, jobTitle.constData(), options.count, options.options);
+        if (job == 0) {
+            out.message = QStringLiteral("Принтер %1 отказал в печати: %2").arg(name, lastError());
+            return out;
+        }
+        const auto refuse = [&]() {
+            out.message = QStringLiteral("Принтер %1 отказал в печати: %2").arg(name, lastError());
+            cupsCancelJob2(http.get(), dest->name, job, 0);
+            return out;
+        };
+        if (cupsStartDocument(http.get(), dest->name, job, jobTitle.constData(), CUPS_FORMAT_PDF, 1) !=
+            HTTP_STATUS_CONTINUE)
+            return refuse();
+        char buffer[64 * 1024];
+        for (;;) {
+            const qint64 got = file.read(buffer, sizeof buffer);
+            if (got < 0) {
+                cupsFinishDocument(http.get(), dest->name);
+                cupsCancelJob2(http.get(), dest->name, job, 0);
+                out.message = QStringLiteral("Лист результата не напечатан: файл %1 не прочитан (%2)")
+                                  .arg(pdfPath, file.errorString());
+                return out;
+            }
+            if (got == 0)
+                break;
+            if (cupsWriteRequestData(http.get(), buffer, static_cast<size_t>(got)) != HTTP_STATUS_CONTINUE) {
+                cupsFinishDocument(http.get(), dest->name);
+                return refuse();
+            }
+        }
+        if (cupsFinishDocument(http.get(), dest->name) > IPP_STATUS_OK_EVENTS_COMPLETE)
+            return refuse();
+        out.accepted = true;
+        out.jobId = job;
+        return out;
+    }
+};
+
+} // namespace
+
+std::unique_ptr<Printer> makeSystemPrinter()
+{
+    return std::make_unique<CupsPrinter>();
+}
+
+} // namespace kevo

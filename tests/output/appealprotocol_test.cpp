@@ -1,0 +1,181 @@
+#include "outputfakes.h"
+#include "qtprint.h"
+
+#include "core/failure.h"
+#include "output/appealprotocol.h"
+#include "platform/codepage.h"
+#include "platform/textrules.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kevo;
+
+namespace {
+
+QuestionBlock block(std::initializer_list<const char*> lines)
+{
+    QuestionBlock b;
+    int slot = 0;
+    for (const char* l : lines)
+        b[slot++] = QString::fromUtf8(l);
+    return b;
+}
+
+// A short Kazakh test: two konst questions, one pravoohr left unanswered, one ovd whose question
+// names two tags, one logic whose block has no terminator; korrup and kodeks have none.
+ExamState shortTest()
+{
+    ExamState s;
+    s.str_lang = QStringLiteral("kz");
+    s.konst = 2;
+    s.pravoohr = 1;
+    s.ovd = 1;
+    s.logic = 1;
+    s.result_konst = 1;
+    s.result_ovd = 1;
+    s.timebegin = QStringLiteral("10:00:00");
+    s.allocate();
+    s.voprosi_block[0] = block({"[konst] 1", "Қазақстанның астанасы?", "+Астана", "-Алматы", "\\/"});
+    s.voprosi_block[1] =
+        block({"[konst]", "Сұрақ, жауабында тег бар", "-Жауап [ovd] ішінде", "+Дұрыс", "\\/"});
+    s.voprosi_block[2] = block({"[pravoohr]", "Сұрақ?", "+Иә", "-Жоқ", "-Білмеймін", "\\/"});
+    s.voprosi_block[3] = block({"[ovd]", "Line with [korrup] and [ovd]", "+Иә", "\\/"});
+    s.voprosi_block[4] = block({"[logic]", "Логикалық сұрақ", "+1", "-2", "-3", "-4", "-5", "-6"});
+    s.Result_block = {"Астана", "Жауап [ovd] ішінде", "", "Иә", "2"};
+    s.result = {1, 0, 0, 1, 0};
+    return s;
+}
+
+// The language file of the test: konst and ovd named, pravoohr empty, logic and the score prefix
+// missing.
+MapTextSource shortTestTexts()
+{
+    MapTextSource t;
+    t.values.insert("kz/str[konst]", "Қазақстан Республикасының Конституциясы");
+    t.values.insert("kz/str[pravoohr]", "");
+    t.values.insert("kz/str[ovd]", "ІІО туралы заң");
+    t.values.insert("kz/appelanswer", "Тестіленуші жауабы: ");
+    t.values.insert("ru/appelbal", "not this section: ");
+    return t;
+}
+
+QByteArray fixture(const char* name)
+{
+    QFile f(QStringLiteral(KEVO_TEST_DATA_DIR "/") + QLatin1String(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("missing fixture");
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class AppealProtocol : public ::testing::Test
+{
+protected:
+    void TearDown() override { setAnsiCodePageOverride(QString()); }
+
+    QStringList lines() const
+    {
+        return protocolLines(shortTest(), "ӘБІЛҚАЙЫРОВ", "ҮМІТ", "ҒАЛЫМҰЛЫ", shortTestTexts(), "07.03.2026");
+    }
+
+    QTemporaryDir dir;
+    QString outputDir() const { return dir.path() + "/exam/"; }
+};
+
+} // namespace
+
+TEST_F(AppealProtocol, FileMatchesTheFixtureByteForByteInEachCodePage)
+{
+    const struct
+    {
+        const char* codePage;
+        const char* fixture;
+    } cases[] = {{"UTF-8", "protocol_utf8.txt"}, {"windows-1251", "protocol_cp1251.txt"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.codePage);
+        setAnsiCodePageOverride(QString::fromLatin1(c.codePage));
+        const QString path = writeAppealProtocol(lines(), outputDir(), "ӘБІЛҚАЙЫРОВ", "ҮМІТ", "ҒАЛЫМҰЛЫ");
+        EXPECT_EQ(path,
+                  QDir::toNativeSeparators(outputDir() + "appel/" +
+                                           examineeFileName("ӘБІЛҚАЙЫРОВ", "ҮМІТ", "ҒАЛЫМҰЛЫ", ".txt")));
+        const QByteArray written = readAll(path);
+        const QByteArray expected = fixture(c.fixture);
+        EXPECT_EQ(written, expected);
+        // Shown line by line when they differ.
+        if (written != expected) {
+            const QList<QByteArray> a = written.split('\n'), b = expected.split('\n');
+            for (qsizetype i = 0; i < std::min(a.size(), b.size()); ++i)
+                ASSERT_EQ(a[i], b[i]) << "line " << i + 1;
+        }
+    }
+}
+
+TEST_F(AppealProtocol, LinesKeepEmptyTextsTheFileWritesThemAsOneBlank)
+{
+    const QStringList l = lines();
+    EXPECT_EQ(l[2], "");  // timeend never set
+    EXPECT_EQ(l[23], ""); // str[pravoohr] present and empty: the tag line of question 3
+    EXPECT_EQ(l.last(), "\\/");
+}
+
+TEST_F(AppealProtocol, ShortStateArraysGiveEmptyGroupsNotACrash)
+{
+    ExamState s;
+    s.str_lang = "ru";
+    s.kodeks = 2; // no blocks, answers or scores behind the count
+    const QStringList l = protocolLines(s, "A", "B", "C", MapTextSource(), "d");
+    const QStringList group = {" ", "Тестируемый ответил: ", "Балл за ответ: 0", QString(55, '-'), " "};
+    EXPECT_EQ(l.mid(5, 5), group);
+    EXPECT_EQ(l.mid(10, 5), group);
+    EXPECT_EQ(l[15],
+              "По предмету \"Конституция Республики Казахстан\" экзаменуемый ответил на 0 вопрос(а) из 0");
+}
+
+TEST_F(AppealProtocol, SecondProtocolOfTheSameNameReplacesTheFirstWhole)
+{
+    setAnsiCodePageOverride("UTF-8");
+    const QString path = writeAppealProtocol(lines(), outputDir(), "ӘБІЛҚАЙЫРОВ", "ҮМІТ", "ҒАЛЫМҰЛЫ");
+    writeAppealProtocol({"short"}, outputDir(), "ӘБІЛҚАЙЫРОВ", "ҮМІТ", "ҒАЛЫМҰЛЫ");
+    EXPECT_EQ(readAll(path), "short\r\n");
+}
+
+TEST_F(AppealProtocol, FailedWriteThrowsAClearMessageAndLeavesNothingBehind)
+{
+    setAnsiCodePageOverride("UTF-8");
+    const QString name = examineeFileName("ӘБІЛҚАЙЫРОВ", "ҮМІТ", "ҒАЛЫМҰЛЫ", ".txt");
+    const QString path = outputDir() + "appel/" + name;
+    const auto expectFailure = [&]() {
+        try {
+            writeAppealProtocol(lines(), outputDir(), "ӘБІЛҚАЙЫРОВ", "ҮМІТ", "ҒАЛЫМҰЛЫ");
+            ADD_FAILURE() << "no Failure thrown";
+        } catch (const Failure& e) {
+            EXPECT_TRUE(e.message().startsWith("Не удалось записать протокол апелляции " + path + ": "))
+                << e.message().toStdString();
+            EXPECT_GT(e.message().size(), ("Не удалось записать протокол апелляции " + path + ": ").size());
+        }
+    };
+
+    // "appel" is a file: the folder cannot be made.
+    QDir().mkpath(outputDir());
+    QFile blocker(outputDir() + "appel");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.write("not a folder");
+    blocker.close();
+    expectFailure();
+    EXPECT_EQ(readAll(outputDir() + "appel"), "not a folder");
+    EXPECT_EQ(QDir(outputDir()).entryList(QDir::Files | QDir::Hidden), QStringList{"appel"});
+
+    // The protocol's own name is taken by a folder: the written copy cannot take its place and
+    // is removed again.
+    QFile::remove(outputDir() + "appel");
+    QDir().mkpath(path + "/inside");
+    expectFailure();
+    EXPECT_TRUE(QDir(path + "/inside").exists());
+    EXPECT_TRUE(QDir(outputDir() + "appel").entryList(QDir::Files | QDir::Hidden).isEmpty());
+}

@@ -1,0 +1,245 @@
+#include "outputfakes.h"
+#include "pdftools.h"
+#include "qtprint.h"
+#include "sheetfixture.h"
+
+#include "output/reportlayout.h"
+#include "output/reporttemplate.h"
+#include "output/reportvariables.h"
+#include "platform/textrules.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <optional>
+#include <unistd.h>
+
+using namespace kevo;
+
+namespace {
+
+constexpr double kGapX = 2 * 25.4 / 96;
+constexpr double kGapY = 1 * 25.4 / 96;
+
+class ResultSheet : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QString reason;
+        if (!havePopplerTools(&reason))
+            GTEST_SKIP() << reason.toStdString();
+        ASSERT_TRUE(install.dir.isValid());
+    }
+
+    SheetOutcome produce(const ResultSheetData& data = sampleSheetData(),
+                         const QString& lang = QStringLiteral("kz"))
+    {
+        const LanguageFile file(install.langIni());
+        return produceResultSheet(data, install.programFolder(), lang, file, printer);
+    }
+
+    ScratchInstall install;
+    FakePrinter printer;
+};
+
+// Checks that every text element of the layout stands at its place in the PDF, within 1 mm: the
+// first line at the top of its box, every line aligned as the element says.
+void expectLayoutInPdf(const ReportLayout& layout, const ReportVariables& vars, const QString& pdfPath)
+{
+    const std::vector<PdfWord> words = pdfWords(pdfPath);
+    ASSERT_FALSE(words.empty()) << "no text in " << pdfPath.toStdString();
+    for (const ReportElement& e : layout.elements) {
+        const auto* t = std::get_if<ReportText>(&e);
+        if (!t)
+            continue;
+        const QStringList expected = vars.expand(t->content).split(QLatin1Char('\n'));
+        double previousY = -1e9;
+        for (int i = 0; i < expected.size(); ++i) {
+            const QString want = expected[i].simplified();
+            if (want.isEmpty())
+                continue;
+            SCOPED_TRACE(want.toStdString());
+            const double wantX = t->align == TextAlign::Left    ? t->x + kGapX
+                                 : t->align == TextAlign::Right ? t->x + t->width - kGapX
+                                                                : t->x + t->width / 2;
+            const auto xOf = [t](const PdfPhrase& p) {
+                return t->align == TextAlign::Left    ? p.xMin
+                       : t->align == TextAlign::Right ? p.xMax
+                                                      : (p.xMin + p.xMax) / 2;
+            };
+            const auto distance = [&](const PdfPhrase& p) {
+                return std::hypot(xOf(p) - wantX, p.yMin - t->y);
+            };
+            std::optional<PdfPhrase> best;
+            for (const PdfPhrase& p : findPhrases(words, want)) {
+                if (p.yMin > previousY && (!best || distance(p) < distance(*best)))
+                    best = p;
+            }
+            ASSERT_TRUE(best.has_value()) << "text not found in the PDF";
+            EXPECT_NEAR(xOf(*best), wantX, 1.0);
+            if (i == 0)
+                EXPECT_NEAR(best->yMin, t->y + kGapY, 1.0);
+            else
+                EXPECT_LE(best->yMax, t->y + t->height + 1.0);
+            previousY = best->yMin;
+        }
+    }
+}
+
+} // namespace
+
+TEST_F(ResultSheet, WithoutTemplateTheBuiltInLayoutStandsInThePdfWithEveryTextAtItsPlace)
+{
+    const SheetOutcome out = produce();
+    EXPECT_TRUE(out.messages.isEmpty()) << out.messages.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(out.pdfWritten);
+    EXPECT_EQ(out.pdfPath,
+              install.outputDir() + "result/" + examineeFileName("ӘБІЛҚАЙЫРОВ", "ҮМІТ", "ҒАЛЫМҰЛЫ", ".pdf"));
+    expectLayoutInPdf(ReportLayout::builtIn(), ReportVariables(sampleSheetData()), out.pdfPath);
+
+    // No field is left unreplaced and the Kazakh letters survive.
+    const QString all = pdfText(pdfWords(out.pdfPath));
+    EXPECT_FALSE(all.contains(QLatin1Char('['))) << all.toStdString();
+    for (const char* s : {"ӘБІЛҚАЙЫРОВ ҮМІТ ҒАЛЫМҰЛЫ", "Тестілеу нәтижесі", "Өту пайызы", "66.6666666666667"})
+        EXPECT_TRUE(all.contains(QString::fromUtf8(s))) << s;
+}
+
+TEST_F(ResultSheet, PdfEmbedsItsFontsIsTitledByItsNameAndIsPrintedTwice)
+{
+    std::vector<int> steps;
+    const LanguageFile file(install.langIni());
+    const SheetOutcome out = produceResultSheet(sampleSheetData(), install.programFolder(), "kz", file,
+                                                printer, [&steps](int p) { steps.push_back(p); });
+    ASSERT_TRUE(out.pdfWritten);
+    EXPECT_TRUE(out.printed);
+    const std::vector<PdfFont> fonts = pdfFonts(out.pdfPath);
+    ASSERT_FALSE(fonts.empty());
+    for (const PdfFont& f : fonts)
+        EXPECT_TRUE(f.embedded) << f.name.toStdString();
+    const QString name = QFileInfo(out.pdfPath).fileName();
+    EXPECT_EQ(pdfInfo(out.pdfPath, "Title"), name);
+    EXPECT_EQ(pdfInfo(out.pdfPath, "Pages"), "1");
+    EXPECT_EQ(pdfInfo(out.pdfPath, "Encrypted"), "no");
+    EXPECT_TRUE(pdfInfo(out.pdfPath, "Page size").contains("(A4)"));
+
+    ASSERT_EQ(printer.jobs.size(), 1u);
+    EXPECT_EQ(printer.jobs[0].path, out.pdfPath);
+    EXPECT_EQ(printer.jobs[0].copies, 2);
+    EXPECT_EQ(printer.jobs[0].title, name);
+    QFile pdf(out.pdfPath);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_EQ(printer.jobs[0].bytes, pdf.readAll());
+
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps.front(), 0);
+    EXPECT_EQ(steps.back(), 100);
+    EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end()));
+}
+
+TEST_F(ResultSheet, TemplateBesideTheProgramDecidesThePlaces)
+{
+    QFile installed(KEVO_SOURCE_DIR "/data/lang/kz_report.kvr");
+    ASSERT_TRUE(installed.open(QIODevice::ReadOnly));
+    QByteArray moved = installed.readAll();
+    const QByteArray title = "text 3 4 190 11 \"Arial\" 18 bold center wrap";
+    ASSERT_TRUE(moved.contains(title));
+    moved.replace(title, "text 3 60 190 11 \"Arial\" 18 bold center wrap");
+    install.writeTemplate("kz", moved);
+
+    const SheetOutcome out = produce();
+    EXPECT_TRUE(out.messages.isEmpty()) << out.messages.join('\n').toStdString();
+    const std::vector<PdfPhrase> found =
+        findPhrases(pdfWords(out.pdfPath), QStringLiteral("Тестілеу нәтижесі"));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_NEAR(found[0].yMin, 60 + kGapY, 1.0);
+}
+
+TEST_F(ResultSheet, RussianTemplateFitsItsPlaces)
+{
+    QFile installed(KEVO_SOURCE_DIR "/data/lang/ru_report.kvr");
+    ASSERT_TRUE(installed.open(QIODevice::ReadOnly));
+    install.writeTemplate("ru", installed.readAll());
+    ResultSheetData data = sampleSheetData();
+    data.captions = {"Конституция Республики Казахстан",
+                     "Закон \"О правоохранительной службе\"",
+                     "Закон об ОВД",
+                     "Закон о коррупции",
+                     "Кодекс чести",
+                     "Тест на логическое мышление"};
+    const SheetOutcome out = produce(data, "ru");
+    EXPECT_TRUE(out.messages.isEmpty()) << out.messages.join('\n').toStdString();
+    const TemplateOutcome ru = ReportTemplate::load(install.programFolder() + "lang/ru_report.kvr");
+    expectLayoutInPdf(ru.layout, ReportVariables(data), out.pdfPath);
+}
+
+TEST_F(ResultSheet, BrokenTemplateGivesTheBuiltInLayoutAndAMessage)
+{
+    install.writeTemplate("kz",
+                          "# my sheet\ntext 3 4 190 11 Arial 18 bold centre wrap | Title\ntext 1 2 3\n");
+    const SheetOutcome out = produce();
+    ASSERT_EQ(out.messages.size(), 1);
+    EXPECT_TRUE(out.messages[0].contains(install.programFolder() + "lang/kz_report.kvr, строка 3"))
+        << out.messages[0].toStdString();
+    EXPECT_TRUE(out.pdfWritten);
+    EXPECT_TRUE(out.printed);
+    expectLayoutInPdf(ReportLayout::builtIn(), ReportVariables(sampleSheetData()), out.pdfPath);
+}
+
+TEST_F(ResultSheet, RefusedPrintIsReportedAndThePdfStays)
+{
+    printer.accept = false;
+    printer.refusal = "Нет принтера по умолчанию: лист результата не напечатан";
+    const SheetOutcome out = produce();
+    EXPECT_TRUE(out.pdfWritten);
+    EXPECT_TRUE(QFileInfo(out.pdfPath).size() > 0);
+    EXPECT_FALSE(out.printed);
+    EXPECT_EQ(out.messages, QStringList{printer.refusal});
+}
+
+TEST_F(ResultSheet, EarlierSheetIsReplacedWholeOrKeptWhenTheNewOneCannotBeWritten)
+{
+    const QString resultDir = install.outputDir() + "result/";
+    QDir().mkpath(resultDir);
+    const QString path = resultDir + examineeFileName("ӘБІЛҚАЙЫРОВ", "ҮМІТ", "ҒАЛЫМҰЛЫ", ".pdf");
+    ScratchInstall::writeFile(path, "old sheet");
+
+    // Replaced without a prompt.
+    SheetOutcome out = produce();
+    ASSERT_TRUE(out.pdfWritten);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().startsWith("%PDF-"));
+    f.close();
+
+    // A result folder that cannot be written: the earlier file stays, the sheet is still printed.
+    ScratchInstall::writeFile(path, "old sheet");
+    QFile::setPermissions(install.dir.path(), QFile::permissions(install.dir.path()) | QFile::ReadOther |
+                                                  QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
+    QFile::setPermissions(resultDir, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+    const bool root = geteuid() == 0;
+    // The super-user writes anywhere: the sheet is made as an ordinary user then.
+    if (root && seteuid(65534) != 0)
+        GTEST_SKIP() << "cannot act as user nobody to make the result folder unwritable";
+    out = produce();
+    if (root) {
+        ASSERT_EQ(seteuid(0), 0);
+    }
+    QFile::setPermissions(resultDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    EXPECT_FALSE(out.pdfWritten);
+    ASSERT_EQ(out.messages.size(), 1);
+    EXPECT_TRUE(out.messages[0].startsWith("Не удалось записать файл результата " + path + ": "))
+        << out.messages[0].toStdString();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "old sheet");
+    EXPECT_EQ(QDir(resultDir).entryList(QDir::Files | QDir::Hidden).size(), 1) << "a temporary file was left";
+
+    EXPECT_TRUE(out.printed);
+    ASSERT_EQ(printer.jobs.size(), 2u);
+    EXPECT_NE(printer.jobs[1].path, path);
+    EXPECT_TRUE(printer.jobs[1].bytes.startsWith("%PDF-"));
+    EXPECT_FALSE(QFile::exists(printer.jobs[1].path)) << "the temporary copy for printing was left";
+    EXPECT_EQ(printer.jobs[1].title, QFileInfo(path).fileName());
+}
