@@ -32,6 +32,39 @@ QString option(const cups_dest_t* dest, const char* name)
     return QString::fromUtf8(cupsGetOption(name, dest->num_options, dest->options));
 }
 
+// What the queue says of itself at this moment.
+struct QueueState
+{
+    QString state; // "3" idle, "4" printing, "5" stopped
+    bool accepting = true;
+    QString message; // printer-state-message, such as the reason it was stopped
+};
+
+QueueState queueState(http_t* http, const cups_dest_t* dest)
+{
+    QueueState q;
+    q.state = option(dest, "printer-state");
+    q.accepting = option(dest, "printer-is-accepting-jobs") != QLatin1String("false");
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+                     "/printers/%s", dest->name);
+    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    const char* const wanted[] = {"printer-state", "printer-is-accepting-jobs", "printer-state-message"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
+    ipp_t* response = cupsDoRequest(http, request, "/");
+    if (response && ippGetStatusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE) {
+        if (ipp_attribute_t* a = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM))
+            q.state = QString::number(ippGetInteger(a, 0));
+        if (ipp_attribute_t* a = ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN))
+            q.accepting = ippGetBoolean(a, 0);
+        if (ipp_attribute_t* a = ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT))
+            q.message = QString::fromUtf8(ippGetString(a, 0, nullptr));
+    }
+    ippDelete(response);
+    return q;
+}
+
 QString lastError()
 {
     return QString::fromUtf8(cupsLastErrorString());
@@ -65,13 +98,14 @@ public:
             return out;
         }
         const QString name = QString::fromUtf8(dest->name);
-        const QString reason = option(dest.get(), "printer-state-message");
-        const QString because = reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reason);
-        if (option(dest.get(), "printer-state") == QLatin1String("5")) {
+        const QueueState queue = queueState(http.get(), dest.get());
+        const QString because =
+            queue.message.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(queue.message);
+        if (queue.state == QLatin1String("5")) {
             out.message = QStringLiteral("Принтер %1 остановлен%2: %3").arg(name, because, kNotPrinted);
             return out;
         }
-        if (option(dest.get(), "printer-is-accepting-jobs") == QLatin1String("false")) {
+        if (!queue.accepting) {
             out.message =
                 QStringLiteral("Принтер %1 не принимает задания%2: %3").arg(name, because, kNotPrinted);
             return out;
