@@ -1,0 +1,136 @@
+#include "screens/backgroundimage.h"
+
+#include "platform/paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPainter>
+#include <QPainterPath>
+#include <QtMath>
+
+namespace kevo {
+
+BackgroundImage::BackgroundImage(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void BackgroundImage::setPicture(const QImage& picture)
+{
+    m_picture = picture;
+    update();
+}
+
+void BackgroundImage::paintEvent(QPaintEvent*)
+{
+    if (m_picture.isNull())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(rect(), m_picture);
+}
+
+QImage builtInEmblem()
+{
+    QImage image(553, 537, QImage::Format_RGB32);
+    image.fill(QColor(240, 242, 246));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF centre(276.5, 268.5);
+
+    // Sun rays.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(246, 238, 212));
+    const int rays = 32;
+    for (int i = 0; i < rays; ++i) {
+        const double a = 2 * M_PI * i / rays;
+        const double b = a + M_PI / rays * 0.55;
+        const double c = a - M_PI / rays * 0.55;
+        QPainterPath ray;
+        ray.moveTo(centre + QPointF(std::cos(c), std::sin(c)) * 150);
+        ray.lineTo(centre + QPointF(std::cos(a), std::sin(a)) * 255);
+        ray.lineTo(centre + QPointF(std::cos(b), std::sin(b)) * 150);
+        ray.closeSubpath();
+        p.drawPath(ray);
+    }
+    // Rings.
+    p.setBrush(QColor(244, 236, 210));
+    p.drawEllipse(centre, 175, 175);
+    p.setBrush(QColor(228, 236, 246));
+    p.drawEllipse(centre, 158, 158);
+    p.setPen(QPen(QColor(214, 224, 238), 3));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(centre, 145, 145);
+
+    // Shield.
+    QPainterPath shield;
+    shield.moveTo(centre + QPointF(-88, -100));
+    shield.lineTo(centre + QPointF(88, -100));
+    shield.lineTo(centre + QPointF(88, 10));
+    shield.quadTo(centre + QPointF(80, 90), centre + QPointF(0, 125));
+    shield.quadTo(centre + QPointF(-80, 90), centre + QPointF(-88, 10));
+    shield.closeSubpath();
+    p.setPen(QPen(QColor(205, 218, 236), 4));
+    p.setBrush(QColor(218, 229, 243));
+    p.drawPath(shield);
+
+    // Star.
+    QPainterPath star;
+    const QPointF starCentre = centre + QPointF(0, 4);
+    for (int i = 0; i < 10; ++i) {
+        const double r = (i % 2 == 0) ? 62 : 25;
+        const double a = -M_PI / 2 + i * M_PI / 5;
+        const QPointF pt = starCentre + QPointF(std::cos(a), std::sin(a)) * r;
+        if (i == 0)
+            star.moveTo(pt);
+        else
+            star.lineTo(pt);
+    }
+    star.closeSubpath();
+    p.setPen(QPen(QColor(236, 222, 180), 2));
+    p.setBrush(QColor(245, 236, 205));
+    p.drawPath(star);
+    p.end();
+    return image;
+}
+
+LogoPicture loadLogo(const QString& programFolder, const QSize& size)
+{
+    const QString relative = QDir::toNativeSeparators(QStringLiteral("img/logo.jpg"));
+    const QString path = joinPath(programFolder, relative);
+    LogoPicture result;
+    if (!QFileInfo(path).isFile())
+        return result;
+
+    QImageReader reader(path, "jpeg");
+    reader.setAutoDetectImageFormat(false);
+    reader.setDecideFormatFromContent(false);
+    const QSize announced = reader.size();
+    if (!announced.isValid() || announced.isEmpty()) {
+        result.error =
+            QStringLiteral("Рисунок \"%1\" не загружен: файл не является картинкой JPEG.").arg(relative);
+        return result;
+    }
+    if (announced.width() > kMaxLogoSide || announced.height() > kMaxLogoSide) {
+        result.error = QStringLiteral("Рисунок \"%1\" не загружен: картинка %2 × %3 точек слишком велика "
+                                      "(не более %4 × %4).")
+                           .arg(relative)
+                           .arg(announced.width())
+                           .arg(announced.height())
+                           .arg(kMaxLogoSide);
+        return result;
+    }
+    if (size.isValid() && !size.isEmpty())
+        reader.setScaledSize(size);
+    QImage picture = reader.read();
+    if (picture.isNull()) {
+        result.error = QStringLiteral("Рисунок \"%1\" не загружен: %2").arg(relative, reader.errorString());
+        return result;
+    }
+    result.picture = std::move(picture);
+    return result;
+}
+
+} // namespace kevo

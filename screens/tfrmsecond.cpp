@@ -1,0 +1,331 @@
+#include "screens/tfrmsecond.h"
+
+#include "core/examinee.h"
+#include "output/outputdir.h"
+#include "platform/paths.h"
+#include "platform/textrules.h"
+#include "screens/backgroundimage.h"
+#include "screens/screenreferences.h"
+#include "screens/screenstyle.h"
+#include "screens/screentranslation.h"
+#include "screens/tfrmtest.h"
+#include "screens/uppercaseedit.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QShowEvent>
+
+namespace kevo {
+
+namespace {
+
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QRect place)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setGeometry(place);
+    return label;
+}
+
+QLineEdit* makeEdit(QWidget* parent, const char* name, QRect place)
+{
+    auto* edit = new UpperCaseEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    edit->setGeometry(place);
+    return edit;
+}
+
+QGroupBox* makeGroup(QWidget* parent, const char* name, QRect place)
+{
+    auto* group = new QGroupBox(parent);
+    group->setObjectName(QLatin1String(name));
+    group->setGeometry(place);
+    return group;
+}
+
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, QRect place, Glyph glyph)
+{
+    auto* button = new QPushButton(glyphIcon(glyph), text, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(place);
+    button->setIconSize(glyphSize());
+    button->setAutoDefault(true); // Enter on the focused button presses it
+    return button;
+}
+
+// A label names its field: buddy, and the field's accessible name is the label's text.
+void nameField(QLabel* label, QWidget* field)
+{
+    label->setBuddy(field);
+    field->setAccessibleName(label->text());
+}
+
+} // namespace
+
+TfrmSecond::TfrmSecond(ScreenEnvironment environment, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_environment(std::move(environment))
+{
+    frmSecond = this;
+    setObjectName(QStringLiteral("frmSecond"));
+    setWindowTitle(QStringLiteral("KEVO"));
+    setFixedSize(523, 453);
+    setFont(serifPixelFont(16, true));
+    makeControls();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect desktop = screen->availableGeometry();
+        move(desktop.center() - rect().center());
+    }
+    m_langIniFile = std::make_unique<LanguageFile>(
+        joinPath(m_environment.programFolder, QStringLiteral("lang/lang.ini")));
+}
+
+TfrmSecond::~TfrmSecond() = default;
+
+void TfrmSecond::makeControls()
+{
+    Image1 = new BackgroundImage(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(0, 0, 523, 453);
+    Image1->setPicture(builtInEmblem());
+
+    GroupBox1 = makeGroup(this, "GroupBox1", {255, 8, 258, 59});
+    lblFirst = makeLabel(GroupBox1, "lblFirst", QStringLiteral("ЗАРМ"), {14, 7, 32, 19});
+    lblStates = makeLabel(GroupBox1, "lblStates", QStringLiteral("Нелдорская область"), {14, 32, 179, 19});
+    for (QLabel* header : {lblFirst, lblStates}) {
+        QPalette palette = header->palette();
+        palette.setColor(QPalette::WindowText, QColor(0, 0, 128));
+        header->setPalette(palette);
+    }
+
+    gbFio = makeGroup(this, "gbFio", {8, 8, 241, 177});
+    lblSerName = makeLabel(gbFio, "lblSerName", QStringLiteral("Фамилия:"), {8, 3, 74, 19});
+    EdSerName = makeEdit(gbFio, "EdSerName", {8, 28, 225, 27});
+    lblName = makeLabel(gbFio, "lblName", QStringLiteral("Имя:"), {8, 61, 37, 19});
+    EdName = makeEdit(gbFio, "EdName", {8, 87, 225, 27});
+    lblLastName = makeLabel(gbFio, "lblLastName", QStringLiteral("Очество:"), {8, 119, 66, 19});
+    EdLastName = makeEdit(gbFio, "EdLastName", {8, 139, 225, 27});
+
+    GroupBox2 = makeGroup(this, "GroupBox2", {8, 191, 505, 122});
+    lblZvanie = makeLabel(GroupBox2, "lblZvanie", QStringLiteral("Звание:"), {8, 3, 56, 19});
+    cbbZvanie = new QComboBox(GroupBox2);
+    cbbZvanie->setObjectName(QStringLiteral("cbbZvanie"));
+    cbbZvanie->setGeometry(3, 24, 281, 27);
+    cbbZvanie->setEditable(false);
+    cbbZvanie->addItems(
+        {QStringLiteral("Ефрейтор"), QStringLiteral("Рядовой полиции"), QStringLiteral("Младший сержант"),
+         QStringLiteral("Сержант"), QStringLiteral("Старший сержант"), QStringLiteral("Старшина"),
+         QStringLiteral("Младший лейтенант"), QStringLiteral("Лейтенант"),
+         QStringLiteral("Старший лейтенант"), QStringLiteral("Капитан"), QStringLiteral("Майор"),
+         QStringLiteral("Подполковник"), QStringLiteral("Полковник"), QStringLiteral("Генерал-майор")});
+    cbbZvanie->setCurrentIndex(-1);
+    lblDolzhnost = makeLabel(GroupBox2, "lblDolzhnost", QStringLiteral("Должность:"), {8, 57, 85, 19});
+    EdDolzhnost = makeEdit(GroupBox2, "EdDolzhnost", {3, 82, 486, 27});
+
+    btnStart = makeButton(this, "btnStart", QStringLiteral("Тестті бастау / Начать тестирование"),
+                          {103, 366, 321, 33}, Glyph::Start);
+    btnStart->setEnabled(false);
+    btnClose =
+        makeButton(this, "btnClose", QStringLiteral("Шығу / Выход"), {345, 417, 168, 28}, Glyph::Close);
+
+    grpLang = makeGroup(this, "grpLang", {255, 80, 258, 74});
+    kz = new QRadioButton(QStringLiteral("Қазақша"), grpLang);
+    kz->setObjectName(QStringLiteral("kz"));
+    kz->setGeometry(8, 15, 113, 17);
+    kz->setChecked(true);
+    ru = new QRadioButton(QStringLiteral("Русский"), grpLang);
+    ru->setObjectName(QStringLiteral("ru"));
+    ru->setGeometry(8, 43, 113, 17);
+    // The design heights are those of the original's smaller indicator; give the text room.
+    for (QRadioButton* button : {kz, ru})
+        button->resize(qMax(113, button->sizeHint().width()), qMax(17, button->sizeHint().height()));
+
+    nameField(lblSerName, EdSerName);
+    nameField(lblName, EdName);
+    nameField(lblLastName, EdLastName);
+    nameField(lblZvanie, cbbZvanie);
+    nameField(lblDolzhnost, EdDolzhnost);
+    for (QLabel* label : findChildren<QLabel*>())
+        label->adjustSize();
+
+    setTabOrder(EdSerName, EdName);
+    setTabOrder(EdName, EdLastName);
+    setTabOrder(EdLastName, cbbZvanie);
+    setTabOrder(cbbZvanie, EdDolzhnost);
+    setTabOrder(EdDolzhnost, btnStart);
+    setTabOrder(btnStart, btnClose);
+    setTabOrder(btnClose, ru);
+    setTabOrder(ru, kz);
+
+    m_components = {Image1,     GroupBox2, lblZvanie,   lblDolzhnost, cbbZvanie, EdDolzhnost, gbFio,
+                    lblSerName, lblName,   lblLastName, EdSerName,    EdName,    EdLastName,  btnClose,
+                    btnStart,   GroupBox1, lblFirst,    lblStates,    grpLang,   ru,          kz};
+
+    for (QLineEdit* edit : {EdSerName, EdName, EdLastName, EdDolzhnost})
+        connect(edit, &QLineEdit::textChanged, this, &TfrmSecond::CheckFullWrite);
+    connect(cbbZvanie, &QComboBox::currentIndexChanged, this, &TfrmSecond::CheckFullWrite);
+    connect(kz, &QRadioButton::toggled, this, [this](bool checked) {
+        if (checked)
+            kzClick();
+    });
+    connect(ru, &QRadioButton::toggled, this, [this](bool checked) {
+        if (checked)
+            ruClick();
+    });
+    connect(btnStart, &QPushButton::clicked, this, &TfrmSecond::btnStartClick);
+    connect(btnClose, &QPushButton::clicked, this, &TfrmSecond::btnCloseClick);
+}
+
+QStringList TfrmSecond::rankList(const QString& code)
+{
+    QStringList ranks;
+    if (code == QLatin1String("kz")) {
+        ranks = {QStringLiteral("ҚАТАРДАҒЫ"),     QStringLiteral("КІШІ СЕРЖАНТ"),
+                 QStringLiteral("СЕРЖАНТ"),       QStringLiteral("АҒА СЕРЖАНТ"),
+                 QStringLiteral("СТАРШИНА"),      QStringLiteral("ПРАПОРЩИК"),
+                 QStringLiteral("АҒА ПРАПОРЩИК"), QStringLiteral("КІШІ ЛЕЙТЕНАНТ"),
+                 QStringLiteral("ЛЕЙТЕНАНТ"),     QStringLiteral("АҒА ЛЕЙТЕНАНТ")};
+    } else {
+        ranks = {QStringLiteral("РЯДОВОЙ"),           QStringLiteral("МЛАДШИЙ СЕРЖАНТ"),
+                 QStringLiteral("СЕРЖАНТ"),           QStringLiteral("СТАРШИЙ СЕРЖАНТ"),
+                 QStringLiteral("СТАРШИНА"),          QStringLiteral("ПРАПОРЩИК"),
+                 QStringLiteral("СТАРШИЙ ПРАПОРЩИК"), QStringLiteral("МЛАДШИЙ ЛЕЙТЕНАНТ"),
+                 QStringLiteral("ЛЕЙТЕНАНТ"),         QStringLiteral("СТАРШИЙ ЛЕЙТЕНАНТ")};
+    }
+    ranks << QStringLiteral("КАПИТАН") << QStringLiteral("МАЙОР") << QStringLiteral("ПОДПОЛКОВНИК")
+          << QStringLiteral("ПОЛКОВНИК") << QStringLiteral("ГЕНЕРАЛ-МАЙОР");
+    return ranks;
+}
+
+void TfrmSecond::FormCreate()
+{
+    ChangeLang(QStringLiteral("kz"));
+    QDir().mkdir(joinPath(m_environment.programFolder, QStringLiteral("img")));
+    const LogoPicture logo = loadLogo(m_environment.programFolder, size());
+    if (!logo.picture.isNull())
+        Image1->setPicture(logo.picture);
+    else if (!logo.error.isEmpty())
+        m_environment.boxes->error(logo.error);
+}
+
+void TfrmSecond::FormShow()
+{
+    EdSerName->clear();
+    EdName->clear();
+    EdLastName->clear();
+    cbbZvanie->setCurrentIndex(-1);
+    EdDolzhnost->clear();
+    btnStart->setEnabled(false);
+}
+
+void TfrmSecond::ChangeLang(const QString& LangSection)
+{
+    m_langIniFile = std::make_unique<LanguageFile>(
+        joinPath(m_environment.programFolder, QStringLiteral("lang/lang.ini")));
+    translateScreen(*this, QStringLiteral("frmSecond"), m_components,
+                    TranslatedKind::Button | TranslatedKind::Label, *m_langIniFile, LangSection);
+    for (QObject* component : std::as_const(m_components)) {
+        if (auto* label = qobject_cast<QLabel*>(component))
+            label->adjustSize();
+    }
+
+    // Folders: failures are not reported here; the step that needs a folder meets them.
+    ensureOutputFolders(OutputDir(*m_langIniFile));
+    forceDirectories(joinPath(m_environment.programFolder, QStringLiteral("subdivision/") + LangSection));
+
+    cbbZvanie->clear();
+    cbbZvanie->addItems(rankList(LangSection));
+    cbbZvanie->setCurrentIndex(-1);
+    EdDolzhnost->clear();
+    btnStart->setEnabled(false);
+}
+
+void TfrmSecond::CheckFullWrite()
+{
+    const bool full = !EdSerName->text().isEmpty() && !EdName->text().isEmpty() &&
+                      !EdLastName->text().isEmpty() && cbbZvanie->currentIndex() != -1 &&
+                      !EdDolzhnost->text().isEmpty();
+    btnStart->setEnabled(full);
+}
+
+void TfrmSecond::kzClick()
+{
+    ChangeLang(QStringLiteral("kz"));
+}
+
+void TfrmSecond::ruClick()
+{
+    ChangeLang(QStringLiteral("ru"));
+}
+
+bool TfrmSecond::hasEarlierSheet() const
+{
+    const QString folder = joinPath(OutputDir(*m_langIniFile), QStringLiteral("result"));
+    const QString expected =
+        localeUpper(examineeFileName(trimControl(EdSerName->text()), trimControl(EdName->text()),
+                                     trimControl(EdLastName->text()), QStringLiteral(".pdf")));
+    QDirIterator entries(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (entries.hasNext()) {
+        entries.next();
+        const QString name = entries.fileName();
+        if (name.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) && localeUpper(name) == expected)
+            return true;
+    }
+    return false;
+}
+
+Registration TfrmSecond::registration() const
+{
+    Registration r;
+    r.kz = kz->isChecked();
+    r.EdSerName = EdSerName->text();
+    r.EdName = EdName->text();
+    r.EdLastName = EdLastName->text();
+    r.EdDolzhnost = EdDolzhnost->text();
+    r.cbbZvanie = cbbZvanie->currentText();
+    r.cbbZvanieIndex = cbbZvanie->currentIndex();
+    return r;
+}
+
+void TfrmSecond::btnStartClick()
+{
+    if (hasEarlierSheet()) {
+        m_environment.boxes->information(QStringLiteral("Внимание"),
+                                         QStringLiteral("Вы уже сдавали экзамен!!!"));
+        return;
+    }
+    auto* test = new TfrmTest(m_environment, *this);
+    if (!test->FormCreate()) {
+        test->release();
+        return;
+    }
+    test->showTest();
+    hide();
+}
+
+void TfrmSecond::btnCloseClick()
+{
+    close();
+}
+
+void TfrmSecond::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TfrmSecond::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    Q_EMIT closed();
+}
+
+} // namespace kevo

@@ -1,0 +1,502 @@
+#include "screens/tfrmtest.h"
+
+#include "core/failure.h"
+#include "localisation/languagefile.h"
+#include "platform/paths.h"
+#include "screens/choicebutton.h"
+#include "screens/screenreferences.h"
+#include "screens/screenstyle.h"
+#include "screens/screentranslation.h"
+#include "screens/tfrmlast.h"
+#include "screens/tfrmsecond.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QBoxLayout>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTimer>
+
+namespace kevo {
+
+namespace {
+
+QGroupBox* makeGroup(QWidget* parent, const char* name, const QString& title)
+{
+    auto* group = new QGroupBox(title, parent);
+    group->setObjectName(QLatin1String(name));
+    group->setFont(serifPixelFont(16, true));
+    return group;
+}
+
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& text)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    return label;
+}
+
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, Glyph glyph, int pixelSize)
+{
+    auto* button = new QPushButton(glyphIcon(glyph), text, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setIconSize(glyphSize());
+    button->setFont(serifPixelFont(pixelSize, true));
+    button->setAutoDefault(true); // Enter on the focused button presses it
+    return button;
+}
+
+} // namespace
+
+TfrmTest::TfrmTest(ScreenEnvironment environment, TfrmSecond& registration, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_environment(std::move(environment)),
+      m_registration(&registration), m_random(m_environment.makeRandom()),
+      m_session(*this, *m_environment.boxes, *m_random)
+{
+    frmTest = this;
+    setObjectName(QStringLiteral("frmTest"));
+    setWindowTitle(QStringLiteral("KEVO"));
+    // Only the registration screen's closing ends the program.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    QFont form = font();
+    form.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans")});
+    form.setPixelSize(11);
+    setFont(form);
+    resize(794, 575);
+    makeControls();
+}
+
+TfrmTest::~TfrmTest() = default;
+
+void TfrmTest::makeControls()
+{
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    auto* regions = new QHBoxLayout;
+    regions->setContentsMargins(0, 0, 0, 0);
+    regions->setSpacing(0);
+    root->addLayout(regions, 1);
+
+    // Left: the question and its answers.
+    pnlClient = new QWidget(this);
+    pnlClient->setObjectName(QStringLiteral("pnlClient"));
+    regions->addWidget(pnlClient, 1);
+    auto* client = new QVBoxLayout(pnlClient);
+    client->setContentsMargins(4, 4, 4, 4);
+    client->setSpacing(6);
+
+    grpQuestion = makeGroup(pnlClient, "grpQuestion", QStringLiteral("Вопрос"));
+    grpQuestion->setMinimumHeight(149);
+    grpQuestion->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    grpQuestion->setFixedHeight(149);
+    client->addWidget(grpQuestion);
+    auto* question = new QVBoxLayout(grpQuestion);
+    question->setContentsMargins(5, 3, 5, 5);
+    mem_vopros = new QPlainTextEdit(grpQuestion);
+    mem_vopros->setObjectName(QStringLiteral("mem_vopros"));
+    QFont memo = sansFont();
+    memo.setPixelSize(16);
+    mem_vopros->setFont(memo);
+    mem_vopros->setReadOnly(true);
+    mem_vopros->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    mem_vopros->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    mem_vopros->setTabChangesFocus(true);
+    QPalette sky = mem_vopros->palette();
+    sky.setColor(QPalette::Base, QColor(166, 202, 240));
+    mem_vopros->setPalette(sky);
+    question->addWidget(mem_vopros);
+
+    grpRb = makeGroup(pnlClient, "grpRb", QStringLiteral("Варианты ответов:"));
+    client->addWidget(grpRb, 1);
+    auto* answers = new QVBoxLayout(grpRb);
+    answers->setContentsMargins(3, 3, 3, 3);
+    auto* scroll = new QScrollArea(grpRb);
+    scroll->setObjectName(QStringLiteral("choiceArea"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    auto* choices = new QWidget;
+    choices->setObjectName(QStringLiteral("choices"));
+    auto* choiceColumn = new QVBoxLayout(choices);
+    choiceColumn->setContentsMargins(2, 2, 2, 2);
+    choiceColumn->setSpacing(6);
+    QFont choiceFont = serifPixelFont(16, false);
+    for (int i = 0; i < 6; ++i) {
+        auto* rb = new ChoiceButton(choices);
+        rb->setObjectName(QStringLiteral("Rb%1").arg(i + 1));
+        rb->setText(QStringLiteral("Rb%1").arg(i + 1));
+        rb->setFont(choiceFont);
+        rb->setMinimumRowHeight(80);
+        Rb[size_t(i)] = rb;
+        const int number = i + 1;
+        connect(rb, &ChoiceButton::clicked, this, [this, number] { m_session.RbClick(number); });
+        connect(rb, &ChoiceButton::doubleClicked, this, [this, number] { m_session.RbClick(number); });
+    }
+    // Shown choices stand in slot order, top to bottom.
+    for (ChoiceButton* rb : Rb)
+        choiceColumn->addWidget(rb);
+    choiceColumn->addStretch(1);
+    scroll->setWidget(choices);
+    scroll->viewport()->setAutoFillBackground(false);
+    choices->setAutoFillBackground(false);
+    answers->addWidget(scroll);
+
+    // Right: the examinee, the number, the clock and the two buttons.
+    pnlRight = new QWidget(this);
+    pnlRight->setObjectName(QStringLiteral("pnlRight"));
+    pnlRight->setFixedWidth(265);
+    regions->addWidget(pnlRight);
+    auto* right = new QVBoxLayout(pnlRight);
+    right->setContentsMargins(4, 4, 4, 4);
+    right->setSpacing(6);
+
+    grpInfo = makeGroup(pnlRight, "grpInfo", QStringLiteral("Информация о сотруднике"));
+    grpInfo->setMinimumHeight(230);
+    right->addWidget(grpInfo);
+    auto* info = new QVBoxLayout(grpInfo);
+    info->setContentsMargins(5, 3, 3, 3);
+    info->setSpacing(6);
+    lblSerName = makeLabel(grpInfo, "lblSerName", QStringLiteral("lbSerName"));
+    lblName = makeLabel(grpInfo, "lblName", QStringLiteral("lblName"));
+    lblLastName = makeLabel(grpInfo, "lblLastName", QStringLiteral("lblLastName"));
+    lblZvanie = makeLabel(grpInfo, "lblZvanie", QStringLiteral("lblZvanie"));
+    lblDolzhnost = makeLabel(grpInfo, "lblDolzhnost", QStringLiteral("lblDolzhnost"));
+    for (QLabel* label : {lblSerName, lblName, lblLastName, lblZvanie, lblDolzhnost}) {
+        label->setWordWrap(true);
+        info->addWidget(label);
+    }
+    info->addStretch(1);
+
+    grpKolvoQuestion = makeGroup(pnlRight, "grpKolvoQuestion", QStringLiteral("Номер текущего вопроса"));
+    grpKolvoQuestion->setMinimumHeight(47);
+    right->addWidget(grpKolvoQuestion);
+    auto* number = new QVBoxLayout(grpKolvoQuestion);
+    number->setContentsMargins(21, 0, 3, 3);
+    lblNumberQuestion = makeLabel(grpKolvoQuestion, "lblNumberQuestion", QStringLiteral("lblNumberQuestion"));
+    lblNumberQuestion->setFont(serifPixelFont(21, true));
+    number->addWidget(lblNumberQuestion);
+
+    grpTime = makeGroup(pnlRight, "grpTime", QStringLiteral("Время"));
+    grpTime->setMinimumSize(64, 47);
+    auto* time = new QVBoxLayout(grpTime);
+    time->setContentsMargins(11, 0, 6, 3);
+    lblTime = makeLabel(grpTime, "lblTime", QStringLiteral("00"));
+    time->addWidget(lblTime);
+    auto* timeRow = new QHBoxLayout;
+    timeRow->addStretch(1);
+    timeRow->addWidget(grpTime);
+    right->addSpacing(2);
+    right->addLayout(timeRow);
+
+    btnNext = makeButton(pnlRight, "btnNext", QStringLiteral("Ответить..."), Glyph::Answer, 16);
+    btnNext->setMinimumSize(186, 33);
+    btnNext->setEnabled(false);
+    auto* nextRow = new QHBoxLayout;
+    nextRow->addStretch(1);
+    nextRow->addWidget(btnNext);
+    right->addSpacing(6);
+    right->addLayout(nextRow);
+
+    btnPrev =
+        makeButton(pnlRight, "btnPrev", QStringLiteral("Оставить, ответить позже"), Glyph::Postpone, 15);
+    btnPrev->setMinimumHeight(29);
+    right->addSpacing(12);
+    right->addWidget(btnPrev);
+
+    BitBtn1 = makeButton(pnlRight, "BitBtn1", QStringLiteral("Выход"), Glyph::Postpone, 16);
+    BitBtn1->setIcon(glyphIcon(Glyph::Close));
+    BitBtn1->hide();
+    right->addStretch(1);
+
+    ProgBar = new QProgressBar(this);
+    ProgBar->setObjectName(QStringLiteral("ProgBar"));
+    ProgBar->setFixedHeight(17);
+    ProgBar->setTextVisible(false);
+    ProgBar->setRange(0, 100);
+    ProgBar->setValue(0);
+    root->addWidget(ProgBar);
+
+    AL = new QActionGroup(this);
+    AL->setObjectName(QStringLiteral("AL"));
+    AL->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
+    AltF4 = new QAction(AL);
+    AltF4->setObjectName(QStringLiteral("AltF4"));
+    AltF4->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
+    AltF4->setShortcutContext(Qt::WindowShortcut);
+    addAction(AltF4);
+    connect(AltF4, &QAction::triggered, this, &TfrmTest::AltF4Execute);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+    // Queued: each tick runs from the event loop, not inside the timer's own event, so ticks go
+    // on arriving while a box opened by an earlier tick waits for its OK.
+    connect(Timer1, &QTimer::timeout, this, &TfrmTest::Timer1Timer, Qt::QueuedConnection);
+
+    auto focusFirstChoice = [this] {
+        for (ChoiceButton* rb : Rb) {
+            if (rb->isVisibleTo(this)) {
+                rb->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+        }
+        if (btnPrev->isEnabled())
+            btnPrev->setFocus(Qt::OtherFocusReason);
+    };
+    connect(btnNext, &QPushButton::clicked, this, [this, focusFirstChoice] {
+        m_session.btnNextClick();
+        focusFirstChoice();
+    });
+    connect(btnPrev, &QPushButton::clicked, this, [this, focusFirstChoice] {
+        m_session.btnPrevClick();
+        focusFirstChoice();
+    });
+    connect(BitBtn1, &QPushButton::clicked, this, &TfrmTest::BitBtn1Click);
+
+    setTabOrder(mem_vopros, Rb[0]);
+    for (size_t i = 1; i < Rb.size(); ++i)
+        setTabOrder(Rb[i - 1], Rb[i]);
+    setTabOrder(Rb[5], btnNext);
+    setTabOrder(btnNext, btnPrev);
+    setTabOrder(btnPrev, BitBtn1);
+
+    m_components = {pnlClient, grpQuestion, mem_vopros, grpRb};
+    for (ChoiceButton* rb : Rb)
+        m_components << rb;
+    m_components << pnlRight << grpInfo << lblSerName << lblName << lblLastName << lblZvanie << lblDolzhnost
+                 << grpKolvoQuestion << lblNumberQuestion << grpTime << lblTime << btnNext << btnPrev
+                 << BitBtn1 << ProgBar << AL << AltF4 << Timer1;
+    mem_vopros->setAccessibleName(grpQuestion->title());
+    choices->setAccessibleName(grpRb->title());
+}
+
+bool TfrmTest::FormCreate()
+{
+    try {
+        m_session.FormCreate(m_registration->registration(), m_environment.programFolder);
+    } catch (const Failure& failure) {
+        m_environment.boxes->error(failure.message());
+        return false;
+    } catch (const std::exception& error) {
+        m_environment.boxes->error(QString::fromLocal8Bit(error.what()));
+        return false;
+    }
+    Timer1->start();
+    return true;
+}
+
+void TfrmTest::showTest()
+{
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->geometry());
+    showFullScreen();
+    raise();
+    activateWindow();
+    for (ChoiceButton* rb : Rb) {
+        if (rb->isVisibleTo(this)) {
+            rb->setFocus(Qt::OtherFocusReason);
+            break;
+        }
+    }
+}
+
+void TfrmTest::release()
+{
+    if (frmTest == this)
+        frmTest = nullptr;
+    Timer1->stop();
+    hide();
+    deleteLater();
+}
+
+void TfrmTest::Timer1Timer()
+{
+    // A tick queued just before the clock stopped is not counted.
+    if (!Timer1->isActive())
+        return;
+    m_session.Timer1Timer();
+}
+
+void TfrmTest::AltF4Execute()
+{
+    m_environment.boxes->information(QStringLiteral("Alt+F4"), QStringLiteral("Alt+F4 not enabled"));
+}
+
+void TfrmTest::BitBtn1Click()
+{
+    m_session.BitBtn1Click();
+}
+
+void TfrmTest::FormClose()
+{
+    Timer1->stop();
+    m_session.state().LangIniFile.reset();
+}
+
+void TfrmTest::closeEvent(QCloseEvent* event)
+{
+    if (!m_session.finished()) {
+        event->ignore();
+        AltF4Execute();
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+std::shared_ptr<const TextSource> TfrmTest::ChangeLang(const QString& code)
+{
+    m_session.state().ProgramPath = m_environment.programFolder;
+    auto reader = std::make_shared<LanguageFile>(
+        joinPath(m_environment.programFolder, QStringLiteral("lang/lang.ini")));
+    translateScreen(*this, QStringLiteral("frmTest"), m_components,
+                    TranslatedKind::Button | TranslatedKind::Label | TranslatedKind::GroupBox, *reader, code);
+    mem_vopros->setAccessibleName(grpQuestion->title());
+    return reader;
+}
+
+ChoiceButton* TfrmTest::choice(int number) const
+{
+    Q_ASSERT(number >= 1 && number <= 6);
+    return Rb[size_t(number - 1)];
+}
+
+void TfrmTest::clearQuestion()
+{
+    mem_vopros->clear();
+}
+
+void TfrmTest::addQuestionLine(const QString& line)
+{
+    mem_vopros->appendPlainText(line);
+}
+
+void TfrmTest::setChoiceCaption(int number, const QString& caption)
+{
+    choice(number)->setText(caption);
+}
+
+QString TfrmTest::choiceCaption(int number) const
+{
+    return choice(number)->text();
+}
+
+void TfrmTest::setChoiceVisible(int number, bool visible)
+{
+    choice(number)->setVisible(visible);
+}
+
+bool TfrmTest::choiceSelected(int number) const
+{
+    return choice(number)->isChecked();
+}
+
+void TfrmTest::clearChoiceSelection(int number)
+{
+    ChoiceButton* rb = choice(number);
+    if (!rb->isChecked())
+        return;
+    // The checked button of an exclusive set cannot be unchecked while it is exclusive.
+    rb->setAutoExclusive(false);
+    rb->setChecked(false);
+    rb->setAutoExclusive(true);
+}
+
+QString TfrmTest::answersCaption() const
+{
+    return grpRb->title();
+}
+
+void TfrmTest::setAnswersCaption(const QString& caption)
+{
+    grpRb->setTitle(caption);
+    if (QWidget* choices = Rb[0]->parentWidget())
+        choices->setAccessibleName(caption);
+}
+
+void TfrmTest::setNumberLabel(const QString& text)
+{
+    lblNumberQuestion->setText(text);
+}
+
+void TfrmTest::setTimeLabel(const QString& text)
+{
+    lblTime->setText(text);
+}
+
+void TfrmTest::setExamineeLabels(const QString& serName, const QString& name, const QString& lastName,
+                                 const QString& zvanie, const QString& dolzhnost)
+{
+    lblSerName->setText(serName);
+    lblName->setText(name);
+    lblLastName->setText(lastName);
+    lblZvanie->setText(zvanie);
+    lblDolzhnost->setText(dolzhnost);
+}
+
+void TfrmTest::setProgressMaximum(int maximum)
+{
+    ProgBar->setMaximum(maximum);
+}
+
+int TfrmTest::progressPosition() const
+{
+    return ProgBar->value();
+}
+
+void TfrmTest::setProgressPosition(int position)
+{
+    ProgBar->setValue(position);
+}
+
+void TfrmTest::setNextEnabled(bool enabled)
+{
+    btnNext->setEnabled(enabled);
+}
+
+void TfrmTest::setPrevEnabled(bool enabled)
+{
+    btnPrev->setEnabled(enabled);
+}
+
+void TfrmTest::stopTimer()
+{
+    Timer1->stop();
+}
+
+bool TfrmTest::isTestShown() const
+{
+    return isVisible();
+}
+
+void TfrmTest::createResults()
+{
+    auto* results = new TfrmLast(m_environment, m_registration, this);
+    m_results = results;
+    results->FormCreate();
+}
+
+void TfrmTest::hideTest()
+{
+    hide();
+}
+
+void TfrmTest::showResults()
+{
+    if (!m_results)
+        return;
+    m_results->show();
+    m_results->raise();
+    m_results->activateWindow();
+}
+
+} // namespace kevo

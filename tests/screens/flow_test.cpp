@@ -1,0 +1,292 @@
+#include "screensfixture.h"
+
+#include "screens/backgroundimage.h"
+#include "screens/screenreferences.h"
+#include "screens/tfrmlast.h"
+#include "screens/tfrmsecond.h"
+#include "screens/tfrmtest.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <map>
+
+using namespace kevo;
+using namespace kevo::testing;
+
+namespace {
+
+// Right answers up to a count per subject, wrong ones after it.
+std::function<bool(const QString&, int)> rightUpTo(std::map<QString, int> quota)
+{
+    auto given = std::make_shared<std::map<QString, int>>();
+    return [quota = std::move(quota), given](const QString& key, int) {
+        const auto it = quota.find(key);
+        const int allowed = it == quota.end() ? 1000 : it->second;
+        return (*given)[key]++ < allowed;
+    };
+}
+
+QByteArray jpeg(QSize size, QColor colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 90);
+    return buffer.data();
+}
+
+// A JPEG whose frame header announces other dimensions than its data holds.
+QByteArray jpegAnnouncing(int width, int height)
+{
+    QByteArray bytes = jpeg({16, 16}, Qt::gray);
+    const int sof = int(bytes.indexOf(QByteArray("\xFF\xC0", 2)));
+    EXPECT_GT(sof, 0);
+    bytes[sof + 5] = char(height >> 8);
+    bytes[sof + 6] = char(height & 0xFF);
+    bytes[sof + 7] = char(width >> 8);
+    bytes[sof + 8] = char(width & 0xFF);
+    return bytes;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+int screensOf(const char* className)
+{
+    int count = 0;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        count += window->inherits(className);
+    return count;
+}
+
+} // namespace
+
+using ScreenFlow = ScreensTest;
+
+TEST_F(ScreenFlow, ResultsScreenShowsVerdictsWritesOutputsAndReturnsToAnEmptiedRegistration)
+{
+    makeRegistration();
+    fillIn("иванов", "иван", "иванович", 5, "инспектор"); // rank 5: 70 % needed
+    pressStart();
+    answerAll(rightUpTo({{"konst", 7}, {"pravoohr", 13}, {"korrup", 0}, {"logic", 0}}));
+
+    TfrmLast* last = frmLast;
+    ASSERT_NE(last, nullptr);
+    EXPECT_TRUE(last->isVisible());
+    EXPECT_EQ(last->size(), QSize(545, 489));
+    EXPECT_TRUE(last->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(child<QLabel>(last, "lblFirst")->text(), "ЗАРМ");
+    EXPECT_EQ(child<QLabel>(last, "lblStates")->text(), "Нелдорская область");
+    EXPECT_EQ(child<QLabel>(last, "lblSerName")->text(), "ИВАНОВ");
+    EXPECT_EQ(child<QLabel>(last, "lblLastName")->text(), "ИВАНОВИЧ");
+    EXPECT_EQ(child<QLabel>(last, "lblZvanie")->text(), "ПРАПОРЩИК");
+    EXPECT_EQ(child<QLabel>(last, "lblDolzhnost")->text(), "ИНСПЕКТОР");
+    EXPECT_EQ(child<QPushButton>(last, "btnClose")->text(), "Шығу");
+
+    struct Row
+    {
+        const char* caption;
+        const char* captionText;
+        const char* verdict;
+        const char* verdictText;
+    };
+    for (const Row& row : {Row{"lblKonst", "ҚР Конституциясы", "lblResultKonst", "өтті"},
+                           Row{"lblPravoohr", "Құқық қорғау қызметі", "lblResultPravoohr", "өтпеді"},
+                           Row{"lblOvd", "ІІО туралы заң", "lblResultOvd", "өтті"},
+                           Row{"lblKorrup", "Сыбайлас жемқорлық", "lblResultKorrup", "өтпеді"},
+                           Row{"lblKodeks", "Ар-намыс кодексі", "lblResultKodeks", "өтті"}}) {
+        EXPECT_EQ(child<QLabel>(last, row.caption)->text(), QString::fromUtf8(row.captionText))
+            << row.caption;
+        EXPECT_EQ(child<QLabel>(last, row.verdict)->text(), QString::fromUtf8(row.verdictText))
+            << row.verdict;
+        EXPECT_EQ(child<QLabel>(last, row.caption)->pos().x(), 14);
+        EXPECT_EQ(child<QLabel>(last, row.verdict)->pos().x(), 442);
+    }
+    // No "str[logic]" in the Kazakh section: the design text stays; logic has no verdict.
+    EXPECT_EQ(child<QLabel>(last, "lblLogic")->text(), "lblLogic");
+    EXPECT_FALSE(last->yesno());
+    EXPECT_TRUE(m_boxes.shown.isEmpty());
+
+    // The sheet, its two copies and the protocol.
+    ASSERT_FALSE(last->sheetPath().isEmpty());
+    EXPECT_TRUE(QFileInfo(last->sheetPath()).isFile());
+    EXPECT_EQ(QFileInfo(last->sheetPath()).fileName(), "ИВАНОВ_ИВАН_ИВАНОВИЧ.PDF");
+    EXPECT_TRUE(last->sheetPath().startsWith(m_install.outputDir()));
+    int copies = 0;
+    for (const RecordingPrinter::Job& job : *m_jobs)
+        copies += job.copies;
+    EXPECT_EQ(copies, 2);
+    ASSERT_FALSE(last->protocolPath().isEmpty());
+    EXPECT_TRUE(QFileInfo(last->protocolPath()).isFile());
+    EXPECT_TRUE(QFileInfo(m_install.outputDir() + "appel/ИВАНОВ_ИВАН_ИВАНОВИЧ.TXT").isFile());
+
+    // Closing ends the cycle.
+    QTest::mouseClick(child<QPushButton>(last, "btnClose"), Qt::LeftButton);
+    EXPECT_TRUE(registration().isVisible());
+    EXPECT_TRUE(child<QLineEdit>(&registration(), "EdSerName")->text().isEmpty());
+    EXPECT_TRUE(child<QLineEdit>(&registration(), "EdDolzhnost")->text().isEmpty());
+    EXPECT_EQ(child<QComboBox>(&registration(), "cbbZvanie")->currentIndex(), -1);
+    EXPECT_FALSE(child(&registration(), "btnStart")->isEnabled());
+    EXPECT_TRUE(child<QRadioButton>(&registration(), "kz")->isChecked());
+    EXPECT_EQ(frmLast, nullptr);
+    EXPECT_EQ(frmTest, nullptr);
+    flushReleases();
+    EXPECT_EQ(screensOf("kevo::TfrmLast"), 0);
+    EXPECT_EQ(screensOf("kevo::TfrmTest"), 0);
+
+    // The same name is refused from now on.
+    fillIn("иванов", "иван", "иванович", 1, "инспектор");
+    pressStart();
+    ASSERT_EQ(m_boxes.shown.size(), 1);
+    EXPECT_EQ(m_boxes.shown[0].text, "Вы уже сдавали экзамен!!!");
+}
+
+TEST_F(ScreenFlow, TwoExamineesInARowGetFreshScreensAndClocks)
+{
+    makeRegistration();
+    fillIn("иванов", "иван", "иванович", 0, "инспектор");
+    pressStart();
+    QPointer<TfrmTest> first = frmTest;
+    first->Timer1Timer();
+    answerAll([](const QString&, int) { return true; });
+    ASSERT_NE(frmLast, nullptr);
+    EXPECT_TRUE(frmLast->yesno());
+    QTest::mouseClick(child<QPushButton>(frmLast, "btnClose"), Qt::LeftButton);
+    flushReleases();
+    EXPECT_TRUE(first.isNull());
+
+    // The second examinee, in Russian.
+    QTest::mouseClick(child<QRadioButton>(&registration(), "ru"), Qt::LeftButton);
+    fillIn("петров", "пётр", "петрович", 4, "водитель");
+    pressStart();
+    TfrmTest* second = frmTest;
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->state().Hours, 1);
+    EXPECT_EQ(second->state().Minutes, 10);
+    EXPECT_EQ(second->state().Seconds, 0);
+    EXPECT_EQ(second->state().podschetotvetov, 0);
+    EXPECT_EQ(second->state().str_lang, "ru");
+    EXPECT_EQ(child<QLabel>(second, "lblTime")->text(), "00");
+    second->Timer1Timer();
+    EXPECT_EQ(child<QLabel>(second, "lblTime")->text(), "1:9:59");
+    EXPECT_EQ(child<QLabel>(second, "lblSerName")->text(), "ПЕТРОВ");
+
+    answerAll(rightUpTo({{"konst", 5}, {"pravoohr", 9}}));
+    TfrmLast* last = frmLast;
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(child<QLabel>(last, "lblSerName")->text(), "ПЕТРОВ");
+    EXPECT_EQ(child<QLabel>(last, "lblName")->text(), "ПЁТР");
+    EXPECT_EQ(child<QLabel>(last, "lblZvanie")->text(), "СТАРШИНА");
+    EXPECT_EQ(child<QLabel>(last, "lblResultKonst")->text(), "пройден"); // 50 % at rank 4
+    EXPECT_EQ(child<QLabel>(last, "lblResultPravoohr")->text(), "не пройден");
+    EXPECT_EQ(child<QLabel>(last, "lblLogic")->text(), "Логика");
+    EXPECT_EQ(child<QPushButton>(last, "btnClose")->text(), "Выход");
+    EXPECT_FALSE(last->yesno());
+    EXPECT_EQ(screensOf("kevo::TfrmLast"), 1);
+    EXPECT_EQ(screensOf("kevo::TfrmTest"), 1);
+}
+
+TEST_F(ScreenFlow, FailingOutputsAreReportedAndTheVerdictsStillShown)
+{
+    makeRegistration();
+    // Neither the result folder nor the protocol folder can hold files.
+    QDir(m_install.outputDir()).removeRecursively();
+    writeFile(m_install.outputDir() + "result", "not a folder");
+    writeFile(m_install.outputDir() + "appel", "not a folder");
+    fillIn("иванов", "иван", "иванович", 0, "инспектор");
+    pressStart();
+    answerAll([](const QString&, int) { return true; });
+
+    TfrmLast* last = frmLast;
+    ASSERT_NE(last, nullptr);
+    EXPECT_TRUE(last->isVisible());
+    ASSERT_GE(m_boxes.shown.size(), 2);
+    for (const ShownBox& box : m_boxes.shown)
+        EXPECT_EQ(box.kind, ShownBox::Error) << box.text.toStdString();
+    EXPECT_TRUE(last->sheetPath().isEmpty());
+    EXPECT_TRUE(last->protocolPath().isEmpty());
+    EXPECT_EQ(child<QLabel>(last, "lblResultKodeks")->text(), "өтті");
+    EXPECT_EQ(child<QLabel>(last, "lblSerName")->text(), "ИВАНОВ");
+}
+
+TEST_F(ScreenFlow, LogoReplacesTheEmblemAndBadOnesAreReported)
+{
+    struct Row
+    {
+        const char* what;
+        QByteArray bytes;
+        bool loaded;
+        const char* message; // part of the error box text
+    };
+    const Row rows[] = {
+        {"a JPEG logo", jpeg({120, 60}, QColor(200, 0, 0)), true, nullptr},
+        {"no logo", QByteArray(), false, nullptr},
+        {"not a JPEG", QByteArray("this is text, not a picture"), false, "logo.jpg"},
+        {"a PNG under the JPEG name",
+         [] {
+             QBuffer buffer;
+             buffer.open(QIODevice::WriteOnly);
+             QImage(8, 8, QImage::Format_RGB32).save(&buffer, "PNG");
+             return buffer.data();
+         }(),
+         false, "logo.jpg"},
+        {"a JPEG announcing 30000 x 30000", jpegAnnouncing(30000, 30000), false, "30000"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        QFile::remove(m_install.path("img/logo.jpg"));
+        if (!row.bytes.isEmpty())
+            writeFile(m_install.path("img/logo.jpg"), row.bytes);
+        m_boxes.shown.clear();
+        TfrmSecond& screen = makeRegistration();
+        EXPECT_TRUE(screen.isVisible());
+        const QImage& picture = child<BackgroundImage>(&screen, "Image1")->picture();
+        if (row.loaded) {
+            EXPECT_EQ(picture.size(), screen.size());
+            EXPECT_GT(qRed(picture.pixel(10, 10)), 150);
+            EXPECT_LT(qGreen(picture.pixel(10, 10)), 60);
+        } else {
+            EXPECT_EQ(picture.size(), QSize(553, 537)); // the built-in emblem
+        }
+        if (row.message) {
+            ASSERT_EQ(m_boxes.shown.size(), 1);
+            EXPECT_EQ(m_boxes.shown[0].kind, ShownBox::Error);
+            EXPECT_TRUE(m_boxes.shown[0].text.contains(QString::fromUtf8(row.message)))
+                << m_boxes.shown[0].text.toStdString();
+        } else {
+            EXPECT_TRUE(m_boxes.shown.isEmpty());
+        }
+    }
+}
+
+TEST_F(ScreenFlow, ResultsScreenWithABadLogoStillGradesAndWrites)
+{
+    makeRegistration();
+    writeFile(m_install.path("img/logo.jpg"), "broken");
+    fillIn("иванов", "иван", "иванович", 0, "инспектор");
+    pressStart();
+    answerAll([](const QString&, int) { return true; });
+    TfrmLast* last = frmLast;
+    ASSERT_NE(last, nullptr);
+    ASSERT_EQ(m_boxes.shown.size(), 1);
+    EXPECT_TRUE(m_boxes.shown[0].text.contains("logo.jpg"));
+    EXPECT_EQ(child<QLabel>(last, "lblResultKonst")->text(), "өтті");
+    EXPECT_FALSE(last->protocolPath().isEmpty());
+    EXPECT_EQ(child<BackgroundImage>(last, "Img")->picture().size(), QSize(553, 537));
+}

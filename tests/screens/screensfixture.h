@@ -1,0 +1,136 @@
+#pragma once
+
+// A scratch installation (program folder with lang/lang.ini and encoded banks, output folder
+// inside it), boxes that answer themselves and a printer that records, and a fixture that makes
+// the registration screen on them. Widgets are found by object name, as a user finds them by
+// their place.
+
+#include "core/messageboxes.h"
+#include "platform/printer.h"
+#include "screens/screenenvironment.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include <QWidget>
+
+namespace kevo {
+class TfrmSecond;
+class TfrmTest;
+class TfrmLast;
+} // namespace kevo
+
+namespace kevo::testing {
+
+struct ShownBox
+{
+    enum Kind { Information, Error } kind;
+    QString caption;
+    QString text;
+};
+
+// Message boxes answered at once. whileOpen runs inside the call, as events run while a real box
+// waits for its OK (a test delivers clock ticks from there).
+class RecordingBoxes : public MessageBoxes
+{
+public:
+    void information(const QString& caption, const QString& text) override;
+    void error(const QString& text) override;
+
+    QList<ShownBox> shown;
+    std::function<void(const ShownBox&)> whileOpen;
+};
+
+// Accepts every job and records it.
+class RecordingPrinter : public Printer
+{
+public:
+    struct Job
+    {
+        QString path;
+        int copies;
+    };
+    explicit RecordingPrinter(std::shared_ptr<QList<Job>> jobs) : m_jobs(std::move(jobs)) {}
+    PrintOutcome printPdf(const QString& pdfPath, int copies, const QString& title) override;
+
+private:
+    std::shared_ptr<QList<Job>> m_jobs;
+};
+
+// Types text into a widget key by key, as the keyboard does (letters outside ASCII included).
+void typeText(QWidget* widget, const QString& text);
+
+// One question block per line group: tag line, question, answers with markers, terminator.
+// Question i of key k reads "<k> question i"; its right answer "right <k> i", the wrong ones
+// "wrong <k> i a" and "wrong <k> i b".
+QString bankText(const QString& key, int questions);
+// Encodes decoded bank text the way bank files hold it (six characters per UTF-16 code unit).
+QByteArray encodeBank(const QString& text);
+
+class ScratchInstallation
+{
+public:
+    ScratchInstallation();
+
+    // Ends in a separator.
+    QString programFolder() const;
+    // The output folder named in the language file's section "dir"; ends in a separator.
+    QString outputDir() const;
+    QString path(const QString& relative) const;
+
+    // Writes lang/lang.ini: the given sections' text, then the "dir" section.
+    void writeLanguageFile(const QString& sections);
+    // Complete banks of both languages (the quota of each subject, a few more for pravoohr).
+    void writeBanks(const QString& lang);
+    void writeBank(const QString& lang, const QString& key, int questions);
+    // Copies a folder of the built installation (lang, subdivision) into the program folder.
+    bool copyFromBuild(const QString& relative);
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// The texts of the scratch language file used by most tests.
+QString standardSections();
+
+class ScreensTest : public ::testing::Test
+{
+protected:
+    ScreensTest();
+    ~ScreensTest() override;
+
+    ScreenEnvironment environment();
+    // Makes the registration screen (FormCreate) and shows it, as the program does.
+    TfrmSecond& makeRegistration();
+    TfrmSecond& registration() { return *m_registration; }
+
+    template <typename T = QWidget> T* child(QWidget* screen, const char* name) const
+    {
+        T* found = screen ? screen->findChild<T*>(QLatin1String(name)) : nullptr;
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    // Types the entries with the keyboard and picks the rank by its index.
+    void fillIn(const QString& serName, const QString& name, const QString& lastName, int rank,
+                const QString& position);
+    // Presses the start button with the mouse.
+    void pressStart();
+    // Answers every question by clicks: right when rightAnswer(key, questionNumberInBank) says so.
+    // Stops when the test screen has handed over (or after too many steps).
+    void answerAll(const std::function<bool(const QString& key, int question)>& rightAnswer);
+    // Runs the deferred deletions of released screens.
+    static void flushReleases();
+
+    ScratchInstallation m_install;
+    RecordingBoxes m_boxes;
+    std::shared_ptr<QList<RecordingPrinter::Job>> m_jobs = std::make_shared<QList<RecordingPrinter::Job>>();
+    std::unique_ptr<TfrmSecond> m_registration;
+};
+
+} // namespace kevo::testing
