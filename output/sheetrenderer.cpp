@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFontDatabase>
+#include <QHash>
 #include <QImageReader>
 #include <QPageLayout>
 #include <QPageSize>
@@ -102,23 +103,31 @@ private:
 
 QString sheetFontFamily(const QString& requested)
 {
-    if (requested.isEmpty() || QFontDatabase::hasFamily(requested))
-        return requested;
-    static const struct
-    {
-        const char* family;
-        const char* twin;
-    } twins[] = {
-        {"Times New Roman", "Liberation Serif"},
-        {"Arial", "Liberation Sans"},
-        {"Courier New", "Liberation Mono"},
-    };
-    for (const auto& t : twins) {
-        if (requested.compare(QLatin1String(t.family), Qt::CaseInsensitive) == 0 &&
-            QFontDatabase::hasFamily(QLatin1String(t.twin)))
-            return QLatin1String(t.twin);
+    // Asking the font system is slow (alias resolution); the installed fonts are looked at once
+    // per family and program run.
+    static QHash<QString, QString> chosen;
+    const auto known = chosen.constFind(requested);
+    if (known != chosen.constEnd())
+        return *known;
+    QString family = requested;
+    if (!requested.isEmpty() && !QFontDatabase::hasFamily(requested)) {
+        static const struct
+        {
+            const char* family;
+            const char* twin;
+        } twins[] = {
+            {"Times New Roman", "Liberation Serif"},
+            {"Arial", "Liberation Sans"},
+            {"Courier New", "Liberation Mono"},
+        };
+        for (const auto& t : twins) {
+            if (requested.compare(QLatin1String(t.family), Qt::CaseInsensitive) == 0 &&
+                QFontDatabase::hasFamily(QLatin1String(t.twin)))
+                family = QLatin1String(t.twin);
+        }
     }
-    return requested;
+    chosen.insert(requested, family);
+    return family;
 }
 
 QByteArray renderSheetPdf(const ReportLayout& layout, const ReportVariables& variables, const QString& title,

@@ -24,7 +24,7 @@ QByteArray runTool(const QString& program, const QStringList& arguments)
 
 bool havePopplerTools(QString* reason)
 {
-    for (const char* tool : {"pdftotext", "pdffonts", "pdfinfo"}) {
+    for (const char* tool : {"pdftotext", "pdffonts", "pdfinfo", "pdfimages"}) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
             *reason = QStringLiteral("%1 is not installed (package poppler-utils)").arg(QLatin1String(tool));
             return false;

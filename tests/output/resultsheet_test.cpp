@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <optional>
@@ -123,6 +124,10 @@ TEST_F(ResultSheet, PdfEmbedsItsFontsIsTitledByItsNameAndIsPrintedTwice)
     EXPECT_EQ(pdfInfo(out.pdfPath, "Pages"), "1");
     EXPECT_EQ(pdfInfo(out.pdfPath, "Encrypted"), "no");
     EXPECT_TRUE(pdfInfo(out.pdfPath, "Page size").contains("(A4)"));
+    // The emblem, as JPEG.
+    const QStringList images = QString::fromUtf8(runTool("pdfimages", {"-list", out.pdfPath})).split('\n');
+    ASSERT_GE(images.size(), 3);
+    EXPECT_TRUE(images[2].contains(QRegularExpression(" 553 +537 +rgb .* jpeg "))) << images[2].toStdString();
 
     ASSERT_EQ(printer.jobs.size(), 1u);
     EXPECT_EQ(printer.jobs[0].path, out.pdfPath);
