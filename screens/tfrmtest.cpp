@@ -104,6 +104,7 @@ void TfrmTest::makeControls()
     mem_vopros->setObjectName(QStringLiteral("mem_vopros"));
     QFont memo = sansFont();
     memo.setPixelSize(16);
+    memo.setBold(false);
     mem_vopros->setFont(memo);
     mem_vopros->setReadOnly(true);
     mem_vopros->setLineWrapMode(QPlainTextEdit::WidgetWidth);

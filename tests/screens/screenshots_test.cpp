@@ -1,0 +1,91 @@
+#include "screensfixture.h"
+
+#include "screens/screenreferences.h"
+#include "screens/tfrmlast.h"
+#include "screens/tfrmsecond.h"
+#include "screens/tfrmtest.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+using namespace kevo;
+using namespace kevo::testing;
+
+// Not a check: renders every screen in both languages, with the sample installation's language
+// file and banks, into the folder named by KEVO_SCREENSHOT_DIR (scripts/screenshots runs it).
+class Screenshots : public ScreensTest
+{
+protected:
+    void save(QWidget* widget, const QString& name)
+    {
+        const QString path = QDir(m_folder).filePath(name + ".png");
+        ASSERT_TRUE(widget->grab().save(path)) << path.toStdString();
+    }
+
+    void run(const QString& lang, const QStringList& entries, int rank)
+    {
+        makeRegistration();
+        if (lang == "ru")
+            QTest::mouseClick(child<QRadioButton>(&registration(), "ru"), Qt::LeftButton);
+        fillIn(entries[0], entries[1], entries[2], rank, entries[3]);
+        save(&registration(), "registration-" + lang);
+        pressStart();
+        TfrmTest* test = frmTest;
+        ASSERT_NE(test, nullptr);
+        test->setWindowState(Qt::WindowNoState);
+        test->resize(1024, 720);
+        test->layout()->activate();
+        for (int i = 0; i < 754; ++i)
+            test->Timer1Timer();
+        QTest::mouseClick(child<QAbstractButton>(test, "Rb3"), Qt::LeftButton);
+        save(test, "test-" + lang);
+
+        // Right answers, but for the subject of corruption, to show both verdicts.
+        for (int step = 0; step < 200 && !test->session().finished(); ++step) {
+            const ExamState& state = test->state();
+            const QuestionBlock& block = state.voprosi_block[state.vse];
+            const bool wantRight = !block.tagLine().contains("[korrup]");
+            int answer = 1;
+            for (int k = 1; k <= block.answerCount(); ++k) {
+                if (block.isCorrect(k) == wantRight) {
+                    answer = k;
+                    break;
+                }
+            }
+            const QByteArray choice = "Rb" + QByteArray::number(answer + 1);
+            QTest::mouseClick(child<QAbstractButton>(test, choice.constData()), Qt::LeftButton);
+            QTest::mouseClick(child<QPushButton>(test, "btnNext"), Qt::LeftButton);
+        }
+        ASSERT_NE(frmLast, nullptr);
+        save(frmLast, "results-" + lang);
+        QTest::mouseClick(child<QPushButton>(frmLast, "btnClose"), Qt::LeftButton);
+        flushReleases();
+    }
+
+    QString m_folder = qEnvironmentVariable("KEVO_SCREENSHOT_DIR");
+};
+
+TEST_F(Screenshots, DISABLED_EveryScreenInBothLanguages)
+{
+    if (m_folder.isEmpty())
+        GTEST_SKIP() << "KEVO_SCREENSHOT_DIR names no folder";
+    QDir().mkpath(m_folder);
+    ASSERT_TRUE(m_install.copyFromBuild("subdivision")) << "build the sample installation first (kevo_data)";
+    QFile built(QStringLiteral(KEVO_BIN_DIR "/lang/lang.ini"));
+    ASSERT_TRUE(built.open(QIODevice::ReadOnly));
+    QString sections = QString::fromUtf8(built.readAll());
+    if (sections.startsWith(QChar(0xFEFF)))
+        sections.remove(0, 1);
+    m_install.writeLanguageFile(sections);
+
+    run("kz", {"абдрахманов", "ерлан", "серікұлы", "учаскелік полиция инспекторы"}, 9);
+    run("ru", {"иванов", "иван", "иванович", "участковый инспектор полиции"}, 9);
+}
