@@ -25,18 +25,21 @@ void BackgroundImage::setPicture(const QImage& picture)
 
 void BackgroundImage::paintEvent(QPaintEvent*)
 {
-    if (m_picture.isNull())
-        return;
     QPainter painter(this);
+    if (m_picture.isNull()) {
+        paintEmblem(painter, rect());
+        return;
+    }
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(rect(), m_picture);
 }
 
-QImage builtInEmblem()
+void BackgroundImage::paintEmblem(QPainter& p, const QRectF& target)
 {
-    QImage image(553, 537, QImage::Format_RGB32);
-    image.fill(QColor(240, 242, 246));
-    QPainter p(&image);
+    p.save();
+    p.fillRect(target, QColor(240, 242, 246));
+    p.translate(target.topLeft());
+    p.scale(target.width() / emblemSize().width(), target.height() / emblemSize().height());
     p.setRenderHint(QPainter::Antialiasing);
     const QPointF centre(276.5, 268.5);
 
@@ -44,17 +47,17 @@ QImage builtInEmblem()
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(246, 238, 212));
     const int rays = 32;
+    QPainterPath sun;
     for (int i = 0; i < rays; ++i) {
         const double a = 2 * M_PI * i / rays;
         const double b = a + M_PI / rays * 0.55;
         const double c = a - M_PI / rays * 0.55;
-        QPainterPath ray;
-        ray.moveTo(centre + QPointF(std::cos(c), std::sin(c)) * 150);
-        ray.lineTo(centre + QPointF(std::cos(a), std::sin(a)) * 255);
-        ray.lineTo(centre + QPointF(std::cos(b), std::sin(b)) * 150);
-        ray.closeSubpath();
-        p.drawPath(ray);
+        sun.moveTo(centre + QPointF(std::cos(c), std::sin(c)) * 150);
+        sun.lineTo(centre + QPointF(std::cos(a), std::sin(a)) * 255);
+        sun.lineTo(centre + QPointF(std::cos(b), std::sin(b)) * 150);
+        sun.closeSubpath();
     }
+    p.drawPath(sun);
     // Rings.
     p.setBrush(QColor(244, 236, 210));
     p.drawEllipse(centre, 175, 175);
@@ -92,8 +95,7 @@ QImage builtInEmblem()
     p.setPen(QPen(QColor(236, 222, 180), 2));
     p.setBrush(QColor(245, 236, 205));
     p.drawPath(star);
-    p.end();
-    return image;
+    p.restore();
 }
 
 LogoPicture loadLogo(const QString& programFolder, const QSize& size)
@@ -113,13 +115,15 @@ LogoPicture loadLogo(const QString& programFolder, const QSize& size)
             QStringLiteral("Рисунок \"%1\" не загружен: файл не является картинкой JPEG.").arg(relative);
         return result;
     }
-    if (announced.width() > kMaxLogoSide || announced.height() > kMaxLogoSide) {
+    if (announced.width() > kMaxLogoSide || announced.height() > kMaxLogoSide ||
+        qint64(announced.width()) * announced.height() > kMaxLogoPixels) {
         result.error = QStringLiteral("Рисунок \"%1\" не загружен: картинка %2 × %3 точек слишком велика "
-                                      "(не более %4 × %4).")
+                                      "(не более %4 точек по стороне и %5 млн точек всего).")
                            .arg(relative)
                            .arg(announced.width())
                            .arg(announced.height())
-                           .arg(kMaxLogoSide);
+                           .arg(kMaxLogoSide)
+                           .arg(kMaxLogoPixels / 1'000'000);
         return result;
     }
     if (size.isValid() && !size.isEmpty())

@@ -4,18 +4,28 @@
 #include <QString>
 #include <QWidget>
 
+class QPainter;
+
 namespace kevo {
 
-// The background picture of the registration and results screens: fills its widget and stretches
-// its picture to it. Never takes focus or mouse clicks.
+// The background of the registration and results screens: fills its widget with its picture
+// stretched to it, or, while it has none, with the built-in pale emblem. Never takes focus or
+// mouse clicks.
 class BackgroundImage : public QWidget
 {
     Q_OBJECT
 public:
     explicit BackgroundImage(QWidget* parent = nullptr);
 
+    // A null picture shows the emblem.
     void setPicture(const QImage& picture);
     const QImage& picture() const { return m_picture; }
+    bool showsEmblem() const { return m_picture.isNull(); }
+
+    // The built-in emblem: a pale sun, shield and star drawn in a 553 x 537 design, stretched
+    // to target.
+    static QSize emblemSize() { return {553, 537}; }
+    static void paintEmblem(QPainter& painter, const QRectF& target);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -24,17 +34,17 @@ private:
     QImage m_picture;
 };
 
-// The built-in pale emblem, 553 x 537 pixels.
-QImage builtInEmblem();
-
-// The sides a logo may announce; a larger picture is refused before it is decoded.
+// What a logo may announce: at most 8000 pixels on a side and 24 million pixels in all (a
+// progressive JPEG needs its whole coefficient store in memory, whatever size it is decoded to).
+// A larger picture is refused before it is decoded.
 constexpr int kMaxLogoSide = 8000;
+constexpr qint64 kMaxLogoPixels = 24'000'000;
 
 // The optional logo: program folder + img/logo.jpg, read as JPEG whatever it holds and decoded
 // straight to the given size (the picture is stretched to its window anyway), so memory stays
 // bounded by that size whatever the file announces. No file: a null picture and no error. A file
-// that is not a readable JPEG, or that announces more than kMaxLogoSide pixels on a side: a null
-// picture and the message for the error box.
+// that is not a readable JPEG, or that announces more than the limits above: a null picture and
+// the message for the error box.
 struct LogoPicture
 {
     QImage picture;

@@ -20,7 +20,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
-#include <QGroupBox>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProgressDialog>
@@ -31,9 +31,11 @@ namespace kevo {
 
 namespace {
 
-QGroupBox* makeGroup(QWidget* parent, const char* name, QRect place)
+// A frame without caption around a few controls.
+QFrame* makeGroup(QWidget* parent, const char* name, QRect place)
 {
-    auto* group = new QGroupBox(parent);
+    auto* group = new QFrame(parent);
+    group->setFrameStyle(QFrame::StyledPanel | QFrame::Plain);
     group->setObjectName(QLatin1String(name));
     group->setGeometry(place);
     return group;
@@ -85,7 +87,6 @@ void TfrmLast::makeControls()
     Img = new BackgroundImage(this);
     Img->setObjectName(QStringLiteral("Img"));
     Img->setGeometry(0, 0, 545, 489);
-    Img->setPicture(builtInEmblem());
 
     QFont text = serifFont();
     text.setPointSize(12);

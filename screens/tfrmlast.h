@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-class QGroupBox;
+class QFrame;
 class QLabel;
 class QPushButton;
 
@@ -56,17 +56,17 @@ public:
 
     // The controls, by their names.
     BackgroundImage* Img = nullptr;
-    QGroupBox* gbHeader = nullptr;
+    QFrame* gbHeader = nullptr;
     QLabel* lblFirst = nullptr;
     QLabel* lblStates = nullptr;
-    QGroupBox* gbFirst = nullptr;
+    QFrame* gbFirst = nullptr;
     QLabel* lblSerName = nullptr;
     QLabel* lblName = nullptr;
     QLabel* lblLastName = nullptr;
-    QGroupBox* gbSecond = nullptr;
+    QFrame* gbSecond = nullptr;
     QLabel* lblDolzhnost = nullptr;
     QLabel* lblZvanie = nullptr;
-    QGroupBox* gbResult = nullptr;
+    QFrame* gbResult = nullptr;
     QLabel* lblKonst = nullptr;
     QLabel* lblResultKonst = nullptr;
     QLabel* lblPravoohr = nullptr;

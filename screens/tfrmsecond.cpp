@@ -15,7 +15,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
-#include <QGroupBox>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -43,9 +43,11 @@ QLineEdit* makeEdit(QWidget* parent, const char* name, QRect place)
     return edit;
 }
 
-QGroupBox* makeGroup(QWidget* parent, const char* name, QRect place)
+// A frame without caption around a few controls.
+QFrame* makeGroup(QWidget* parent, const char* name, QRect place)
 {
-    auto* group = new QGroupBox(parent);
+    auto* group = new QFrame(parent);
+    group->setFrameStyle(QFrame::StyledPanel | QFrame::Plain);
     group->setObjectName(QLatin1String(name));
     group->setGeometry(place);
     return group;
@@ -94,7 +96,6 @@ void TfrmSecond::makeControls()
     Image1 = new BackgroundImage(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(0, 0, 523, 453);
-    Image1->setPicture(builtInEmblem());
 
     GroupBox1 = makeGroup(this, "GroupBox1", {255, 8, 258, 59});
     lblFirst = makeLabel(GroupBox1, "lblFirst", QStringLiteral("ЗАРМ"), {14, 7, 32, 19});

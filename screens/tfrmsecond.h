@@ -9,7 +9,7 @@
 #include <memory>
 
 class QComboBox;
-class QGroupBox;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -65,24 +65,24 @@ public:
 
     // The controls, by their names; the other screens read them.
     BackgroundImage* Image1 = nullptr;
-    QGroupBox* GroupBox1 = nullptr;
+    QFrame* GroupBox1 = nullptr;
     QLabel* lblFirst = nullptr;
     QLabel* lblStates = nullptr;
-    QGroupBox* gbFio = nullptr;
+    QFrame* gbFio = nullptr;
     QLabel* lblSerName = nullptr;
     QLineEdit* EdSerName = nullptr;
     QLabel* lblName = nullptr;
     QLineEdit* EdName = nullptr;
     QLabel* lblLastName = nullptr;
     QLineEdit* EdLastName = nullptr;
-    QGroupBox* GroupBox2 = nullptr;
+    QFrame* GroupBox2 = nullptr;
     QLabel* lblZvanie = nullptr;
     QComboBox* cbbZvanie = nullptr;
     QLabel* lblDolzhnost = nullptr;
     QLineEdit* EdDolzhnost = nullptr;
     QPushButton* btnStart = nullptr;
     QPushButton* btnClose = nullptr;
-    QGroupBox* grpLang = nullptr;
+    QFrame* grpLang = nullptr;
     QRadioButton* kz = nullptr;
     QRadioButton* ru = nullptr;
 

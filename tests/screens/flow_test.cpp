@@ -247,6 +247,8 @@ TEST_F(ScreenFlow, LogoReplacesTheEmblemAndBadOnesAreReported)
          }(),
          false, "logo.jpg"},
         {"a JPEG announcing 30000 x 30000", jpegAnnouncing(30000, 30000), false, "30000"},
+        {"a JPEG announcing 7000 x 7000 (too many pixels)", jpegAnnouncing(7000, 7000), false, "7000"},
+        {"a JPEG of 8000 x 20 pixels", jpeg({8000, 20}, QColor(200, 0, 0)), true, nullptr},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -256,13 +258,15 @@ TEST_F(ScreenFlow, LogoReplacesTheEmblemAndBadOnesAreReported)
         m_boxes.shown.clear();
         TfrmSecond& screen = makeRegistration();
         EXPECT_TRUE(screen.isVisible());
-        const QImage& picture = child<BackgroundImage>(&screen, "Image1")->picture();
+        auto* background = child<BackgroundImage>(&screen, "Image1");
+        const QImage& picture = background->picture();
+        EXPECT_EQ(background->geometry(), screen.rect());
         if (row.loaded) {
             EXPECT_EQ(picture.size(), screen.size());
             EXPECT_GT(qRed(picture.pixel(10, 10)), 150);
             EXPECT_LT(qGreen(picture.pixel(10, 10)), 60);
         } else {
-            EXPECT_EQ(picture.size(), QSize(553, 537)); // the built-in emblem
+            EXPECT_TRUE(background->showsEmblem());
         }
         if (row.message) {
             ASSERT_EQ(m_boxes.shown.size(), 1);
@@ -288,5 +292,5 @@ TEST_F(ScreenFlow, ResultsScreenWithABadLogoStillGradesAndWrites)
     EXPECT_TRUE(m_boxes.shown[0].text.contains("logo.jpg"));
     EXPECT_EQ(child<QLabel>(last, "lblResultKonst")->text(), "өтті");
     EXPECT_FALSE(last->protocolPath().isEmpty());
-    EXPECT_EQ(child<BackgroundImage>(last, "Img")->picture().size(), QSize(553, 537));
+    EXPECT_TRUE(child<BackgroundImage>(last, "Img")->showsEmblem());
 }
