@@ -294,3 +294,33 @@ TEST_F(RegistrationScreen, KeyboardAloneFillsInAndStarts)
     ASSERT_NE(frmTest, nullptr);
     EXPECT_TRUE(frmTest->isVisible());
 }
+
+TEST_F(RegistrationScreen, OnlyLabelsButtonsAndTheCaptionAreTranslated)
+{
+    m_install.writeLanguageFile("[kz]\n"
+                                "frmSecond=KEVO тест\n"
+                                "frmSecondlblZvanie=Атағы:\n"
+                                "frmSecondbtnClose=Шығу\n"
+                                "frmSecondkz=X\n"
+                                "frmSecondcbbZvanie=Y\n"
+                                "frmSecondEdSerName=Z\n"
+                                "frmSecondImage1=W\n");
+    TfrmSecond& screen = makeRegistration();
+    EXPECT_EQ(screen.windowTitle(), "KEVO тест");
+    EXPECT_EQ(child<QLabel>(&screen, "lblZvanie")->text(), "Атағы:");
+    EXPECT_EQ(child<QPushButton>(&screen, "btnClose")->text(), "Шығу");
+    EXPECT_EQ(child<QRadioButton>(&screen, "kz")->text(), "Қазақша");
+    EXPECT_EQ(child<QComboBox>(&screen, "cbbZvanie")->currentText(), "");
+    EXPECT_TRUE(child<QLineEdit>(&screen, "EdSerName")->text().isEmpty());
+    EXPECT_EQ(child(&screen, "cbbZvanie")->accessibleName(), "Атағы:");
+}
+
+TEST_F(RegistrationScreen, CloseButtonClosesTheMainWindow)
+{
+    TfrmSecond& screen = makeRegistration();
+    bool closed = false;
+    QObject::connect(&screen, &TfrmSecond::closed, [&] { closed = true; });
+    QTest::mouseClick(child<QPushButton>(&screen, "btnClose"), Qt::LeftButton);
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(screen.isVisible());
+}
