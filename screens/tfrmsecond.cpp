@@ -144,7 +144,7 @@ void TfrmSecond::makeControls()
     ru = new QRadioButton(QStringLiteral("Русский"), grpLang);
     ru->setObjectName(QStringLiteral("ru"));
     ru->setGeometry(8, 43, 113, 17);
-    // The design heights are those of the original's smaller indicator; give the text room.
+    // The listed height of 17 pixels is too low for 16-pixel text beside an indicator: give it room.
     for (QRadioButton* button : {kz, ru})
         button->resize(qMax(113, button->sizeHint().width()), qMax(17, button->sizeHint().height()));
 
