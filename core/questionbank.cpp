@@ -7,10 +7,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <type_traits>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace kevo {
 
@@ -19,36 +28,48 @@ namespace {
 constexpr char16_t CR = u'\r';
 constexpr char16_t LF = u'\n';
 
+// Bank files are read in pieces of this size.
+constexpr qsizetype readPieceBytes = qsizetype(1) << 20;
+
 QString outOfBounds(qsizetype index)
 {
     return QStringLiteral("List index out of bounds (%1)").arg(index);
 }
 
-// Value of an ASCII hexadecimal digit, or -1.
+// For each byte value: the value of a hexadecimal digit, or notHexBit for any other character.
+constexpr unsigned notHexBit = 0x10;
 struct HexTable
 {
-    int8_t value[128];
+    uint8_t value[256];
     constexpr HexTable() : value()
     {
-        for (int c = 0; c < 128; ++c)
-            value[c] = -1;
+        for (int c = 0; c < 256; ++c)
+            value[c] = notHexBit;
         for (int c = '0'; c <= '9'; ++c)
-            value[c] = static_cast<int8_t>(c - '0');
+            value[c] = static_cast<uint8_t>(c - '0');
         for (int c = 'A'; c <= 'F'; ++c)
-            value[c] = static_cast<int8_t>(c - 'A' + 10);
+            value[c] = static_cast<uint8_t>(c - 'A' + 10);
         for (int c = 'a'; c <= 'f'; ++c)
-            value[c] = static_cast<int8_t>(c - 'a' + 10);
+            value[c] = static_cast<uint8_t>(c - 'a' + 10);
     }
 };
 constexpr HexTable hexTable;
 
-inline int hexDigit(char16_t c)
+// The digit's value, or notHexBit.
+template <typename Char> inline unsigned hexBits(Char c)
 {
-    return c < 128 ? hexTable.value[c] : -1;
+    const auto u = static_cast<std::make_unsigned_t<Char>>(c);
+    return u < 256 ? hexTable.value[u] : notHexBit;
+}
+
+template <typename Char> inline bool isBreak(Char c)
+{
+    return c == Char('\r') || c == Char('\n');
 }
 
 // Turns the encoded stream into code units. The stream is fed one character at a time or, where
-// a whole group lies in the file text without a line break, one group at a time.
+// a whole group lies in the file text without a line break, one group at a time, as UTF-16 text
+// or as ASCII bytes.
 class GroupDecoder
 {
 public:
@@ -71,19 +92,53 @@ public:
     bool atGroupStart() const { return m_filled == 0; }
 
     // Decodes one group of six stream characters; positions 2 to 5 hold the hex digits.
-    void group(const char16_t* g)
+    template <typename Char> void group(const Char* g)
     {
-        const int d1 = hexDigit(g[1]);
-        const int d2 = hexDigit(g[2]);
-        const int d3 = hexDigit(g[3]);
-        const int d4 = hexDigit(g[4]);
-        if ((d1 | d2 | d3 | d4) < 0)
-            throw Failure(QStringLiteral("'$") + QString::fromUtf16(g + 1, 4) +
-                          QStringLiteral("' is not a valid integer value"));
+        const unsigned d1 = hexBits(g[1]);
+        const unsigned d2 = hexBits(g[2]);
+        const unsigned d3 = hexBits(g[3]);
+        const unsigned d4 = hexBits(g[4]);
+        if ((d1 | d2 | d3 | d4) & notHexBit)
+            notHex(g);
+        unit(static_cast<char16_t>((d1 << 12) | (d2 << 8) | (d3 << 4) | d4));
+    }
+
+    // Decodes whole groups from p on, as long as each holds four hex digits and no line break;
+    // returns the number of characters used. The caller is at a group start.
+    template <typename Char> qsizetype groups(const Char* p, qsizetype n)
+    {
+        const qsizetype count = n / 6;
+        if (m_size + count > m_capacity) {
+            m_capacity = std::max(m_capacity * 2, m_size + count);
+            m_out.resize(m_capacity);
+            m_data = reinterpret_cast<char16_t*>(m_out.data());
+        }
+        char16_t* out = m_data + m_size;
+        qsizetype done = 0;
+        for (; done < count; ++done) {
+            const Char* g = p + 6 * done;
+            const unsigned d1 = hexBits(g[1]);
+            const unsigned d2 = hexBits(g[2]);
+            const unsigned d3 = hexBits(g[3]);
+            const unsigned d4 = hexBits(g[4]);
+            if (((d1 | d2 | d3 | d4) & notHexBit) | isBreak(g[0]) | isBreak(g[5]))
+                break;
+            const char16_t u = static_cast<char16_t>((d1 << 12) | (d2 << 8) | (d3 << 4) | d4);
+            if (u == 0)
+                m_ended = true;
+            *out = u;
+            out += m_ended ? 0 : 1;
+        }
+        m_size = out - m_data;
+        return 6 * done;
+    }
+
+    // Appends one decoded code unit; a code unit 0 ends the text.
+    void unit(char16_t u)
+    {
         if (m_ended)
             return;
-        const char16_t unit = static_cast<char16_t>((d1 << 12) | (d2 << 8) | (d3 << 4) | d4);
-        if (unit == 0) {
+        if (u == 0) {
             m_ended = true;
             return;
         }
@@ -92,19 +147,199 @@ public:
             m_out.resize(m_capacity);
             m_data = reinterpret_cast<char16_t*>(m_out.data());
         }
-        m_data[m_size++] = unit;
+        m_data[m_size++] = u;
     }
 
     // The decoded text, up to its first code unit 0.
     QStringView text() const { return QStringView(m_data, m_size); }
 
 private:
+    [[noreturn]] static void notHex(const char16_t* g) { throw notHexFailure(QString::fromUtf16(g + 1, 4)); }
+    [[noreturn]] static void notHex(const char* g) { throw notHexFailure(QString::fromLatin1(g + 1, 4)); }
+    static Failure notHexFailure(const QString& digits)
+    {
+        return Failure(QStringLiteral("'$") + digits + QStringLiteral("' is not a valid integer value"));
+    }
+
     QString m_out;
     char16_t* m_data = nullptr;
     qsizetype m_size = 0;
     qsizetype m_capacity = 0;
     char16_t m_group[6] = {};
     int m_filled = 0;
+    bool m_ended = false;
+};
+
+// Where the file's text goes, piece by piece: as UTF-16 text, or as bytes known to be ASCII.
+class TextSink
+{
+public:
+    virtual ~TextSink() = default;
+    virtual void text(QStringView piece) = 0;
+    virtual void ascii(QByteArrayView piece) = 0;
+};
+
+bool allAscii(QByteArrayView bytes)
+{
+    const char* p = bytes.data();
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    quint64 any = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 word;
+        std::memcpy(&word, p + i, 8);
+        any |= word;
+    }
+    for (; i < n; ++i)
+        any |= static_cast<uchar>(p[i]);
+    return (any & 0x8080808080808080ULL) == 0;
+}
+
+// Layer 1 in pieces: the file's bytes, given in any number of pieces, become the same text as
+// the whole file read at once. A byte-order mark selects UTF-8, UTF-16 LE or UTF-16 BE; without
+// one the bytes are in the 8-bit code page. A NUL ends the text; an odd byte at the end of a
+// UTF-16 file is no character.
+class FileTextDecoder
+{
+public:
+    explicit FileTextDecoder(TextSink& sink) : m_sink(sink) {}
+
+    // False once the text has ended: later bytes are not needed.
+    bool feed(QByteArrayView bytes)
+    {
+        if (m_ended || bytes.isEmpty())
+            return !m_ended;
+        QByteArrayView data = bytes;
+        if (!m_held.isEmpty()) {
+            m_held.append(bytes.data(), bytes.size());
+            data = m_held;
+        }
+        if (m_kind == Kind::Unknown) {
+            if (data.size() < 3) {
+                if (m_held.isEmpty())
+                    m_held = data.toByteArray();
+                return true;
+            }
+            data = data.sliced(detect(data));
+        }
+        const qsizetype used = convert(data, false);
+        QByteArray rest = data.sliced(used).toByteArray();
+        m_held = std::move(rest);
+        return !m_ended;
+    }
+
+    void finish()
+    {
+        QByteArrayView data = m_held;
+        if (m_kind == Kind::Unknown)
+            data = data.sliced(detect(data));
+        if (!m_ended)
+            convert(data, true);
+        m_held.clear();
+    }
+
+private:
+    enum class Kind { Unknown, Utf8, Utf16LE, Utf16BE, EightBit };
+
+    // Chooses the encoding from the first bytes; returns the length of the byte-order mark.
+    qsizetype detect(QByteArrayView first)
+    {
+        const auto byte = [&](qsizetype i) {
+            return i < first.size() ? static_cast<uchar>(first[i]) : 0x100;
+        };
+        if (byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF) {
+            m_kind = Kind::Utf8;
+            return 3;
+        }
+        if (byte(0) == 0xFF && byte(1) == 0xFE) {
+            m_kind = Kind::Utf16LE;
+            return 2;
+        }
+        if (byte(0) == 0xFE && byte(1) == 0xFF) {
+            m_kind = Kind::Utf16BE;
+            return 2;
+        }
+        if (ansiCodePageName() == QLatin1String("UTF-8")) {
+            m_kind = Kind::Utf8;
+        } else {
+            m_kind = Kind::EightBit;
+            char ascii[128];
+            for (int c = 0; c < 128; ++c)
+                ascii[c] = static_cast<char>(c);
+            m_eightBitKeepsAscii = fromAnsi(QByteArrayView(ascii, 128)) == QLatin1String(ascii, 128);
+        }
+        return 0;
+    }
+
+    // Converts what can be converted now and returns the number of bytes used; the rest (half a
+    // UTF-8 sequence or half a UTF-16 unit) waits for the next piece unless this is the last.
+    qsizetype convert(QByteArrayView data, bool last)
+    {
+        if (m_kind == Kind::Utf16LE || m_kind == Kind::Utf16BE) {
+            const qsizetype units = data.size() / 2;
+            m_buffer.resize(units);
+            char16_t* out = reinterpret_cast<char16_t*>(m_buffer.data());
+            if (m_kind == Kind::Utf16LE)
+                qFromLittleEndian<char16_t>(data.data(), units, out);
+            else
+                qFromBigEndian<char16_t>(data.data(), units, out);
+            QStringView text(out, units);
+            const qsizetype nul = text.indexOf(QChar(0));
+            if (nul >= 0) {
+                text = text.left(nul);
+                m_ended = true;
+            }
+            m_sink.text(text);
+            return last ? data.size() : units * 2;
+        }
+
+        qsizetype size = data.size();
+        if (const void* nul = std::memchr(data.data(), 0, static_cast<size_t>(size))) {
+            size = static_cast<const char*>(nul) - data.data();
+            m_ended = true;
+            last = true;
+        }
+        const QByteArrayView bytes = data.first(size);
+        if ((m_kind == Kind::Utf8 || m_eightBitKeepsAscii) && allAscii(bytes)) {
+            m_sink.ascii(bytes);
+            return size;
+        }
+        if (m_kind == Kind::EightBit) {
+            m_sink.text(fromAnsi(bytes));
+            return size;
+        }
+        if (!last)
+            size -= incompleteUtf8Tail(bytes);
+        m_buffer.resize(m_utf8.requiredSpace(size));
+        const QChar* end = m_utf8.appendToBuffer(m_buffer.data(), data.first(size));
+        m_sink.text(QStringView(m_buffer.constData(), end - m_buffer.constData()));
+        return size;
+    }
+
+    // The number of bytes at the end that begin a UTF-8 sequence the data does not complete.
+    static qsizetype incompleteUtf8Tail(QByteArrayView data)
+    {
+        const qsizetype n = data.size();
+        for (qsizetype back = 1; back <= 3 && back <= n; ++back) {
+            const uchar c = static_cast<uchar>(data[n - back]);
+            if ((c & 0xC0) == 0x80)
+                continue; // a continuation byte: look further back for the lead
+            const qsizetype needed = (c & 0xE0) == 0xC0   ? 2
+                                     : (c & 0xF0) == 0xE0 ? 3
+                                     : (c & 0xF8) == 0xF0 ? 4
+                                                          : 1;
+            return needed > back ? back : 0;
+        }
+        return 0;
+    }
+
+    TextSink& m_sink;
+    Kind m_kind = Kind::Unknown;
+    bool m_eightBitKeepsAscii = false;
+    QByteArray m_held;
+    QString m_buffer;
+    QStringDecoder m_utf8{QStringDecoder::Utf8,
+                          QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
     bool m_ended = false;
 };
 
@@ -117,8 +352,18 @@ QStringList splitLines(QStringView text)
     qsizetype start = 0;
     qsizetype i = 0;
     while (i < n) {
+        // Four units at a time while none of them is below 14 (CR and LF are 13 and 10).
+        while (i + 4 <= n) {
+            quint64 word;
+            std::memcpy(&word, p + i, 8);
+            if (((word - 0x000E000E000E000EULL) & ~word & 0x8000800080008000ULL) != 0)
+                break;
+            i += 4;
+        }
+        if (i >= n)
+            break;
         const char16_t c = p[i];
-        if (c != CR && c != LF) {
+        if (!isBreak(c)) {
             ++i;
             continue;
         }
@@ -132,6 +377,68 @@ QStringList splitLines(QStringView text)
         lines.append(QString::fromUtf16(p + start, n - start));
     return lines;
 }
+
+// The encoded stream made from file text fed in pieces: every line break (CR LF, a lone CR or a
+// lone LF, also when a CR ends one piece and its LF begins the next) becomes CR LF, and a CR LF
+// follows the last line. The stream goes straight into the decoder and is never held whole.
+class BankStream : public TextSink
+{
+public:
+    explicit BankStream(qsizetype expectedTextSize) : m_decoder(expectedTextSize / 6) {}
+
+    void text(QStringView piece) override { feed(piece.utf16(), piece.size()); }
+    void ascii(QByteArrayView piece) override { feed(piece.data(), piece.size()); }
+
+    // The decoded lines; whatever is left in an unfinished group is not examined.
+    QStringList finish()
+    {
+        if (m_any && !m_lastWasBreak) {
+            m_decoder.put(CR);
+            m_decoder.put(LF);
+        }
+        return splitLines(m_decoder.text());
+    }
+
+private:
+    template <typename Char> void feed(const Char* p, qsizetype n)
+    {
+        if (n == 0)
+            return;
+        qsizetype i = 0;
+        if (m_pendingCr && p[0] == Char('\n'))
+            ++i; // the LF of a CR LF split between two pieces
+        m_pendingCr = false;
+        while (i < n) {
+            if (m_decoder.atGroupStart()) {
+                // Whole groups of four hex digits and no line break come straight from the text;
+                // anything else goes character by character.
+                i += m_decoder.groups(p + i, n - i);
+                if (i >= n)
+                    break;
+            }
+            const Char c = p[i++];
+            if (isBreak(c)) {
+                m_decoder.put(CR);
+                m_decoder.put(LF);
+                if (c == Char('\r')) {
+                    if (i == n)
+                        m_pendingCr = true;
+                    else if (p[i] == Char('\n'))
+                        ++i;
+                }
+            } else {
+                m_decoder.put(static_cast<std::make_unsigned_t<Char>>(c));
+            }
+        }
+        m_lastWasBreak = isBreak(p[n - 1]);
+        m_any = true;
+    }
+
+    GroupDecoder m_decoder;
+    bool m_pendingCr = false;
+    bool m_any = false;
+    bool m_lastWasBreak = false;
+};
 
 // First index from `from` on whose line is a terminator, or lines.size().
 qsizetype nextTerminator(const QStringList& lines, qsizetype from)
@@ -154,82 +461,73 @@ const char* const tooManyAnswers = "the question has more than five answers";
 const char* const tagLineIsTerminator = "the tag line begins with the terminator \\/";
 const char* const noQuestionLine = "the question has no question line (the terminator follows the tag line)";
 
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Opens the file for reading, or throws the failure made by cannotOpen from the reason. Only a
+// regular file is read: a folder, a pipe or a device in its place is refused without waiting.
+template <typename CannotOpen>
+void openRegularFile(QFile& file, const QString& path, const CannotOpen& cannotOpen)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw cannotOpen(systemReason(errno));
+    struct stat st;
+    QString refusal;
+    if (::fstat(fd, &st) != 0)
+        refusal = systemReason(errno);
+    else if (S_ISDIR(st.st_mode))
+        refusal = systemReason(EISDIR);
+    else if (!S_ISREG(st.st_mode))
+        refusal = QStringLiteral("Not a regular file");
+    else if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        refusal = file.errorString();
+    if (!refusal.isEmpty()) {
+        if (!file.isOpen())
+            ::close(fd);
+        throw cannotOpen(refusal);
+    }
+#else
+    const QFileInfo info(path);
+    if (info.isDir())
+        throw cannotOpen(systemReason(EISDIR));
+    if (info.exists() && !info.isFile())
+        throw cannotOpen(QStringLiteral("Not a regular file"));
+    file.setFileName(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw cannotOpen(file.errorString());
+#endif
+}
+
 } // namespace
 
 QString bankFileText(const QByteArray& bytes)
 {
-    const auto* b = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const qsizetype n = bytes.size();
-
-    if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
-        const char* start = bytes.constData() + 3;
-        const void* nul = std::memchr(start, 0, static_cast<size_t>(n - 3));
-        const qsizetype len = nul ? static_cast<const char*>(nul) - start : n - 3;
-        return QString::fromUtf8(start, len);
-    }
-
-    if (n >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) {
-        const bool little = b[0] == 0xFF;
-        const qsizetype units = (n - 2) / 2; // an odd trailing byte is no character
-        QString text(units, Qt::Uninitialized);
-        char16_t* out = reinterpret_cast<char16_t*>(text.data());
-        if (little)
-            qFromLittleEndian<char16_t>(b + 2, units, out);
-        else
-            qFromBigEndian<char16_t>(b + 2, units, out);
-        const qsizetype nul = QStringView(out, units).indexOf(QChar(0));
-        if (nul >= 0)
-            text.truncate(nul);
-        return text;
-    }
-
-    const void* nul = std::memchr(bytes.constData(), 0, static_cast<size_t>(n));
-    const qsizetype len = nul ? static_cast<const char*>(nul) - bytes.constData() : n;
-    return fromAnsi(QByteArrayView(bytes.constData(), len));
+    struct Collect : TextSink
+    {
+        QString all;
+        void text(QStringView piece) override { all.append(piece); }
+        void ascii(QByteArrayView piece) override { all.append(QLatin1String(piece.data(), piece.size())); }
+    } collect;
+    collect.all.reserve(bytes.size());
+    FileTextDecoder decoder(collect);
+    decoder.feed(bytes);
+    decoder.finish();
+    return collect.all;
 }
 
 QStringList decodeBank(QStringView fileText)
 {
     // The text ends at its first NUL.
-    qsizetype n = fileText.indexOf(QChar(0));
-    if (n < 0)
-        n = fileText.size();
-    const char16_t* p = fileText.utf16();
-
-    // The stream is the text with every line break written as CR LF, and a CR LF after the last
-    // line; it is fed to the decoder as it is produced, never held whole.
-    GroupDecoder decoder(n / 6);
-    qsizetype i = 0;
-    while (i < n) {
-        if (decoder.atGroupStart()) {
-            // Whole groups that hold no line break come straight from the text.
-            while (i + 6 <= n) {
-                const char16_t* g = p + i;
-                if (g[0] == CR || g[0] == LF || g[1] == CR || g[1] == LF || g[2] == CR || g[2] == LF ||
-                    g[3] == CR || g[3] == LF || g[4] == CR || g[4] == LF || g[5] == CR || g[5] == LF)
-                    break;
-                decoder.group(g);
-                i += 6;
-            }
-            if (i >= n)
-                break;
-        }
-        const char16_t c = p[i++];
-        if (c == CR || c == LF) {
-            decoder.put(CR);
-            decoder.put(LF);
-            if (c == CR && i < n && p[i] == LF)
-                ++i;
-        } else {
-            decoder.put(c);
-        }
-    }
-    if (n > 0 && p[n - 1] != CR && p[n - 1] != LF) {
-        decoder.put(CR);
-        decoder.put(LF);
-    }
-    // Whatever is left in an unfinished group is not examined.
-    return splitLines(decoder.text());
+    const qsizetype nul = fileText.indexOf(QChar(0));
+    if (nul >= 0)
+        fileText = fileText.left(nul);
+    BankStream stream(fileText.size());
+    stream.text(fileText);
+    return stream.finish();
 }
 
 QString bankRelativePath(const QString& lang, const Category& category)
@@ -246,20 +544,25 @@ QStringList loadBank(const QString& programFolder, const QString& lang, const Ca
         return Failure(QStringLiteral("Cannot open file \"") + relative + QStringLiteral("\". ") + reason);
     };
 
-    QFile file(path);
-    if (QFileInfo(path).isDir())
-        throw cannotOpen(QString::fromLocal8Bit(std::strerror(EISDIR)));
-    if (!file.open(QIODevice::ReadOnly))
-        throw cannotOpen(file.errorString());
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw cannotOpen(file.errorString());
-    file.close();
+    QFile file;
+    openRegularFile(file, path, cannotOpen);
 
-    QString text = bankFileText(bytes);
-    bytes = QByteArray();
-    QStringList lines = decodeBank(text);
-    text = QString();
+    // The file is read and decoded piece by piece: neither its bytes nor its text are held whole.
+    const qint64 fileSize = file.size();
+    BankStream stream(fileSize);
+    FileTextDecoder decoder(stream);
+    QByteArray piece(readPieceBytes, Qt::Uninitialized);
+    while (true) {
+        const qint64 got = file.read(piece.data(), piece.size());
+        if (got < 0)
+            throw cannotOpen(file.errorString());
+        if (got == 0 || !decoder.feed(QByteArrayView(piece.constData(), got)))
+            break;
+    }
+    decoder.finish();
+    file.close();
+    piece = QByteArray();
+    QStringList lines = stream.finish();
     checkBlocks(lines, category, relative);
     return lines;
 }
@@ -271,7 +574,9 @@ void checkBlocks(const QStringList& lines, const Category& category, const QStri
         throw Failure(outOfBounds(0));
     qsizetype terminator = -1; // the first terminator after the current tag line, once found
     for (qsizetype g = 0; g < n; ++g) {
-        if (!lines[g].contains(category.tag))
+        const QString& line = lines[g];
+        const qsizetype bracket = line.indexOf(QLatin1Char('['));
+        if (bracket < 0 || !QStringView(line).sliced(bracket).contains(category.tag))
             continue;
         if (isTerminator(lines[g]))
             throw Failure(blockMessage(relativePath, g, tagLineIsTerminator));

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace kevo;
@@ -130,6 +132,7 @@ TEST(BankDecoding, FileWithoutByteOrderMarkIsReadInTheCodePage)
                               "0041\xC1"),
                   QStringList{"A"});
         EXPECT_EQ(bankFileText("\xC0\xC1"), QStringLiteral("АБ"));
+        EXPECT_EQ(decodeBytes("#0041##04d8#"), QStringList{QStringLiteral("AӘ")});
     }
     {
         CodePageOverride cp(QStringLiteral("UTF-8"));
@@ -197,6 +200,14 @@ TEST(BankFile, UnreadableFileFailsWithPathAndReason)
     EXPECT_EQ(failureOf([&] { loadBank(folder, "kz", konst()); }), prefix + "Is a directory");
     ASSERT_TRUE(QDir(dir.path()).rmdir(konstPath));
 
+    // Neither a pipe nobody writes to nor an endless device is waited for.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath(konstPath)).constData(), 0600), 0);
+    EXPECT_EQ(failureOf([&] { loadBank(folder, "kz", konst()); }), prefix + "Not a regular file");
+    ASSERT_TRUE(QFile::remove(dir.filePath(konstPath)));
+    ASSERT_TRUE(QFile::link("/dev/zero", dir.filePath(konstPath)));
+    EXPECT_EQ(failureOf([&] { loadBank(folder, "kz", konst()); }), prefix + "Not a regular file");
+    ASSERT_TRUE(QFile::remove(dir.filePath(konstPath)));
+
     if (geteuid() == 0)
         GTEST_SKIP() << "file permissions do not bind the super-user";
     QFile file(dir.filePath(konstPath));
@@ -218,6 +229,89 @@ TEST(BankFile, MalformedBlockIsRejectedOnLoadingWithFileAndLine)
     EXPECT_EQ(failureOf([&] { loadBank(dir.path() + "/", "kz", konst()); }),
               "Question bank " + QDir::toNativeSeparators(konstPath) +
                   ", line 5: the question has no question line (the terminator follows the tag line)");
+}
+
+// Groups of the letter x filling exactly `size` bytes (at least 18): fillers of one byte or of
+// two (a Cyrillic letter in UTF-8) make every size reachable.
+QByteArray padding(qsizetype size, qsizetype& letters)
+{
+    qsizetype groups = (size + 7) / 8;
+    qsizetype extra = size - 6 * groups;
+    QByteArray out;
+    out.reserve(size);
+    for (qsizetype i = 0; i < groups; ++i) {
+        const qsizetype here = std::min<qsizetype>(extra, 2);
+        extra -= here;
+        out += here >= 1 ? "\xD0\xAF"
+                           "0078"
+                         : "#0078";
+        out += here == 2 ? "\xD0\xAF" : "#";
+    }
+    letters = groups;
+    return out;
+}
+
+TEST(BankFile, LargeFilesAreReadInPiecesThatJoinSeamlessly)
+{
+    // The reader takes a file in pieces of 1 MiB; each case puts something that must not be split
+    // across that boundary, at `offset`.
+    const qsizetype piece = qsizetype(1) << 20;
+    CodePageOverride cp(QStringLiteral("UTF-8"));
+    struct Case
+    {
+        const char* name;
+        qsizetype offset;
+        QByteArray tail;
+        QString decoded;
+    };
+    const Case cases[] = {
+        {"CR LF across the boundary", piece - 6, "#0041\r\n0042#", "AB"},
+        {"a lone CR ends a piece", piece - 6, "#0041\r0042#", "AB"},
+        {"a two-byte filler across the boundary", piece - 1,
+         "\xD0\xAF"
+         "0041#",
+         "A"},
+        {"a three-byte filler, one byte before", piece - 1,
+         "\xE2\x82\xAC"
+         "0041#",
+         "A"},
+        {"a three-byte filler, two bytes before", piece - 2,
+         "\xE2\x82\xAC"
+         "0041#",
+         "A"},
+        {"a NUL in the second piece", piece + 100, QByteArray("\0#zzzz#", 7), ""},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("subdivision/kz"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qsizetype letters = 0;
+        const QByteArray bytes = padding(c.offset, letters) + c.tail;
+        const QStringList expected{QString(letters, 'x') + c.decoded};
+        QFile file(dir.filePath(konstPath));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        EXPECT_EQ(loadBank(dir.path() + "/", "kz", konst()), expected);
+        EXPECT_EQ(decodeBytes(bytes), expected);
+    }
+
+    // UTF-16 over several pieces, with Kazakh text in the groups' fillers and digits.
+    QString text;
+    for (int i = 0; i < 40000; ++i)
+        text += QStringLiteral("[konst] %1\r\nСұрақ %1?\r\n+Иә\r\n\\/\r\n").arg(i);
+    QString encoded;
+    for (QChar c : text)
+        encoded += QStringLiteral("Ә%1ә").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+    QFile file(dir.filePath(konstPath));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(utf16(encoded, false));
+    file.close();
+    ASSERT_GT(file.size(), 3 * piece);
+    const QStringList lines = loadBank(dir.path() + "/", "kz", konst());
+    ASSERT_EQ(lines.size(), 160000);
+    EXPECT_EQ(lines[159998], "+Иә");
+    EXPECT_EQ(lines.mid(4, 4), (QStringList{"[konst] 1", "Сұрақ 1?", "+Иә", "\\/"}));
 }
 
 TEST(BankBlocks, CutCopiesLinesUpToTheTerminator)
