@@ -154,7 +154,7 @@ public:
     QStringView text() const { return QStringView(m_data, m_size); }
 
 private:
-    [[noreturn]] static void notHex(const char16_t* g) { throw notHexFailure(QString::fromUtf16(g + 1, 4)); }
+    [[noreturn]] static void notHex(const char16_t* g) { throw notHexFailure(QStringView(g + 1, 4).toString()); }
     [[noreturn]] static void notHex(const char* g) { throw notHexFailure(QString::fromLatin1(g + 1, 4)); }
     static Failure notHexFailure(const QString& digits)
     {
@@ -294,7 +294,8 @@ private:
         }
 
         qsizetype size = data.size();
-        if (const void* nul = std::memchr(data.data(), 0, static_cast<size_t>(size))) {
+        const void* nul = size > 0 ? std::memchr(data.data(), 0, static_cast<size_t>(size)) : nullptr;
+        if (nul) {
             size = static_cast<const char*>(nul) - data.data();
             m_ended = true;
             last = true;
@@ -367,14 +368,14 @@ QStringList splitLines(QStringView text)
             ++i;
             continue;
         }
-        lines.append(QString::fromUtf16(p + start, i - start));
+        lines.append(QStringView(p + start, i - start).toString());
         ++i;
         if (c == CR && i < n && p[i] == LF)
             ++i;
         start = i;
     }
     if (start < n)
-        lines.append(QString::fromUtf16(p + start, n - start));
+        lines.append(QStringView(p + start, n - start).toString());
     return lines;
 }
 
