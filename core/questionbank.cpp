@@ -154,7 +154,10 @@ public:
     QStringView text() const { return QStringView(m_data, m_size); }
 
 private:
-    [[noreturn]] static void notHex(const char16_t* g) { throw notHexFailure(QStringView(g + 1, 4).toString()); }
+    [[noreturn]] static void notHex(const char16_t* g)
+    {
+        throw notHexFailure(QStringView(g + 1, 4).toString());
+    }
     [[noreturn]] static void notHex(const char* g) { throw notHexFailure(QString::fromLatin1(g + 1, 4)); }
     static Failure notHexFailure(const QString& digits)
     {
