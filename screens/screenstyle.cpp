@@ -1,9 +1,11 @@
 #include "screens/screenstyle.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QStringList>
+#include <array>
 
 namespace kevo {
 
@@ -36,7 +38,9 @@ QSize glyphSize()
     return {29, 24};
 }
 
-QIcon glyphIcon(Glyph glyph)
+namespace {
+
+QIcon drawGlyph(Glyph glyph)
 {
     QIcon icon;
     for (int scale : {1, 2}) {
@@ -94,6 +98,28 @@ QIcon glyphIcon(Glyph glyph)
         icon.addPixmap(pixmap);
     }
     return icon;
+}
+
+constexpr size_t kGlyphs = size_t(Glyph::Postpone) + 1;
+std::array<QIcon, kGlyphs>* drawnGlyphs = nullptr; // freed with the application object
+
+} // namespace
+
+QIcon glyphIcon(Glyph glyph)
+{
+    // Drawn once for the whole run: the style keeps every icon picture it paints in the
+    // application's picture cache under that picture's identity, so new pictures for every new
+    // screen would pile up there examinee after examinee.
+    if (!drawnGlyphs) {
+        drawnGlyphs = new std::array<QIcon, kGlyphs>;
+        for (size_t i = 0; i < kGlyphs; ++i)
+            (*drawnGlyphs)[i] = drawGlyph(Glyph(i));
+        qAddPostRoutine([] {
+            delete drawnGlyphs;
+            drawnGlyphs = nullptr;
+        });
+    }
+    return (*drawnGlyphs)[size_t(glyph)];
 }
 
 } // namespace kevo
