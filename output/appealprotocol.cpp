@@ -7,6 +7,7 @@
 #include "platform/paths.h"
 #include "platform/textrules.h"
 
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace kevo {
@@ -80,6 +81,9 @@ QString writeAppealProtocol(const QStringList& lines, const QString& outputDir, 
         bytes += "\r\n";
     }
 
+    // A link planted under the protocol's name is replaced, never written through.
+    if (QFileInfo(path).isSymLink())
+        QFile::remove(path);
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
     const auto fail = [&path](const QString& reason) {

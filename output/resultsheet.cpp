@@ -9,6 +9,7 @@
 #include "platform/textrules.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QTemporaryFile>
 #include <exception>
@@ -21,6 +22,9 @@ namespace {
 // reason of a failure, or an empty text.
 QString saveWhole(const QString& path, const QByteArray& bytes)
 {
+    // A link planted under the sheet's name is replaced, never written through.
+    if (QFileInfo(path).isSymLink())
+        QFile::remove(path);
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
