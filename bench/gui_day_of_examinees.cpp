@@ -21,7 +21,9 @@
 #include "screens/tfrmtest.h"
 
 // The private print service of the printing tests, used as it is.
-#include "tests/output/cupsfixture.cpp"
+#include "privatecupsd.h"
+
+#include <cups/ipp.h>
 
 #include <QAbstractButton>
 #include <QApplication>

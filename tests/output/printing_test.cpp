@@ -1,4 +1,4 @@
-#include "cupsfixture.h"
+#include "privatecupsd.h"
 #include "outputfakes.h"
 #include "qtprint.h"
 #include "sheetfixture.h"

@@ -1,4 +1,4 @@
-#include "cupsfixture.h"
+#include "privatecupsd.h"
 
 #include <QDir>
 #include <QDirIterator>
