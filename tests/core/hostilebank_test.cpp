@@ -7,6 +7,7 @@
 #include "core/failure.h"
 #include "core/questionbank.h"
 #include "fakes.h"
+#include "support/peakmemory.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,57 +29,7 @@ using namespace kevo::testing;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool underAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool underAddressSanitizer = true;
-#else
-constexpr bool underAddressSanitizer = false;
-#endif
-#else
-constexpr bool underAddressSanitizer = false;
-#endif
-
 constexpr qint64 MB = 1000 * 1000;
-
-// The highest resident memory of this process since the last reset, in bytes; -1 when the
-// system does not tell. The sanitizers' own bookkeeping makes the figure meaningless under them.
-class PeakMemory
-{
-public:
-    // Starts a new measurement from the memory in use now; false when the peak cannot be reset.
-    static bool reset()
-    {
-#ifdef __GLIBC__
-        ::malloc_trim(0); // memory freed earlier would otherwise hide a new peak
-#endif
-        const int fd = ::open("/proc/self/clear_refs", O_WRONLY);
-        if (fd < 0)
-            return false;
-        const bool ok = ::write(fd, "5", 1) == 1;
-        ::close(fd);
-        return ok;
-    }
-
-    static qint64 peakBytes()
-    {
-        return statusField("VmHWM:");
-    }
-
-private:
-    static qint64 statusField(const char* name)
-    {
-        QFile status(QStringLiteral("/proc/self/status"));
-        if (!status.open(QIODevice::ReadOnly))
-            return -1;
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith(name))
-                return line.mid(qstrlen(name)).trimmed().split(' ').value(0).toLongLong() * 1024;
-        }
-        return -1;
-    }
-};
 
 QString failureOf(const std::function<void()>& step)
 {

@@ -2,6 +2,7 @@
 #include "core/failure.h"
 #include "core/questionbank.h"
 #include "platform/codepage.h"
+#include "support/utf16bytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 using namespace kevo;
+using namespace kevo::testing;
 
 namespace {
 
@@ -31,18 +33,6 @@ QByteArray enc(const QString& text)
         out += (k % 2) ? hex.toUpper() : hex;
         out += fillers[(k + 3) % 7];
         ++k;
-    }
-    return out;
-}
-
-QByteArray utf16(const QString& text, bool little)
-{
-    QByteArray out = little ? QByteArray("\xFF\xFE", 2) : QByteArray("\xFE\xFF", 2);
-    for (QChar c : text) {
-        const char hi = static_cast<char>(c.unicode() >> 8);
-        const char lo = static_cast<char>(c.unicode() & 0xFF);
-        out += little ? lo : hi;
-        out += little ? hi : lo;
     }
     return out;
 }

@@ -2,6 +2,8 @@
 // the value or the default, the screens go on, and memory stays within a few copies of the file.
 
 #include "localisation/languagefile.h"
+#include "support/peakmemory.h"
+#include "support/utf16bytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,71 +20,16 @@
 #endif
 
 using namespace kevo;
+using namespace kevo::testing;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool underAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool underAddressSanitizer = true;
-#else
-constexpr bool underAddressSanitizer = false;
-#endif
-#else
-constexpr bool underAddressSanitizer = false;
-#endif
-
 constexpr qint64 MB = 1000 * 1000;
-
-// The highest resident memory of this process since the last reset, in bytes; -1 when the
-// system does not tell.
-class PeakMemory
-{
-public:
-    // Starts a new measurement from the memory in use now; false when the peak cannot be reset.
-    static bool reset()
-    {
-#ifdef __GLIBC__
-        ::malloc_trim(0); // memory freed earlier would otherwise hide a new peak
-#endif
-        const int fd = ::open("/proc/self/clear_refs", O_WRONLY);
-        if (fd < 0)
-            return false;
-        const bool ok = ::write(fd, "5", 1) == 1;
-        ::close(fd);
-        return ok;
-    }
-
-    static qint64 peakBytes()
-    {
-        QFile status(QStringLiteral("/proc/self/status"));
-        if (!status.open(QIODevice::ReadOnly))
-            return -1;
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith("VmHWM:"))
-                return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-        }
-        return -1;
-    }
-};
 
 bool writeBytes(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-QByteArray utf16(const QString& text, bool little)
-{
-    QByteArray out = little ? QByteArray("\xFF\xFE", 2) : QByteArray("\xFE\xFF", 2);
-    for (QChar c : text) {
-        const char hi = static_cast<char>(c.unicode() >> 8);
-        const char lo = static_cast<char>(c.unicode() & 0xFF);
-        out += little ? lo : hi;
-        out += little ? hi : lo;
-    }
-    return out;
 }
 
 // Bytes that are no text: every byte value, scrambled.

@@ -1,4 +1,5 @@
 #include "localisation/languagefile.h"
+#include "support/utf16bytes.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 using namespace kevo;
+using namespace kevo::testing;
 
 namespace {
 
@@ -16,18 +18,6 @@ void writeFile(const QString& path, const QByteArray& bytes)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
-QByteArray utf16(const QString& text, bool little)
-{
-    QByteArray out = little ? QByteArray("\xFF\xFE", 2) : QByteArray("\xFE\xFF", 2);
-    for (QChar c : text) {
-        const char hi = static_cast<char>(c.unicode() >> 8);
-        const char lo = static_cast<char>(c.unicode() & 0xFF);
-        out += little ? lo : hi;
-        out += little ? hi : lo;
-    }
-    return out;
 }
 
 const QString smile = QString::fromUtf16(u"\U0001F600");
