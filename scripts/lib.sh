@@ -13,11 +13,15 @@ kevo_sudo() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
-# Installs the packages that are missing; does nothing (and asks nothing) when all are there.
+# The second, sanitized build of scripts/test and scripts/sanitize.
+KEVO_SANITIZER_PACKAGES=(clang-14 libclang-rt-14-dev)
+
+# Installs the packages that are missing, the project's and any given as arguments; does nothing
+# (and asks nothing) when all are there.
 kevo_install_packages() {
   local missing=()
   local p
-  for p in "${KEVO_PACKAGES[@]}"; do
+  for p in "${KEVO_PACKAGES[@]}" "$@"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
       missing+=("$p")
     fi

@@ -17,6 +17,11 @@ struct RoundTripCase
     QStringList lines; // the lines a test reads back
 };
 
+void PrintTo(const RoundTripCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 QString joinedWithLf(const QStringList& lines)
 {
     QString text;
@@ -283,6 +288,11 @@ struct CheckCase
     int code;             // expected exit code
     QStringList findings; // expected in the report, after "<file>"
 };
+
+void PrintTo(const CheckCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 std::vector<CheckCase> checkCases()
 {
