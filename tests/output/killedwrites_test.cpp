@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -193,6 +194,7 @@ TEST_F(KilledWrites, EachFileHoldsTheOldOrTheNewVersionWholeAfterAKillAtAnyMomen
     QByteArray protocols[2];
     QString sheetPath;
     QString protocolPath;
+    const auto roundStart = std::chrono::steady_clock::now();
     for (int v : {1, 0}) {
         const SheetOutcome out = writeSheet(v);
         ASSERT_TRUE(out.pdfWritten) << out.messages.join('\n').toStdString();
@@ -201,6 +203,11 @@ TEST_F(KilledWrites, EachFileHoldsTheOldOrTheNewVersionWholeAfterAKillAtAnyMomen
         protocolPath = writeProtocol(v);
         protocols[v] = readAll(protocolPath);
     }
+    // One round of both writes in this build (a sanitized build is many times slower): the random
+    // delays reach past it, so that whole rounds also complete between kills.
+    const auto roundMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - roundStart).count() /
+        2;
     ASSERT_NE(sheets[0], sheets[1]);
     ASSERT_NE(protocols[0], protocols[1]);
     ASSERT_EQ(withoutTimeStamps(readAll(writeSheet(0).pdfPath)), sheets[0])
@@ -212,7 +219,7 @@ TEST_F(KilledWrites, EachFileHoldsTheOldOrTheNewVersionWholeAfterAKillAtAnyMomen
     // at a write: a random few microseconds after the writer has begun saving the sheet or
     // writing the protocol.
     constexpr int kKills = 200;
-    constexpr int kMaxDelayMs = 120;
+    const int kMaxDelayMs = std::max<int>(120, static_cast<int>(3 * roundMs));
     std::mt19937 random(20240607);
     int landed[RoundDone + 1] = {};
     int keptOld[2] = {}; // sheet, protocol: still the version of before the writer started
