@@ -5,12 +5,28 @@
 
 namespace kevo {
 
+// Why a print job was not accepted. The output layer words the message in the test's language
+// from this, the printer's name and the detail; message is the built-in Russian wording.
+enum class PrintProblem {
+    None,
+    FileUnreadable,     // the PDF could not be opened or read (detail: path and reason)
+    ServiceUnavailable, // the print service does not answer (printer: the service's address)
+    NoDefaultPrinter,
+    PrinterUnavailable, // the default printer cannot be opened (detail: the system's reason)
+    PrinterStopped,     // paused, stopped, offline or in error (detail: what the queue says, may be empty)
+    NotAccepting,       // the queue refuses new jobs (detail: what the queue says, may be empty)
+    Refused,            // the job was refused while being sent (detail: the service's reason)
+};
+
 // The outcome of handing a file to the print service.
 struct PrintOutcome
 {
     bool accepted = false; // the default destination accepted the job
     int jobId = 0;
-    QString message; // when not accepted: what the person at the workstation is told
+    PrintProblem problem = PrintProblem::None;
+    QString printer; // the default printer's name (the service's address for ServiceUnavailable)
+    QString detail;
+    QString message; // when not accepted: the built-in wording of the problem
 };
 
 // The default printer of the system's print service.
