@@ -306,9 +306,7 @@ struct CachedFile
     QString path;
     FileStamp stamp;
     bool racy = false; // changed so shortly before it was read that a later change may keep its stamp
-    QString text;
-    QHash<QString, SectionIndex> sections;          // folded section name
-    QHash<QString, std::optional<QString>> answers; // from sections too large to index
+    LanguageText text;
 };
 
 // Files read lately, newest first. Every lookup checks the file's stamp and reads the file again
@@ -331,24 +329,7 @@ public:
             if (!file)
                 return std::nullopt;
         }
-        const QString foldedSection = folded(section);
-        const QString foldedKey = folded(key);
-        auto index = file->sections.find(foldedSection);
-        if (index == file->sections.end())
-            index = file->sections.insert(foldedSection, indexSection(file->text, foldedSection));
-        if (index->complete) {
-            const auto span = index->values.constFind(foldedKey);
-            if (span == index->values.cend())
-                return std::nullopt;
-            return readValue(QStringView(file->text).mid(span->start, span->size));
-        }
-        const QString question = foldedSection + QLatin1Char('\n') + foldedKey;
-        const auto known = file->answers.constFind(question);
-        if (known != file->answers.cend())
-            return *known;
-        std::optional<QString> answer = findValue(file->text, foldedSection, foldedKey);
-        file->answers.insert(question, answer);
-        return answer;
+        return file->text.value(section, key);
     }
 
 private:
@@ -379,16 +360,10 @@ private:
         const std::optional<FileStamp> stamp = stampOf(file);
         if (!stamp)
             return nullptr;
-        QByteArray bytes = file.readAll();
+        const bool racy = stamp->modified >= nowNanoseconds() - racyWindowNs ||
+                          stamp->changed >= nowNanoseconds() - racyWindowNs;
+        m_files.push_front(CachedFile{path, *stamp, racy, LanguageText(file.readAll())});
         file.close();
-        CachedFile entry;
-        entry.path = path;
-        entry.stamp = *stamp;
-        entry.racy = stamp->modified >= nowNanoseconds() - racyWindowNs ||
-                     stamp->changed >= nowNanoseconds() - racyWindowNs;
-        entry.text = iniText(bytes);
-        bytes = QByteArray();
-        m_files.push_front(std::move(entry));
         while (m_files.size() > maxFiles)
             m_files.pop_back();
         return &m_files.front();
@@ -405,6 +380,42 @@ IniCache& cache()
 }
 
 } // namespace
+
+struct LanguageText::Sections
+{
+    QHash<QString, SectionIndex> indexes;           // folded section name
+    QHash<QString, std::optional<QString>> answers; // from sections too large to index
+};
+
+LanguageText::LanguageText(const QByteArray& bytes) : m_text(iniText(bytes)), m_sections(std::make_unique<Sections>())
+{
+}
+
+LanguageText::~LanguageText() = default;
+LanguageText::LanguageText(LanguageText&&) noexcept = default;
+LanguageText& LanguageText::operator=(LanguageText&&) noexcept = default;
+
+std::optional<QString> LanguageText::value(const QString& section, const QString& key)
+{
+    const QString foldedSection = folded(section);
+    const QString foldedKey = folded(key);
+    auto index = m_sections->indexes.find(foldedSection);
+    if (index == m_sections->indexes.end())
+        index = m_sections->indexes.insert(foldedSection, indexSection(m_text, foldedSection));
+    if (index->complete) {
+        const auto span = index->values.constFind(foldedKey);
+        if (span == index->values.cend())
+            return std::nullopt;
+        return readValue(QStringView(m_text).mid(span->start, span->size));
+    }
+    const QString question = foldedSection + QLatin1Char('\n') + foldedKey;
+    const auto known = m_sections->answers.constFind(question);
+    if (known != m_sections->answers.cend())
+        return *known;
+    std::optional<QString> answer = findValue(m_text, foldedSection, foldedKey);
+    m_sections->answers.insert(question, answer);
+    return answer;
+}
 
 LanguageFile::LanguageFile(QString path) : m_path(std::move(path)) {}
 
