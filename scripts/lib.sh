@@ -7,6 +7,7 @@ KEVO_PACKAGES=(
   fonts-liberation2 poppler-utils
   cups cups-bsd cups-client printer-driver-cups-pdf
   locales
+  libqt6sql6-sqlite libqt6sql6-psql postgresql
 )
 
 kevo_sudo() {

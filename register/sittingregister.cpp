@@ -1,0 +1,687 @@
+#include "register/sittingregister.h"
+
+#include "core/category.h"
+#include "platform/paths.h"
+
+#include <QAtomicInt>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUuid>
+
+namespace kevo {
+
+namespace {
+
+const QString kSection = QStringLiteral("register");
+
+// The columns of table sittings, in the order rows are written and read.
+const QStringList& columns()
+{
+    static const QStringList list = [] {
+        QStringList c = {QStringLiteral("sitting_id"),   QStringLiteral("sitting_key"),
+                         QStringLiteral("state"),        QStringLiteral("surname"),
+                         QStringLiteral("name"),         QStringLiteral("patronymic"),
+                         QStringLiteral("position"),     QStringLiteral("rank_text"),
+                         QStringLiteral("rank_index"),   QStringLiteral("language"),
+                         QStringLiteral("workstation"),  QStringLiteral("program_version"),
+                         QStringLiteral("started_at"),   QStringLiteral("ended_at"),
+                         QStringLiteral("interruptions")};
+        for (const Category& s : categories()) {
+            c << s.key + QStringLiteral("_questions") << s.key + QStringLiteral("_correct")
+              << s.key + QStringLiteral("_percent") << s.key + QStringLiteral("_verdict");
+        }
+        c << QStringLiteral("passed") << QStringLiteral("sheet_file") << QStringLiteral("sheet_sha256")
+          << QStringLiteral("protocol_file") << QStringLiteral("protocol_sha256")
+          << QStringLiteral("journal_last_hash") << QStringLiteral("imported");
+        return c;
+    }();
+    return list;
+}
+
+QString columnType(const QString& column)
+{
+    if (column.endsWith(QLatin1String("_percent")))
+        return QStringLiteral("DOUBLE PRECISION NOT NULL DEFAULT 0");
+    if (column.endsWith(QLatin1String("_questions")) || column.endsWith(QLatin1String("_correct")) ||
+        column == QLatin1String("rank_index") || column == QLatin1String("imported"))
+        return QStringLiteral("INTEGER NOT NULL DEFAULT 0");
+    if (column == QLatin1String("passed"))
+        return QStringLiteral("INTEGER");
+    if (column == QLatin1String("sitting_id"))
+        return QStringLiteral("TEXT PRIMARY KEY");
+    if (column == QLatin1String("sitting_key") || column == QLatin1String("state"))
+        return QStringLiteral("TEXT NOT NULL");
+    return QStringLiteral("TEXT NOT NULL DEFAULT ''");
+}
+
+// Times are stored as UTC in ISO 8601 with milliseconds, so text order is time order.
+QString timeText(const QDateTime& time)
+{
+    return time.isValid() ? time.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")) : QString();
+}
+
+QDateTime timeFrom(const QString& text)
+{
+    return text.isEmpty() ? QDateTime() : QDateTime::fromString(text, Qt::ISODateWithMs);
+}
+
+// Texts are bound as empty, never NULL.
+QVariant textValue(const QString& text)
+{
+    return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
+}
+
+QVariantList values(const SittingRow& row)
+{
+    QVariantList v = {textValue(row.sittingId),
+                      textValue(row.sittingKey),
+                      row.state == SittingRow::State::Finished ? QStringLiteral("finished")
+                                                               : QStringLiteral("running"),
+                      textValue(row.surname),
+                      textValue(row.name),
+                      textValue(row.patronymic),
+                      textValue(row.position),
+                      textValue(row.rankText),
+                      row.rankIndex,
+                      textValue(row.language),
+                      textValue(row.workstation),
+                      textValue(row.programVersion),
+                      textValue(timeText(row.start)),
+                      textValue(timeText(row.end)),
+                      textValue(row.interruptions)};
+    for (int i = 0; i < 6; ++i)
+        v << row.questions[i] << row.correct[i] << row.percent[i] << textValue(row.verdict[i]);
+    v << (row.passed ? QVariant(int(*row.passed)) : QVariant(QMetaType(QMetaType::Int))) << textValue(row.sheetFile)
+      << textValue(row.sheetSha256) << textValue(row.protocolFile) << textValue(row.protocolSha256)
+      << textValue(row.journalLastHash) << int(row.imported);
+    return v;
+}
+
+SittingRow rowFrom(const QSqlQuery& q, int first = 0)
+{
+    SittingRow row;
+    int c = first;
+    const auto text = [&] { return q.value(c++).toString(); };
+    const auto number = [&] { return q.value(c++).toInt(); };
+    row.sittingId = text();
+    row.sittingKey = text();
+    row.state = text() == QLatin1String("finished") ? SittingRow::State::Finished : SittingRow::State::Running;
+    row.surname = text();
+    row.name = text();
+    row.patronymic = text();
+    row.position = text();
+    row.rankText = text();
+    row.rankIndex = number();
+    row.language = text();
+    row.workstation = text();
+    row.programVersion = text();
+    row.start = timeFrom(text());
+    row.end = timeFrom(text());
+    row.interruptions = text();
+    for (int i = 0; i < 6; ++i) {
+        row.questions[i] = number();
+        row.correct[i] = number();
+        row.percent[i] = q.value(c++).toDouble();
+        row.verdict[i] = text();
+    }
+    const QVariant passed = q.value(c++);
+    if (!passed.isNull())
+        row.passed = passed.toInt() != 0;
+    row.sheetFile = text();
+    row.sheetSha256 = text();
+    row.protocolFile = text();
+    row.protocolSha256 = text();
+    row.journalLastHash = text();
+    row.imported = number() != 0;
+    return row;
+}
+
+QString placeholders(int n)
+{
+    QStringList marks;
+    for (int i = 0; i < n; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QLatin1Char(','));
+}
+
+QString insertSql(const QString& conflict)
+{
+    return QStringLiteral("INSERT INTO sittings (%1) VALUES (%2) ON CONFLICT (sitting_id) %3")
+        .arg(columns().join(QLatin1Char(',')), placeholders(int(columns().size())), conflict);
+}
+
+QString selectColumns(const QString& prefix)
+{
+    QStringList c;
+    for (const QString& column : columns())
+        c << prefix + column;
+    return c.join(QLatin1Char(','));
+}
+
+QAtomicInt connectionCounter;
+
+} // namespace
+
+RegisterSettings RegisterSettings::fromLanguageFile(const TextSource& languageFile, const QString& outputDir)
+{
+    RegisterSettings s;
+    s.host = languageFile.ReadString(kSection, QStringLiteral("host"), QString()).trimmed();
+    s.postgres = !s.host.isEmpty();
+    bool ok = false;
+    const int port = languageFile.ReadString(kSection, QStringLiteral("port"), QString()).trimmed().toInt(&ok);
+    if (ok && port > 0 && port < 65536)
+        s.port = port;
+    s.database = languageFile.ReadString(kSection, QStringLiteral("database"), QStringLiteral("kevo")).trimmed();
+    s.user = languageFile.ReadString(kSection, QStringLiteral("user"), QString()).trimmed();
+    s.sqliteFile = joinPath(outputDir, QStringLiteral("register.sqlite"));
+    return s;
+}
+
+QString RegisterSettings::location() const
+{
+    if (!postgres)
+        return sqliteFile;
+    return QStringLiteral("postgresql://%1%2:%3/%4")
+        .arg(user.isEmpty() ? QString() : user + QLatin1Char('@'), host, QString::number(port), database);
+}
+
+QString RegisterProblem::message(const TextSource& languageFile, const QString& section) const
+{
+    QString what;
+    switch (kind) {
+    case Kind::None:
+        return {};
+    case Kind::Unreachable:
+        what = languageFile.ReadString(section, QStringLiteral("registerUnreachable"),
+                                       QStringLiteral("Реестр сдач недоступен"));
+        break;
+    case Kind::Damaged:
+        what = languageFile.ReadString(section, QStringLiteral("registerDamaged"),
+                                       QStringLiteral("Файл реестра сдач повреждён или не является реестром; "
+                                                      "он оставлен как есть"));
+        break;
+    case Kind::Locked:
+        what = languageFile.ReadString(section, QStringLiteral("registerLocked"),
+                                       QStringLiteral("Файл реестра сдач занят другой программой"));
+        break;
+    case Kind::Newer:
+        what = languageFile.ReadString(section, QStringLiteral("registerNewer"),
+                                       QStringLiteral("Реестр сдач записан более новой версией программы; "
+                                                      "он оставлен как есть"));
+        break;
+    case Kind::Failed:
+        what = languageFile.ReadString(section, QStringLiteral("registerFailed"),
+                                       QStringLiteral("Ошибка реестра сдач"));
+        break;
+    }
+    const QString after = languageFile.ReadString(
+        section, QStringLiteral("registerFallback"),
+        QStringLiteral("Повторная сдача проверяется по папке результатов, результаты ждут в очереди."));
+    QString text = what + QStringLiteral(": ") + location;
+    if (!detail.isEmpty())
+        text += QStringLiteral(" (") + detail + QLatin1Char(')');
+    return text + QStringLiteral(". ") + after;
+}
+
+std::unique_ptr<SittingRegister> SittingRegister::open(const TextSource& languageFile, const QString& outputDir)
+{
+    auto reg = std::make_unique<SittingRegister>(RegisterSettings::fromLanguageFile(languageFile, outputDir),
+                                                 joinPath(outputDir, QStringLiteral("register-queue")));
+    if (reg->isAvailable())
+        reg->flushQueue();
+    return reg;
+}
+
+SittingRegister::SittingRegister(RegisterSettings settings, QString queueFolder)
+    : m_settings(std::move(settings)),
+      m_queue(std::move(queueFolder)),
+      m_connection(QStringLiteral("kevo-register-%1").arg(connectionCounter.fetchAndAddRelaxed(1)))
+{
+}
+
+SittingRegister::~SittingRegister()
+{
+    disconnect();
+}
+
+bool SittingRegister::fail(RegisterProblem::Kind kind, const QString& detail)
+{
+    m_problem = RegisterProblem{kind, m_settings.location(), detail.trimmed()};
+    return false;
+}
+
+void SittingRegister::disconnect()
+{
+    if (QSqlDatabase::contains(m_connection)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_connection);
+    }
+    m_connected = false;
+}
+
+bool SittingRegister::isAvailable()
+{
+    return m_connected || connect();
+}
+
+bool SittingRegister::connect()
+{
+    disconnect();
+    m_problem = {};
+    const QString driver = m_settings.postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
+    if (!QSqlDatabase::isDriverAvailable(driver))
+        return fail(RegisterProblem::Kind::Unreachable,
+                    QStringLiteral("нет драйвера %1 (пакет libqt6sql6-%2)")
+                        .arg(driver, m_settings.postgres ? QStringLiteral("psql") : QStringLiteral("sqlite")));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(driver, m_connection);
+        if (m_settings.postgres) {
+            db.setHostName(m_settings.host);
+            db.setPort(m_settings.port);
+            db.setDatabaseName(m_settings.database);
+            if (!m_settings.user.isEmpty())
+                db.setUserName(m_settings.user);
+            db.setConnectOptions(QStringLiteral("connect_timeout=3;application_name=kevo"));
+        } else {
+            const QFileInfo info(m_settings.sqliteFile);
+            if (info.exists() && !info.isFile())
+                return fail(RegisterProblem::Kind::Damaged, QStringLiteral("не файл"));
+            if (!info.exists() && !forceDirectories(info.absolutePath()))
+                return fail(RegisterProblem::Kind::Unreachable, QStringLiteral("нет папки"));
+            db.setDatabaseName(m_settings.sqliteFile);
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
+        }
+        if (!db.open()) {
+            const QString error = db.lastError().text();
+            return fail(RegisterProblem::Kind::Unreachable, error);
+        }
+    }
+    m_connected = true;
+    if (!checkSchema()) {
+        const RegisterProblem problem = m_problem;
+        disconnect();
+        m_problem = problem;
+        return false;
+    }
+    return true;
+}
+
+bool SittingRegister::exec(QSqlQuery& query)
+{
+    if (query.exec())
+        return true;
+    const QSqlError error = query.lastError();
+    const QString code = error.nativeErrorCode();
+    auto kind = RegisterProblem::Kind::Failed;
+    if (!m_settings.postgres && (code == QLatin1String("5") || code == QLatin1String("6")))
+        kind = RegisterProblem::Kind::Locked;
+    else if (!m_settings.postgres && (code == QLatin1String("26") || code == QLatin1String("11")))
+        kind = RegisterProblem::Kind::Damaged;
+    else if (m_settings.postgres && !QSqlDatabase::database(m_connection, false).isOpen())
+        kind = RegisterProblem::Kind::Unreachable;
+    return fail(kind, error.text());
+}
+
+bool SittingRegister::execText(const QString& sql)
+{
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(sql);
+    return exec(query);
+}
+
+bool SittingRegister::begin()
+{
+    // SQLite: take the write lock at once, so two writers wait for each other instead of failing
+    // half-way through.
+    return execText(m_settings.postgres ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+bool SittingRegister::commit()
+{
+    return execText(QStringLiteral("COMMIT"));
+}
+
+void SittingRegister::rollback()
+{
+    const RegisterProblem problem = m_problem;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.exec(QStringLiteral("ROLLBACK"));
+    m_problem = problem;
+}
+
+// Reads before it writes anything: a file that is not a register, is locked or comes from a newer
+// version is left untouched. A new file or database gets the schema; an older one is upgraded.
+bool SittingRegister::checkSchema()
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    QStringList tables;
+    if (m_settings.postgres) {
+        // Workstations opening a new database at once must not create the schema twice.
+        if (!begin())
+            return false;
+        query.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(4716001)"));
+        if (!exec(query)) {
+            rollback();
+            return false;
+        }
+        query.prepare(QStringLiteral("SELECT table_name FROM information_schema.tables "
+                                     "WHERE table_schema = current_schema()"));
+    } else {
+        query.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+    }
+    if (!exec(query)) {
+        rollback();
+        return false;
+    }
+    while (query.next())
+        tables << query.value(0).toString();
+    query.finish();
+
+    int version = 0;
+    if (tables.contains(QLatin1String("register_schema"))) {
+        query.prepare(QStringLiteral("SELECT MAX(version) FROM register_schema"));
+        if (!exec(query) || !query.next()) {
+            rollback();
+            return m_problem ? false : fail(RegisterProblem::Kind::Damaged, QStringLiteral("нет версии"));
+        }
+        version = query.value(0).toInt();
+        query.finish();
+        if (version > kSchemaVersion) {
+            rollback();
+            return fail(RegisterProblem::Kind::Newer,
+                        QStringLiteral("версия %1, эта программа знает %2").arg(version).arg(kSchemaVersion));
+        }
+    } else if (!m_settings.postgres && !tables.isEmpty()) {
+        rollback();
+        return fail(RegisterProblem::Kind::Damaged, QStringLiteral("в файле чужие таблицы"));
+    }
+
+    if (!m_settings.postgres) {
+        // Persistent in the file; synchronous is per connection.
+        if (!execText(QStringLiteral("PRAGMA journal_mode=WAL")) || !execText(QStringLiteral("PRAGMA synchronous=FULL")))
+            return false;
+    }
+
+    if (version < kSchemaVersion) {
+        if (!m_settings.postgres && !begin())
+            return false;
+        // Forward upgrades, one step per version; version 0 is a new database.
+        bool ok = true;
+        if (version < 1) {
+            QStringList defs;
+            for (const QString& c : columns())
+                defs << c + QLatin1Char(' ') + columnType(c);
+            ok = execText(QStringLiteral("CREATE TABLE register_schema (version INTEGER NOT NULL)")) &&
+                 execText(QStringLiteral("CREATE TABLE sittings (%1)").arg(defs.join(QLatin1Char(',')))) &&
+                 execText(QStringLiteral("CREATE INDEX sittings_by_key ON sittings (sitting_key)")) &&
+                 execText(QStringLiteral("CREATE INDEX sittings_by_start ON sittings (started_at)")) &&
+                 execText(QStringLiteral("CREATE TABLE sitting_claims (sitting_key TEXT PRIMARY KEY, "
+                                         "sitting_id TEXT NOT NULL, claimed_at TEXT NOT NULL)")) &&
+                 execText(QStringLiteral("INSERT INTO register_schema (version) VALUES (1)"));
+        }
+        // Later versions: if (ok && version < 2) { ALTER TABLE ...; UPDATE register_schema ... }
+        if (!ok || !commit()) {
+            rollback();
+            return false;
+        }
+    } else if (m_settings.postgres) {
+        if (!commit()) {
+            rollback();
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<SittingRegister::BeginOutcome> SittingRegister::tryBegin(SittingRow& row)
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    if (!begin())
+        return std::nullopt;
+    QSqlQuery claim(db);
+    claim.prepare(QStringLiteral("INSERT INTO sitting_claims (sitting_key, sitting_id, claimed_at) VALUES (?, ?, ?) "
+                                 "ON CONFLICT (sitting_key) DO NOTHING"));
+    claim.addBindValue(row.sittingKey);
+    claim.addBindValue(row.sittingId);
+    claim.addBindValue(timeText(QDateTime::currentDateTimeUtc()));
+    if (!exec(claim)) {
+        rollback();
+        return std::nullopt;
+    }
+    BeginOutcome outcome;
+    if (claim.numRowsAffected() != 1) {
+        QSqlQuery holder(db);
+        holder.prepare(QStringLiteral("SELECT c.sitting_id FROM sitting_claims c WHERE c.sitting_key = ?"));
+        holder.addBindValue(row.sittingKey);
+        if (!exec(holder) || !holder.next()) {
+            rollback();
+            return std::nullopt;
+        }
+        const QString holderId = holder.value(0).toString();
+        holder.finish();
+        if (holderId != row.sittingId) {
+            rollback();
+            outcome.result = BeginResult::AlreadyThere;
+            outcome.existing = sittingOfKey(row.sittingKey);
+            if (!outcome.existing) {
+                // The key is claimed by a row that has not arrived yet (a queued sitting).
+                SittingRow held;
+                held.sittingId = holderId;
+                held.sittingKey = row.sittingKey;
+                outcome.existing = held;
+            }
+            return outcome;
+        }
+    }
+    QSqlQuery insert(db);
+    insert.prepare(insertSql(QStringLiteral("DO NOTHING")));
+    for (const QVariant& v : values(row))
+        insert.addBindValue(v);
+    if (!exec(insert) || !commit()) {
+        rollback();
+        return std::nullopt;
+    }
+    outcome.result = BeginResult::Started;
+    return outcome;
+}
+
+SittingRegister::BeginOutcome SittingRegister::beginSitting(SittingRow& row)
+{
+    if (row.sittingId.isEmpty())
+        row.sittingId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    row.sittingKey = sittingKey(row.surname, row.name, row.patronymic);
+    row.state = SittingRow::State::Running;
+
+    // A connection that broke since the last call (a restarted server) gets one fresh try.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!isAvailable())
+            break;
+        if (std::optional<BeginOutcome> outcome = tryBegin(row)) {
+            if (outcome->result == BeginResult::Started && m_queue.count() > 0)
+                flushQueue();
+            m_problem = {};
+            return *outcome;
+        }
+        if (m_problem.kind == RegisterProblem::Kind::Newer || m_problem.kind == RegisterProblem::Kind::Damaged)
+            break;
+        const RegisterProblem problem = m_problem;
+        disconnect();
+        m_problem = problem;
+    }
+    BeginOutcome outcome;
+    outcome.result = BeginResult::Unavailable;
+    outcome.problem = m_problem;
+    return outcome;
+}
+
+bool SittingRegister::upsertFinished(const SittingRow& row)
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    if (!begin())
+        return false;
+    QStringList updates;
+    for (const QString& c : columns()) {
+        if (c != QLatin1String("sitting_id"))
+            updates << c + QStringLiteral(" = excluded.") + c;
+    }
+    QSqlQuery upsert(db);
+    upsert.prepare(insertSql(QStringLiteral("DO UPDATE SET ") + updates.join(QLatin1Char(','))));
+    for (const QVariant& v : values(row))
+        upsert.addBindValue(v);
+    QSqlQuery claim(db);
+    claim.prepare(QStringLiteral("INSERT INTO sitting_claims (sitting_key, sitting_id, claimed_at) VALUES (?, ?, ?) "
+                                 "ON CONFLICT (sitting_key) DO NOTHING"));
+    claim.addBindValue(row.sittingKey);
+    claim.addBindValue(row.sittingId);
+    claim.addBindValue(timeText(QDateTime::currentDateTimeUtc()));
+    if (!exec(upsert) || !exec(claim) || !commit()) {
+        rollback();
+        return false;
+    }
+    return true;
+}
+
+SittingRegister::FinishOutcome SittingRegister::finishSitting(SittingRow row)
+{
+    if (row.sittingId.isEmpty())
+        row.sittingId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (row.sittingKey.isEmpty())
+        row.sittingKey = sittingKey(row.surname, row.name, row.patronymic);
+    row.state = SittingRow::State::Finished;
+
+    FinishOutcome outcome;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!isAvailable())
+            break;
+        if (upsertFinished(row)) {
+            m_problem = {};
+            outcome.result = FinishResult::Written;
+            if (m_queue.count() > 0)
+                flushQueue();
+            return outcome;
+        }
+        if (m_problem.kind == RegisterProblem::Kind::Newer || m_problem.kind == RegisterProblem::Kind::Damaged)
+            break;
+        const RegisterProblem problem = m_problem;
+        disconnect();
+        m_problem = problem;
+    }
+    outcome.problem = m_problem;
+    if (m_queue.save(row)) {
+        outcome.result = FinishResult::Queued;
+    } else {
+        outcome.result = FinishResult::Lost;
+        outcome.queueError = m_queue.errorText();
+    }
+    return outcome;
+}
+
+SittingRegister::FlushOutcome SittingRegister::flushQueue()
+{
+    FlushOutcome outcome;
+    const QList<SittingRow> rows = m_queue.rows();
+    outcome.unreadable = m_queue.unreadable();
+    if (!rows.isEmpty() && isAvailable()) {
+        for (const SittingRow& row : rows) {
+            if (!upsertFinished(row)) {
+                const RegisterProblem problem = m_problem;
+                disconnect();
+                m_problem = problem;
+                break;
+            }
+            m_queue.remove(row);
+            ++outcome.sent;
+        }
+    }
+    outcome.problem = m_problem;
+    outcome.waiting = m_queue.count();
+    return outcome;
+}
+
+std::optional<SittingRow> SittingRegister::sittingOfKey(const QString& key)
+{
+    if (!isAvailable())
+        return std::nullopt;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT %1 FROM sitting_claims c JOIN sittings s ON s.sitting_id = c.sitting_id "
+                                 "WHERE c.sitting_key = ?")
+                      .arg(selectColumns(QStringLiteral("s."))));
+    query.addBindValue(key);
+    if (!exec(query) || !query.next())
+        return std::nullopt;
+    return rowFrom(query);
+}
+
+std::optional<QList<SittingRow>> SittingRegister::sittings(const QDateTime& from, const QDateTime& to)
+{
+    if (!isAvailable())
+        return std::nullopt;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.setForwardOnly(true);
+    QString where = QStringLiteral("1 = 1");
+    if (from.isValid())
+        where += QStringLiteral(" AND started_at >= ?");
+    if (to.isValid())
+        where += QStringLiteral(" AND started_at < ?");
+    query.prepare(QStringLiteral("SELECT %1 FROM sittings WHERE %2 ORDER BY started_at, sitting_id")
+                      .arg(selectColumns(QString()), where));
+    if (from.isValid())
+        query.addBindValue(timeText(from));
+    if (to.isValid())
+        query.addBindValue(timeText(to));
+    if (!exec(query))
+        return std::nullopt;
+    QList<SittingRow> rows;
+    while (query.next())
+        rows.append(rowFrom(query));
+    return rows;
+}
+
+std::optional<int> SittingRegister::insertRows(const QList<SittingRow>& rows)
+{
+    if (!isAvailable() || !begin())
+        return std::nullopt;
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlQuery insert(db);
+    insert.prepare(insertSql(QStringLiteral("DO NOTHING")));
+    QSqlQuery claim(db);
+    claim.prepare(QStringLiteral("INSERT INTO sitting_claims (sitting_key, sitting_id, claimed_at) VALUES (?, ?, ?) "
+                                 "ON CONFLICT (sitting_key) DO NOTHING"));
+    const QString now = timeText(QDateTime::currentDateTimeUtc());
+    int entered = 0;
+    for (const SittingRow& row : rows) {
+        const QVariantList v = values(row);
+        for (int i = 0; i < v.size(); ++i)
+            insert.bindValue(i, v[i]);
+        if (!exec(insert)) {
+            rollback();
+            return std::nullopt;
+        }
+        if (insert.numRowsAffected() != 1)
+            continue;
+        ++entered;
+        claim.bindValue(0, row.sittingKey);
+        claim.bindValue(1, row.sittingId);
+        claim.bindValue(2, now);
+        if (!exec(claim)) {
+            rollback();
+            return std::nullopt;
+        }
+    }
+    if (!commit()) {
+        rollback();
+        return std::nullopt;
+    }
+    return entered;
+}
+
+} // namespace kevo

@@ -1,0 +1,148 @@
+#pragma once
+
+#include "core/textsource.h"
+#include "register/registerqueue.h"
+#include "register/sittingrow.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <memory>
+#include <optional>
+
+class QSqlQuery;
+
+namespace kevo {
+
+// Where the register lies: the language file's section "register" names a PostgreSQL server
+// (keys host, port, database, user; host may be a socket folder); without a host it is the SQLite
+// file OutputDir + "register.sqlite". No password is ever read from the language file: libpq
+// takes it from its password file (~/.pgpass, PGPASSFILE) or from PGPASSWORD.
+struct RegisterSettings
+{
+    bool postgres = false;
+    QString sqliteFile;
+    QString host;
+    int port = 5432;
+    QString database;
+    QString user;
+
+    static RegisterSettings fromLanguageFile(const TextSource& languageFile, const QString& outputDir);
+    // The file or the server, as messages name it.
+    QString location() const;
+};
+
+// Why the register cannot be used right now. The register file is then left exactly as it is.
+struct RegisterProblem
+{
+    enum class Kind {
+        None,
+        Unreachable, // the server does not answer, or the file cannot be opened
+        Damaged,     // not an SQLite file, or not a register
+        Locked,      // another program holds the file
+        Newer,       // written by a newer version of the program
+        Failed       // a statement failed (reason in detail)
+    };
+    Kind kind = Kind::None;
+    QString location; // the file or the server
+    QString detail;   // the database's own words
+
+    explicit operator bool() const { return kind != Kind::None; }
+    // One line for the supervisor, in the language of section `section` (kz, ru) of the language
+    // file, built-in Russian texts by default: what is wrong, with what, and that the test goes on
+    // with the folder check and the queue.
+    QString message(const TextSource& languageFile, const QString& section) const;
+};
+
+// The register of sittings. Every operation that needs the database first (re)connects when it
+// is not connected, so a server that comes back is used again at the next call. Nothing here
+// throws; a database that cannot be used gives a RegisterProblem and the rows go to the queue.
+class SittingRegister
+{
+public:
+    static constexpr int kSchemaVersion = 1;
+
+    // Opens the register the language file names (see RegisterSettings) with its queue folder
+    // OutputDir + "register-queue", and sends the queued rows when the register can be used.
+    static std::unique_ptr<SittingRegister> open(const TextSource& languageFile, const QString& outputDir);
+
+    SittingRegister(RegisterSettings settings, QString queueFolder);
+    ~SittingRegister();
+    SittingRegister(const SittingRegister&) = delete;
+    SittingRegister& operator=(const SittingRegister&) = delete;
+
+    const RegisterSettings& settings() const { return m_settings; }
+    bool isAvailable();                      // connects when needed
+    const RegisterProblem& problem() const { return m_problem; } // of the last operation
+
+    // ---- the workstation's calls
+
+    enum class BeginResult { Started, AlreadyThere, Unavailable };
+    struct BeginOutcome
+    {
+        BeginResult result = BeginResult::Unavailable;
+        std::optional<SittingRow> existing; // AlreadyThere: the sitting that holds the name
+        RegisterProblem problem;            // Unavailable: why
+    };
+    // Claims the examinee's key for a new sitting when its test is composed: fills row.sittingId
+    // (when empty), row.sittingKey (sittingKey() of the names) and state Running, then enters the
+    // row in one transaction unless a sitting already holds the key. Two workstations racing for
+    // one name: exactly one gets Started. Unavailable: the caller checks the folder instead.
+    BeginOutcome beginSitting(SittingRow& row);
+
+    enum class FinishResult { Written, Queued, Lost };
+    struct FinishOutcome
+    {
+        FinishResult result = FinishResult::Lost;
+        RegisterProblem problem; // Queued, Lost: why the register was not written
+        QString queueError;      // Lost: why the queue file could not be written either
+    };
+    // Writes the finished sitting (state set to Finished) in one transaction, replacing its running
+    // row; when the register cannot be used the row waits in the queue. Sends the queue after a
+    // successful write.
+    FinishOutcome finishSitting(SittingRow row);
+
+    struct FlushOutcome
+    {
+        int sent = 0;
+        int waiting = 0;           // still in the queue
+        QStringList unreadable;    // queue files that are not rows (left in place)
+        RegisterProblem problem;
+    };
+    // Sends every queued row; each is removed from the queue once it is in the register.
+    FlushOutcome flushQueue();
+    int queuedCount() const { return m_queue.count(); }
+    const RegisterQueue& queue() const { return m_queue; }
+
+    // ---- for kevo-admin and the benchmarks
+
+    // The sitting that holds a key, if any.
+    std::optional<SittingRow> sittingOfKey(const QString& key);
+    // Sittings that started in [from, to) (an invalid bound is open), oldest first.
+    std::optional<QList<SittingRow>> sittings(const QDateTime& from = {}, const QDateTime& to = {});
+    // Enters rows that are already complete in one transaction; a row whose sitting id is in the
+    // register is left as it is. Each row also claims its key when the key is free. Gives the
+    // number entered, or nothing on failure.
+    std::optional<int> insertRows(const QList<SittingRow>& rows);
+
+private:
+    bool connect();
+    void disconnect();
+    bool checkSchema();
+    bool exec(QSqlQuery& query);
+    bool execText(const QString& sql);
+    bool begin();
+    bool commit();
+    void rollback();
+    bool upsertFinished(const SittingRow& row);
+    std::optional<BeginOutcome> tryBegin(SittingRow& row);
+    bool fail(RegisterProblem::Kind kind, const QString& detail);
+
+    RegisterSettings m_settings;
+    RegisterQueue m_queue;
+    QString m_connection;
+    bool m_connected = false;
+    RegisterProblem m_problem;
+};
+
+} // namespace kevo

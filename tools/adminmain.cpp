@@ -1,0 +1,489 @@
+// kevo-admin: the supervisor's and the personnel office's tool: the register of sittings (list,
+// export, verify, import, report) and the supervisor's password.
+
+#include "localisation/languagefile.h"
+#include "output/outputdir.h"
+#include "output/reportvariables.h"
+#include "output/sheetrenderer.h"
+#include "platform/paths.h"
+#include "register/sittingregister.h"
+#include "tools/adminfiles.h"
+#include "tools/adminreport.h"
+#include "tools/adminsetpassword.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHash>
+#include <QSaveFile>
+#include <QSet>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace kevo {
+namespace {
+
+enum ExitCode { Success = 0, Failed = 1, WrongArguments = 2 };
+
+const char usageText[] = R"(kevo-admin: the register of sittings of KEVO, for the supervisor and the office.
+
+Usage:
+  kevo-admin list [--from DATE] [--to DATE] [--name TEXT]
+  kevo-admin export --csv FILE [--from DATE] [--to DATE] [--name TEXT]
+  kevo-admin verify
+  kevo-admin import [FOLDER | FILE.txt...]
+  kevo-admin report --from DATE --to DATE FILE.pdf
+  kevo-admin set-password ...
+  kevo-admin COMMAND --help
+
+Every command also takes:
+  --lang FILE     the language file (default: lang/lang.ini beside the program); its section
+                  [register] names a PostgreSQL server (host, port, database, user), else the
+                  register is the file register.sqlite in the output folder
+  --output DIR    the output folder (default: the one the language file names)
+
+DATE is YYYY-MM-DD; --to includes its whole day. The password of a PostgreSQL server is never
+in the language file: libpq reads it from ~/.pgpass (or PGPASSFILE) or from PGPASSWORD.
+
+Exit status: 0 done, 1 failed (verify: something is missing, changed or without a row),
+2 wrong arguments.
+)";
+
+const QHash<QString, QString>& commandHelp()
+{
+    static const QHash<QString, QString> help = {
+        {QStringLiteral("list"),
+         QStringLiteral(
+             "kevo-admin list [--from DATE] [--to DATE] [--name TEXT] [--lang FILE] [--output DIR]\n"
+             "Prints the sittings that started in the period, oldest first: start, name, rank, language,\n"
+             "outcome, workstation. --name keeps those whose surname, name or patronymic contain TEXT\n"
+             "(any letter case).\n")},
+        {QStringLiteral("export"),
+         QStringLiteral(
+             "kevo-admin export --csv FILE [--from DATE] [--to DATE] [--name TEXT] [--lang FILE] [--output "
+             "DIR]\n"
+             "Writes the sittings as CSV: UTF-8 with a byte-order mark (spreadsheet programs then show\n"
+             "Cyrillic and Kazakh letters), one row per sitting, a header row, fields separated by\n"
+             "commas. A text that begins with = + - or @ gets a leading ' so that no spreadsheet takes\n"
+             "it for a formula.\n")},
+        {QStringLiteral("verify"),
+         QStringLiteral(
+             "kevo-admin verify [--lang FILE] [--output DIR]\n"
+             "Recomputes the SHA-256 of every result sheet (result/) and protocol (appel/) in the output\n"
+             "folder and compares them with the register. Lists the files that are missing, changed, or\n"
+             "present without a row. Exit status 1 when it lists any.\n")},
+        {QStringLiteral("import"),
+         QStringLiteral(
+             "kevo-admin import [FOLDER | FILE.txt...] [--lang FILE] [--output DIR]\n"
+             "Enters a row for each protocol file (default: every .txt in the output folder's appel/)\n"
+             "that the register does not hold yet: names, times, questions and right answers per\n"
+             "subject, and the hashes of the protocol and of its sheet. The protocol holds no rank, so\n"
+             "these rows have no verdict. Importing the same files again adds nothing.\n")},
+        {QStringLiteral("report"),
+         QStringLiteral(
+             "kevo-admin report --from DATE --to DATE FILE.pdf [--lang FILE] [--output DIR]\n"
+             "Writes a one-page summary for the personnel office: sittings, passed and failed, and bar\n"
+             "charts of the pass rate per subject and per rank.\n")},
+    };
+    return help;
+}
+
+QTextStream& out()
+{
+    static QTextStream stream(stdout);
+    stream.setEncoding(QStringConverter::Utf8);
+    return stream;
+}
+
+QTextStream& err()
+{
+    static QTextStream stream(stderr);
+    stream.setEncoding(QStringConverter::Utf8);
+    return stream;
+}
+
+int usageError(const QString& message)
+{
+    err() << "kevo-admin: " << message << "\n"
+          << "kevo-admin --help: usage\n";
+    err().flush();
+    return WrongArguments;
+}
+
+struct Options
+{
+    QString command;
+    QStringList positional;
+    QHash<QString, QString> values;
+    bool help = false;
+};
+
+// Options take one value each; positional arguments are collected. Gives an error text or nothing.
+QString parse(const QStringList& args, const QStringList& allowed, Options& options)
+{
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            options.help = true;
+        } else if (a.startsWith(QLatin1String("--"))) {
+            if (!allowed.contains(a))
+                return QStringLiteral("unknown option %1").arg(a);
+            if (i + 1 >= args.size())
+                return QStringLiteral("%1 needs a value").arg(a);
+            options.values.insert(a, args[++i]);
+        } else {
+            options.positional << a;
+        }
+    }
+    return {};
+}
+
+bool dateOption(const Options& options, const QString& name, QDate& date, QString& error)
+{
+    if (!options.values.contains(name))
+        return true;
+    date = QDate::fromString(options.values.value(name), QStringLiteral("yyyy-MM-dd"));
+    if (!date.isValid()) {
+        error = QStringLiteral("%1: not a date (YYYY-MM-DD): %2").arg(name, options.values.value(name));
+        return false;
+    }
+    return true;
+}
+
+struct Context
+{
+    std::unique_ptr<LanguageFile> languageFile;
+    QString outputDir;
+    std::unique_ptr<SittingRegister> reg;
+};
+
+Context openRegister(const Options& options)
+{
+    Context c;
+    c.languageFile = std::make_unique<LanguageFile>(options.values.value(
+        QStringLiteral("--lang"), joinPath(programFolder(), QStringLiteral("lang/lang.ini"))));
+    c.outputDir = options.values.contains(QStringLiteral("--output"))
+                      ? options.values.value(QStringLiteral("--output"))
+                      : OutputDir(*c.languageFile);
+    c.reg = SittingRegister::open(*c.languageFile, c.outputDir);
+    return c;
+}
+
+int registerFailure(const Context& c)
+{
+    err() << "kevo-admin: " << c.reg->problem().message(*c.languageFile, QStringLiteral("ru")) << "\n";
+    if (c.reg->queuedCount() > 0)
+        err() << "kevo-admin: в очереди ждут " << c.reg->queuedCount() << " (" << c.reg->queue().folder()
+              << ")\n";
+    return Failed;
+}
+
+// The rows of a period, with the name filter applied.
+std::optional<QList<SittingRow>> selectedRows(Context& c, const Options& options, QString& error)
+{
+    QDate from, to;
+    if (!dateOption(options, QStringLiteral("--from"), from, error) ||
+        !dateOption(options, QStringLiteral("--to"), to, error))
+        return std::nullopt;
+    std::optional<QList<SittingRow>> rows =
+        c.reg->sittings(from.isValid() ? from.startOfDay() : QDateTime(),
+                        to.isValid() ? to.addDays(1).startOfDay() : QDateTime());
+    if (!rows)
+        return std::nullopt;
+    const QString name = options.values.value(QStringLiteral("--name"));
+    if (!name.isEmpty()) {
+        QList<SittingRow> kept;
+        for (const SittingRow& row : *rows) {
+            const QString full =
+                row.surname + QLatin1Char(' ') + row.name + QLatin1Char(' ') + row.patronymic;
+            if (full.contains(name, Qt::CaseInsensitive))
+                kept.append(row);
+        }
+        rows = kept;
+    }
+    return rows;
+}
+
+QString localTime(const QDateTime& time)
+{
+    return time.isValid() ? time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
+}
+
+QString outcomeText(const SittingRow& row)
+{
+    if (row.state == SittingRow::State::Running)
+        return QStringLiteral("идёт");
+    if (!row.passed)
+        return QStringLiteral("без итога");
+    return *row.passed ? QStringLiteral("прошёл") : QStringLiteral("не прошёл");
+}
+
+int runList(Context& c, const Options& options)
+{
+    QString error;
+    const std::optional<QList<SittingRow>> rows = selectedRows(c, options, error);
+    if (!error.isEmpty())
+        return usageError(error);
+    if (!rows)
+        return registerFailure(c);
+    for (const SittingRow& row : *rows) {
+        out() << localTime(row.start) << "  " << row.surname << ' ' << row.name << ' ' << row.patronymic
+              << "  " << (row.rankText.isEmpty() ? QStringLiteral("-") : row.rankText) << "  "
+              << (row.language.isEmpty() ? QStringLiteral("-") : row.language) << "  " << outcomeText(row)
+              << "  " << (row.workstation.isEmpty() ? QStringLiteral("-") : row.workstation) << "\n";
+    }
+    out() << "Сдач: " << rows->size() << "\n";
+    return Success;
+}
+
+QString csvField(const QString& value, bool isText)
+{
+    QString v = value;
+    if (isText && !v.isEmpty() &&
+        (v[0] == QLatin1Char('=') || v[0] == QLatin1Char('+') || v[0] == QLatin1Char('-') ||
+         v[0] == QLatin1Char('@')))
+        v.prepend(QLatin1Char('\''));
+    if (v.contains(QLatin1Char('"')) || v.contains(QLatin1Char(',')) || v.contains(QLatin1Char('\n')) ||
+        v.contains(QLatin1Char('\r')) || v.contains(QLatin1Char('\'')) || v.contains(QLatin1Char(';')))
+        v = QLatin1Char('"') + v.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+    return v;
+}
+
+int runExport(Context& c, const Options& options)
+{
+    const QString path = options.values.value(QStringLiteral("--csv"));
+    QString error;
+    const std::optional<QList<SittingRow>> rows = selectedRows(c, options, error);
+    if (!error.isEmpty())
+        return usageError(error);
+    if (!rows)
+        return registerFailure(c);
+
+    QStringList header = {
+        QStringLiteral("sitting_id"),  QStringLiteral("state"),           QStringLiteral("surname"),
+        QStringLiteral("name"),        QStringLiteral("patronymic"),      QStringLiteral("position"),
+        QStringLiteral("rank"),        QStringLiteral("rank_index"),      QStringLiteral("language"),
+        QStringLiteral("workstation"), QStringLiteral("program_version"), QStringLiteral("start"),
+        QStringLiteral("end"),         QStringLiteral("interruptions")};
+    static const char* const subjects[] = {"konst", "pravoohr", "ovd", "korrup", "kodeks", "logic"};
+    for (const char* s : subjects) {
+        const QString k = QString::fromLatin1(s);
+        header << k + QStringLiteral("_questions") << k + QStringLiteral("_correct")
+               << k + QStringLiteral("_percent") << k + QStringLiteral("_verdict");
+    }
+    header << QStringLiteral("passed") << QStringLiteral("sheet_file") << QStringLiteral("sheet_sha256")
+           << QStringLiteral("protocol_file") << QStringLiteral("protocol_sha256")
+           << QStringLiteral("journal_last_hash") << QStringLiteral("imported");
+
+    QString text = header.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    for (const SittingRow& row : *rows) {
+        QStringList f;
+        const auto t = [&f](const QString& v) { f << csvField(v, true); };
+        const auto n = [&f](const QString& v) { f << csvField(v, false); };
+        t(row.sittingId);
+        n(row.state == SittingRow::State::Finished ? QStringLiteral("finished") : QStringLiteral("running"));
+        t(row.surname);
+        t(row.name);
+        t(row.patronymic);
+        t(row.position);
+        t(row.rankText);
+        n(QString::number(row.rankIndex));
+        t(row.language);
+        t(row.workstation);
+        t(row.programVersion);
+        n(localTime(row.start));
+        n(localTime(row.end));
+        t(row.interruptions);
+        for (int i = 0; i < 6; ++i) {
+            n(QString::number(row.questions[i]));
+            n(QString::number(row.correct[i]));
+            n(QString::number(row.percent[i], 'g', 15));
+            t(row.verdict[i]);
+        }
+        n(row.passed ? (*row.passed ? QStringLiteral("1") : QStringLiteral("0")) : QString());
+        t(row.sheetFile);
+        n(row.sheetSha256);
+        t(row.protocolFile);
+        n(row.protocolSha256);
+        n(row.journalLastHash);
+        n(row.imported ? QStringLiteral("1") : QStringLiteral("0"));
+        text += f.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    }
+    QSaveFile file(path);
+    const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        err() << "kevo-admin: не удалось записать " << path << ": " << file.errorString() << "\n";
+        return Failed;
+    }
+    out() << "Записано сдач: " << rows->size() << " в " << path << "\n";
+    return Success;
+}
+
+int runVerify(Context& c)
+{
+    const std::optional<QList<SittingRow>> rows = c.reg->sittings();
+    if (!rows)
+        return registerFailure(c);
+    const VerifyFindings f = verifyOutputFolder(*rows, c.outputDir);
+    for (const QString& p : f.missing)
+        out() << "нет файла: " << p << "\n";
+    for (const QString& p : f.changed)
+        out() << "изменён: " << p << "\n";
+    for (const QString& p : f.withoutRow)
+        out() << "нет записи в реестре: " << p << "\n";
+    out() << "Проверено файлов: " << f.checked << "; нет: " << f.missing.size()
+          << ", изменено: " << f.changed.size() << ", без записи: " << f.withoutRow.size() << "\n";
+    return f.clean() ? Success : Failed;
+}
+
+int runImport(Context& c, const Options& options)
+{
+    QStringList files;
+    const QStringList sources = options.positional.isEmpty()
+                                    ? QStringList{joinPath(c.outputDir, QStringLiteral("appel"))}
+                                    : options.positional;
+    for (const QString& source : sources) {
+        const QFileInfo info(source);
+        if (info.isDir()) {
+            QStringList names = QDir(source).entryList({QStringLiteral("*.[tT][xX][tT]")}, QDir::Files);
+            names.sort();
+            for (const QString& name : names)
+                files << joinPath(source, name);
+        } else if (info.isFile()) {
+            files << source;
+        } else {
+            return usageError(QStringLiteral("no such file or folder: %1").arg(source));
+        }
+    }
+    const std::optional<QList<SittingRow>> existing = c.reg->sittings();
+    if (!existing)
+        return registerFailure(c);
+    QSet<QString> known;
+    for (const SittingRow& row : *existing)
+        known.insert(row.protocolSha256);
+
+    QList<SittingRow> rows;
+    int skipped = 0;
+    for (const QString& path : files) {
+        std::optional<SittingRow> row = rowFromProtocol(path, c.outputDir);
+        if (!row) {
+            err() << "kevo-admin: не протокол: " << path << "\n";
+            ++skipped;
+            continue;
+        }
+        if (!known.contains(row->protocolSha256))
+            rows.append(*row);
+    }
+    const std::optional<int> entered = c.reg->insertRows(rows);
+    if (!entered)
+        return registerFailure(c);
+    out() << "Перенесено: " << *entered << "; уже в реестре: " << (files.size() - skipped - *entered)
+          << "; не протоколы: " << skipped << "\n";
+    return Success;
+}
+
+int runReport(Context& c, const Options& options)
+{
+    QString error;
+    QDate from, to;
+    if (!dateOption(options, QStringLiteral("--from"), from, error) ||
+        !dateOption(options, QStringLiteral("--to"), to, error))
+        return usageError(error);
+    if (!from.isValid() || !to.isValid() || options.positional.size() != 1)
+        return usageError(QStringLiteral("report needs --from DATE --to DATE FILE.pdf"));
+    if (to < from)
+        return usageError(QStringLiteral("--to is before --from"));
+    const std::optional<QList<SittingRow>> rows =
+        c.reg->sittings(from.startOfDay(), to.addDays(1).startOfDay());
+    if (!rows)
+        return registerFailure(c);
+    const SummaryFigures figures = SummaryFigures::of(*rows);
+    QStringList messages;
+    QByteArray pdf;
+    try {
+        pdf = renderSheetPdf(summaryLayout(figures, from, to), ReportVariables(ResultSheetData{}),
+                             QStringLiteral("Сводка результатов тестирования"), programFolder(), messages);
+    } catch (const std::exception&) {
+        err() << "kevo-admin: не удалось нарисовать сводку\n";
+        return Failed;
+    }
+    const QString path = options.positional.first();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit()) {
+        err() << "kevo-admin: не удалось записать " << path << ": " << file.errorString() << "\n";
+        return Failed;
+    }
+    out() << "Сдач: " << figures.sittings << ", прошли: " << figures.passed
+          << ", не прошли: " << figures.failed << "; сводка: " << path << "\n";
+    return Success;
+}
+
+int run(const QStringList& args)
+{
+    if (args.isEmpty())
+        return usageError(QStringLiteral("no command"));
+    const QString command = args.first();
+    if (command == QLatin1String("--help") || command == QLatin1String("-h") ||
+        command == QLatin1String("help")) {
+        out() << usageText;
+        return Success;
+    }
+    if (command == QLatin1String("set-password"))
+        return runSetPassword(args.mid(1));
+    if (!commandHelp().contains(command))
+        return usageError(QStringLiteral("unknown command %1").arg(command));
+
+    QStringList allowed = {QStringLiteral("--lang"), QStringLiteral("--output")};
+    if (command == QLatin1String("list") || command == QLatin1String("export"))
+        allowed << QStringLiteral("--from") << QStringLiteral("--to") << QStringLiteral("--name");
+    if (command == QLatin1String("export"))
+        allowed << QStringLiteral("--csv");
+    if (command == QLatin1String("report"))
+        allowed << QStringLiteral("--from") << QStringLiteral("--to");
+    Options options;
+    options.command = command;
+    const QString error = parse(args.mid(1), allowed, options);
+    if (options.help) {
+        out() << commandHelp().value(command);
+        return Success;
+    }
+    if (!error.isEmpty())
+        return usageError(error);
+    if (command != QLatin1String("import") && command != QLatin1String("report") &&
+        !options.positional.isEmpty())
+        return usageError(QStringLiteral("unexpected argument %1").arg(options.positional.first()));
+    if (command == QLatin1String("export") && options.values.value(QStringLiteral("--csv")).isEmpty())
+        return usageError(QStringLiteral("export needs --csv FILE"));
+
+    Context c = openRegister(options);
+    if (command == QLatin1String("list"))
+        return runList(c, options);
+    if (command == QLatin1String("export"))
+        return runExport(c, options);
+    if (command == QLatin1String("verify"))
+        return runVerify(c);
+    if (command == QLatin1String("import"))
+        return runImport(c, options);
+    return runReport(c, options);
+}
+
+} // namespace
+} // namespace kevo
+
+int main(int argc, char** argv)
+{
+    // The report draws fonts, which needs a GUI application; without a display it draws off screen.
+    const bool report = argc > 1 && qstrcmp(argv[1], "report") == 0;
+    if (report && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> app = report ? std::make_unique<QGuiApplication>(argc, argv)
+                                                   : std::make_unique<QCoreApplication>(argc, argv);
+    QStringList args = QCoreApplication::arguments();
+    args.removeFirst();
+    const int code = kevo::run(args);
+    kevo::out().flush();
+    kevo::err().flush();
+    return code;
+}
