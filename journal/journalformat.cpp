@@ -1,0 +1,167 @@
+#include "journal/journalformat.h"
+
+#include "platform/paths.h"
+
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QSysInfo>
+
+// The records, beside "seq", "prev", "at" and "type":
+//
+//   start     "version", "workstation", "examinee" {"surname", "name", "patronymic", "position",
+//             "rank", "rankIndex"}, "language", "start" (ISO 8601), "startText" (as the protocol
+//             prints it), "left" (seconds), "questions" (array of blocks, each an array of lines)
+//   answer    "question" (index from 0), "slot" (2..6), "text", "marker", "left"
+//   postpone  "question", "left"
+//   time      "left"
+//   resume    "from" (the last record before the interruption), "consent", "left"
+//   end       "reason" ("last-answer", "time-up", "exit-button", "as-it-stood"), "left",
+//             "endText" (as the protocol prints it); for "as-it-stood" also "from" and "consent"
+//
+// "consent" is "password" or "confirmed-no-password".
+
+namespace kevo {
+
+QString programVersion()
+{
+    return QStringLiteral(KEVO_VERSION);
+}
+
+QString workstationName()
+{
+    return QSysInfo::machineHostName();
+}
+
+QString journalFolder(const QString& outputDir)
+{
+    return joinPath(outputDir, QStringLiteral("journal"));
+}
+
+namespace journalformat {
+
+QByteArray lineHash(QByteArrayView line)
+{
+    return QCryptographicHash::hash(line, QCryptographicHash::Sha256).toHex();
+}
+
+QString timeText(const QDateTime& time)
+{
+    return time.toUTC().toString(Qt::ISODateWithMs);
+}
+
+QDateTime timeFromText(const QString& text)
+{
+    return QDateTime::fromString(text, Qt::ISODateWithMs);
+}
+
+namespace {
+
+struct Name
+{
+    EndReason reason;
+    const char* text;
+};
+constexpr Name endReasonNames[] = {
+    {EndReason::LastAnswer, "last-answer"},
+    {EndReason::TimeUp, "time-up"},
+    {EndReason::ExitButton, "exit-button"},
+    {EndReason::FinishedAsItStood, "as-it-stood"},
+};
+
+} // namespace
+
+QString endReasonName(EndReason reason)
+{
+    for (const Name& n : endReasonNames) {
+        if (n.reason == reason)
+            return QString::fromLatin1(n.text);
+    }
+    return {};
+}
+
+std::optional<EndReason> endReasonFromName(const QString& name)
+{
+    for (const Name& n : endReasonNames) {
+        if (name == QLatin1String(n.text))
+            return n.reason;
+    }
+    return std::nullopt;
+}
+
+QString consentName(SupervisorConsent consent)
+{
+    return consent == SupervisorConsent::Password ? QStringLiteral("password")
+                                                  : QStringLiteral("confirmed-no-password");
+}
+
+std::optional<SupervisorConsent> consentFromName(const QString& name)
+{
+    if (name == QLatin1String("password"))
+        return SupervisorConsent::Password;
+    if (name == QLatin1String("confirmed-no-password"))
+        return SupervisorConsent::ConfirmedNoPassword;
+    return std::nullopt;
+}
+
+QJsonObject headerObject(const JournalHeader& header)
+{
+    const JournalExaminee& e = header.examinee;
+    QJsonArray questions;
+    for (const QStringList& block : header.questions)
+        questions.append(QJsonArray::fromStringList(block));
+    return QJsonObject{
+        {QStringLiteral("type"), QStringLiteral("start")},
+        {QStringLiteral("version"), header.programVersion},
+        {QStringLiteral("workstation"), header.workstation},
+        {QStringLiteral("examinee"),
+         QJsonObject{{QStringLiteral("surname"), e.serName},
+                     {QStringLiteral("name"), e.name},
+                     {QStringLiteral("patronymic"), e.lastName},
+                     {QStringLiteral("position"), e.position},
+                     {QStringLiteral("rank"), e.rank},
+                     {QStringLiteral("rankIndex"), e.rankIndex}}},
+        {QStringLiteral("language"), header.language},
+        {QStringLiteral("start"), timeText(header.startTime)},
+        {QStringLiteral("startText"), header.startTimeText},
+        {QStringLiteral("left"), header.secondsLeft},
+        {QStringLiteral("questions"), questions},
+    };
+}
+
+std::optional<JournalHeader> headerFromObject(const QJsonObject& o)
+{
+    const QJsonValue examinee = o.value(QStringLiteral("examinee"));
+    const QJsonValue questions = o.value(QStringLiteral("questions"));
+    const QJsonValue left = o.value(QStringLiteral("left"));
+    if (!examinee.isObject() || !questions.isArray() || !left.isDouble())
+        return std::nullopt;
+    JournalHeader h;
+    h.programVersion = o.value(QStringLiteral("version")).toString();
+    h.workstation = o.value(QStringLiteral("workstation")).toString();
+    const QJsonObject e = examinee.toObject();
+    h.examinee.serName = e.value(QStringLiteral("surname")).toString();
+    h.examinee.name = e.value(QStringLiteral("name")).toString();
+    h.examinee.lastName = e.value(QStringLiteral("patronymic")).toString();
+    h.examinee.position = e.value(QStringLiteral("position")).toString();
+    h.examinee.rank = e.value(QStringLiteral("rank")).toString();
+    h.examinee.rankIndex = e.value(QStringLiteral("rankIndex")).toInt(-1);
+    h.language = o.value(QStringLiteral("language")).toString();
+    h.startTime = timeFromText(o.value(QStringLiteral("start")).toString());
+    h.startTimeText = o.value(QStringLiteral("startText")).toString();
+    h.secondsLeft = left.toInt();
+    for (const QJsonValue& block : questions.toArray()) {
+        if (!block.isArray())
+            return std::nullopt;
+        QStringList lines;
+        for (const QJsonValue& line : block.toArray()) {
+            if (!line.isString())
+                return std::nullopt;
+            lines.append(line.toString());
+        }
+        h.questions.append(lines);
+    }
+    return h;
+}
+
+} // namespace journalformat
+} // namespace kevo

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "journal/journalrecords.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+
+namespace kevo {
+
+// A journal read back: the sitting as far as its records go.
+//
+// A last line without its line end (the program was killed, or the power cut, while writing it)
+// is dropped and the rest used. Every other line must be a record whose number is its line
+// number and whose "prev" is the hash of the line before; since a changed line shows only in the
+// next line's "prev", a line is trusted only when the line after it confirms it (the last line
+// stands on its own). The first line that is not trusted breaks the chain: the sitting is taken
+// from the lines before it only, and it cannot be resumed (it may be finished as it stood).
+struct JournalContents
+{
+    QString path;
+    QString readError; // the file could not be read (then nothing below is set)
+
+    bool hasHeader = false; // the first record is a whole, well-formed start record
+    JournalHeader header;
+
+    // From the records before the chain break (all records when there is none):
+    QVector<JournalAnswer> answers;      // in the order given
+    QVector<int> postponements;          // question indices, in order
+    QVector<JournalInterruption> interruptions;
+    int currentQuestion = 0;             // the question on screen after the last record
+    int secondsLeft = 0;                 // the last time left recorded
+    QDateTime lastRecordTime;            // when the last record was written
+    int validRecords = 0;                // records before the chain break
+
+    // The end, when the file's last whole line is an end record (also after a chain break: a
+    // damaged sitting finished as it stood).
+    bool finished = false;
+    EndReason endReason = EndReason::LastAnswer;
+    QString endTimeText;
+
+    // Where the chain broke: the line number (from 1) of the first line that does not belong,
+    // and what is wrong with it; 0 when the chain is whole.
+    int chainBreakLine = 0;
+    QString chainBreakReason;
+
+    bool tornLastLine = false;    // a last line without its line end was dropped
+    int lineCount = 0;            // whole lines in the file
+    qint64 wholeLinesBytes = 0;   // the file's size without the torn last line
+    QByteArray lastLineHash;      // hex SHA-256 of the last whole line (what the next record chains to)
+
+    int answeredCount() const { return int(answers.size()); }
+    // The sitting may go on: a start record, no chain break, no end.
+    bool canResume() const { return readError.isEmpty() && hasHeader && chainBreakLine == 0 && !finished; }
+    // The sitting may be finished as it stood: a start record and no end.
+    bool canFinishAsItStood() const { return readError.isEmpty() && hasHeader && !finished; }
+};
+
+// Reads a journal. Never throws; a file that cannot be read gives readError.
+JournalContents readJournal(const QString& path);
+
+// The journals in `folder` whose sittings have no end and have a start record, oldest first.
+// Only the last few kilobytes of a finished journal are read, so a folder of many finished
+// sittings is looked through quickly.
+QVector<JournalContents> findUnfinishedJournals(const QString& folder);
+
+} // namespace kevo

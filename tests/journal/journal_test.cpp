@@ -1,0 +1,301 @@
+// The journal written and read back: the round trip, torn and damaged files, write failures.
+
+#include "journalfixture.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace kevo;
+using namespace kevo::testing;
+
+namespace {
+
+// The answer to question q in its right slot (or the slot after it when wrong).
+bool answer(JournalWriter& w, const JournalHeader& h, int q, bool right, int left)
+{
+    const int slot = 2 + (q % 5 + (right ? 0 : 1)) % 5;
+    const QString line = h.questions[q][slot];
+    return w.recordAnswer(q, slot, line.mid(1), line.left(1), left);
+}
+
+QStringList journalFiles(const QString& folder)
+{
+    return QDir(folder).entryList(QStringList{QStringLiteral("*.journal")}, QDir::Files);
+}
+
+TEST(JournalRoundTrip, TheSittingIsReadBackAsWrittenAcrossAnInterruption)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("out/journal")); // made when missing
+    const JournalHeader header = sampleHeader();
+
+    JournalWriter first;
+    ASSERT_TRUE(first.start(folder, header)) << first.problem().toStdString();
+    EXPECT_TRUE(answer(first, header, 0, true, 4190));
+    EXPECT_TRUE(first.recordPostponement(1, 4185));
+    EXPECT_TRUE(answer(first, header, 2, false, 4170));
+    EXPECT_TRUE(first.recordTimeLeft(4160));
+    EXPECT_TRUE(first.recordPostponement(69, 4150)); // wraps round to the first open question
+    ASSERT_TRUE(first.isComplete());
+
+    const JournalContents interrupted = readJournal(first.path());
+    EXPECT_EQ(interrupted.readError, QString());
+    EXPECT_TRUE(interrupted.hasHeader);
+    EXPECT_EQ(interrupted.header, header);
+    EXPECT_EQ(interrupted.answeredCount(), 2);
+    EXPECT_EQ(interrupted.postponements, (QVector<int>{1, 69}));
+    EXPECT_EQ(interrupted.currentQuestion, 1);
+    EXPECT_EQ(interrupted.secondsLeft, 4150);
+    EXPECT_FALSE(interrupted.finished);
+    EXPECT_TRUE(interrupted.canResume());
+    EXPECT_EQ(interrupted.lastLineHash, first.lastLineHash());
+    EXPECT_EQ(interrupted.validRecords, 6);
+    EXPECT_EQ(interrupted.chainBreakLine, 0);
+
+    JournalWriter second;
+    ASSERT_TRUE(second.resumeFile(interrupted)) << second.problem().toStdString();
+    EXPECT_TRUE(second.recordResume(interrupted.lastRecordTime, SupervisorConsent::ConfirmedNoPassword, 4150));
+    for (int q = 1; q < 70; ++q) {
+        if (q != 2) {
+            EXPECT_TRUE(answer(second, header, q, q % 3 != 0, 4000 - q));
+        }
+    }
+    EXPECT_TRUE(second.recordEnd(EndReason::LastAnswer, 3931, QStringLiteral("15:20:01")));
+
+    const JournalContents done = readJournal(first.path());
+    EXPECT_EQ(done.header, header);
+    ASSERT_EQ(done.answeredCount(), 70);
+    QVector<int> order;
+    for (const JournalAnswer& a : done.answers)
+        order.append(a.question);
+    QVector<int> expected{0, 2, 1};
+    for (int q = 3; q < 70; ++q)
+        expected.append(q);
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(done.answers[0].slot, 2);
+    EXPECT_EQ(done.answers[0].marker, QStringLiteral("+"));
+    EXPECT_EQ(done.answers[0].text, QStringLiteral("Жауап 1"));
+    EXPECT_EQ(done.answers[1].slot, 5);
+    EXPECT_EQ(done.answers[1].marker, QStringLiteral("-"));
+    ASSERT_EQ(done.interruptions.size(), 1);
+    EXPECT_EQ(done.interruptions[0].from, interrupted.lastRecordTime);
+    EXPECT_TRUE(done.interruptions[0].resumed);
+    EXPECT_EQ(done.interruptions[0].consent, SupervisorConsent::ConfirmedNoPassword);
+    EXPECT_LE(done.interruptions[0].from, done.interruptions[0].to);
+    EXPECT_TRUE(done.finished);
+    EXPECT_EQ(done.endReason, EndReason::LastAnswer);
+    EXPECT_EQ(done.endTimeText, QStringLiteral("15:20:01"));
+    EXPECT_EQ(done.secondsLeft, 3931);
+    EXPECT_FALSE(done.canResume());
+    EXPECT_EQ(done.lastLineHash, second.lastLineHash());
+    EXPECT_EQ(done.validRecords, done.lineCount);
+
+    // Every record is one line of JSON; another sitting gets a file of its own.
+    JournalWriter other;
+    ASSERT_TRUE(other.start(folder, header));
+    EXPECT_NE(other.path(), first.path());
+    EXPECT_EQ(journalFiles(folder).size(), 2);
+}
+
+TEST(JournalRoundTrip, UnfinishedJournalsAreFoundAndFinishedOnesPassedOver)
+{
+    QTemporaryDir dir;
+    const JournalHeader header = sampleHeader();
+    JournalWriter finished, running, asItStood;
+    ASSERT_TRUE(finished.start(dir.path(), header));
+    finished.recordEnd(EndReason::TimeUp, 0, QStringLiteral("10:10:00"));
+    ASSERT_TRUE(running.start(dir.path(), header));
+    answer(running, header, 0, true, 4000);
+    ASSERT_TRUE(asItStood.start(dir.path(), header));
+    const JournalContents before = readJournal(asItStood.path());
+    JournalWriter finisher;
+    ASSERT_TRUE(finisher.resumeFile(before));
+    finisher.recordFinishedAsItStood(before.lastRecordTime, SupervisorConsent::Password, 4200,
+                                     QStringLiteral("11:00:00"));
+    // Killed during its first record: nobody to name, nothing to resume.
+    writeBytes(dir.filePath(QStringLiteral("20260302-000000-000_x_1_1.journal")), "{\"seq\":0,\"prev\":\"\",\"ty");
+    writeBytes(dir.filePath(QStringLiteral("notes.txt")), fileBytes(running.path()));
+
+    const QVector<JournalContents> found = findUnfinishedJournals(dir.path());
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0].path, running.path());
+    EXPECT_EQ(found[0].header.examinee, header.examinee);
+    EXPECT_EQ(found[0].answeredCount(), 1);
+
+    const JournalContents stood = readJournal(asItStood.path());
+    EXPECT_TRUE(stood.finished);
+    EXPECT_EQ(stood.endReason, EndReason::FinishedAsItStood);
+    ASSERT_EQ(stood.interruptions.size(), 1);
+    EXPECT_FALSE(stood.interruptions[0].resumed);
+    EXPECT_EQ(stood.interruptions[0].consent, SupervisorConsent::Password);
+}
+
+// A sitting of the header and twelve events, its file's bytes and line starts.
+struct WrittenJournal
+{
+    QTemporaryDir dir;
+    QString path;
+    QByteArray bytes;
+    QVector<qsizetype> lineStarts;
+
+    WrittenJournal()
+    {
+        const JournalHeader header = sampleHeader();
+        JournalWriter w;
+        w.start(dir.path(), header);
+        for (int q = 0; q < 12; ++q) {
+            if (q % 4 == 3)
+                w.recordPostponement(q, 4100 - q);
+            else
+                answer(w, header, q, q % 2 == 0, 4100 - q);
+        }
+        path = w.path();
+        bytes = fileBytes(path);
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            if (i == 0 || bytes[i - 1] == '\n')
+                lineStarts.append(i);
+        }
+    }
+};
+
+TEST(DamagedJournal, CutAtEveryByteOfItsLastThreeLinesItResumesFromTheLongestWholePrefix)
+{
+    WrittenJournal written;
+    ASSERT_EQ(written.lineStarts.size(), 13);
+    const QString copy = written.dir.filePath(QStringLiteral("cut.journal"));
+    for (qsizetype cut = written.lineStarts[10]; cut <= written.bytes.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        writeBytes(copy, written.bytes.left(cut));
+        const int wholeLines = int(std::count(written.bytes.begin(), written.bytes.begin() + cut, '\n'));
+        const JournalContents c = readJournal(copy);
+        EXPECT_EQ(c.tornLastLine, cut != written.lineStarts.value(wholeLines, written.bytes.size()));
+        EXPECT_EQ(c.chainBreakLine, 0);
+        EXPECT_EQ(c.validRecords, wholeLines);
+        EXPECT_EQ(c.answeredCount() + c.postponements.size(), wholeLines - 1);
+        ASSERT_TRUE(c.canResume());
+
+        JournalWriter w;
+        ASSERT_TRUE(w.resumeFile(c));
+        ASSERT_TRUE(w.recordResume(c.lastRecordTime, SupervisorConsent::Password, c.secondsLeft));
+        const JournalContents resumed = readJournal(copy);
+        EXPECT_FALSE(resumed.tornLastLine);
+        EXPECT_EQ(resumed.chainBreakLine, 0);
+        EXPECT_EQ(resumed.validRecords, wholeLines + 1);
+        EXPECT_EQ(resumed.answers, c.answers);
+        EXPECT_EQ(resumed.interruptions.size(), 1);
+    }
+}
+
+TEST(DamagedJournal, AChangedOrRemovedLineInTheMiddleBreaksTheChainThere)
+{
+    struct Case
+    {
+        const char* what;
+        int line;            // from 0
+        QByteArray find;     // the first occurrence in that line is changed
+        QByteArray replace;  // empty: the line is removed
+        int expectedBreak;   // line number from 1
+    };
+    const Case cases[] = {
+        {"an answer's text", 6, "Жауап", "Жаyап", 7},
+        {"a slot number", 6, "\"slot\":", "\"slot\" :", 7},
+        {"a line made unreadable", 6, "{", "[", 7},
+        {"the time left", 9, "\"left\":40", "\"left\":41", 10},
+        // The link itself: the line before cannot be told from the changed one.
+        {"the hash of the line before", 6, "\"prev\":\"", "\"prev\":\"0", 6},
+        {"a line removed", 6, "", "", 6},
+    };
+    WrittenJournal written;
+    const QString copy = written.dir.filePath(QStringLiteral("changed.journal"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qsizetype start = written.lineStarts[c.line];
+        const qsizetype end = written.lineStarts[c.line + 1];
+        QByteArray line = written.bytes.mid(start, end - start);
+        if (c.find.isEmpty()) {
+            line.clear();
+        } else {
+            const qsizetype at = line.indexOf(c.find);
+            ASSERT_GE(at, 0);
+            line.replace(at, c.find.size(), c.replace);
+        }
+        writeBytes(copy, written.bytes.left(start) + line + written.bytes.mid(end));
+
+        const JournalContents damaged = readJournal(copy);
+        EXPECT_EQ(damaged.chainBreakLine, c.expectedBreak) << damaged.chainBreakReason.toStdString();
+        EXPECT_FALSE(damaged.chainBreakReason.isEmpty());
+        EXPECT_EQ(damaged.validRecords, c.expectedBreak - 1);
+        EXPECT_FALSE(damaged.canResume());
+        ASSERT_TRUE(damaged.canFinishAsItStood());
+        // Finished as it stood from the part before the break: its events only.
+        EXPECT_EQ(damaged.answeredCount() + damaged.postponements.size(), c.expectedBreak - 2);
+
+        JournalWriter finisher;
+        ASSERT_TRUE(finisher.resumeFile(damaged));
+        finisher.recordFinishedAsItStood(damaged.lastRecordTime, SupervisorConsent::Password, damaged.secondsLeft,
+                                         QStringLiteral("12:00:00"));
+        const JournalContents after = readJournal(copy);
+        EXPECT_TRUE(after.finished);
+        EXPECT_EQ(after.chainBreakLine, c.expectedBreak);
+        EXPECT_TRUE(findUnfinishedJournals(written.dir.path()).size() == 1); // the undamaged original
+    }
+}
+
+TEST(JournalWriteFailure, TheWriterStopsAndSaysWhyWithoutThrowing)
+{
+    QTemporaryDir dir;
+    const JournalHeader header = sampleHeader();
+
+    {
+        SCOPED_TRACE("the folder cannot be made: a file stands in its place");
+        writeBytes(dir.filePath(QStringLiteral("blocked")), "x");
+        JournalWriter w;
+        EXPECT_FALSE(w.start(dir.filePath(QStringLiteral("blocked/journal")), header));
+        EXPECT_FALSE(w.isComplete());
+        EXPECT_TRUE(w.problem().startsWith(QStringLiteral("make folder"))) << w.problem().toStdString();
+        EXPECT_FALSE(w.recordTimeLeft(100));
+    }
+    {
+        SCOPED_TRACE("a full disk");
+        JournalContents full;
+        full.path = QStringLiteral("/dev/full");
+        JournalWriter w;
+        ASSERT_TRUE(w.resumeFile(full));
+        EXPECT_FALSE(w.recordTimeLeft(100));
+        EXPECT_FALSE(w.isComplete());
+        EXPECT_EQ(w.problem(), QStringLiteral("write /dev/full: No space left on device"));
+    }
+    {
+        SCOPED_TRACE("the file may grow no further, in the middle of a record");
+        JournalWriter w;
+        ASSERT_TRUE(w.start(dir.path(), header));
+        answer(w, header, 0, true, 4100);
+        const qint64 size = fileBytes(w.path()).size();
+        struct rlimit old {};
+        getrlimit(RLIMIT_FSIZE, &old);
+        struct rlimit small = old;
+        small.rlim_cur = static_cast<rlim_t>(size + 40);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &small);
+        const bool written = answer(w, header, 1, true, 4090);
+        const bool later = w.recordTimeLeft(4080);
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+        EXPECT_FALSE(written);
+        EXPECT_FALSE(later);
+        EXPECT_FALSE(w.isComplete());
+        EXPECT_TRUE(w.problem().endsWith(QStringLiteral(": File too large"))) << w.problem().toStdString();
+        // The part of the record that was written is taken back: the journal stays whole.
+        const JournalContents c = readJournal(w.path());
+        EXPECT_FALSE(c.tornLastLine);
+        EXPECT_EQ(c.chainBreakLine, 0);
+        EXPECT_EQ(c.answeredCount(), 1);
+        EXPECT_EQ(fileBytes(w.path()).size(), size);
+    }
+}
+
+} // namespace
