@@ -1,0 +1,49 @@
+#include "check/languagekeys.h"
+
+#include "core/category.h"
+
+namespace kevo {
+
+const QStringList& languageKeys()
+{
+    static const QStringList keys = [] {
+        QStringList k = {
+            // registration screen
+            QStringLiteral("frmSecond"), QStringLiteral("frmSecondlblZvanie"), QStringLiteral("frmSecondlblDolzhnost"),
+            QStringLiteral("frmSecondlblSerName"), QStringLiteral("frmSecondlblName"),
+            QStringLiteral("frmSecondlblLastName"), QStringLiteral("frmSecondbtnClose"),
+            QStringLiteral("frmSecondbtnStart"), QStringLiteral("frmSecondlblFirst"), QStringLiteral("frmSecondlblStates"),
+            // test screen
+            QStringLiteral("frmTest"), QStringLiteral("frmTestgrpQuestion"), QStringLiteral("frmTestgrpRb"),
+            QStringLiteral("frmTestgrpKolvoQuestion"), QStringLiteral("frmTestlblNumberQuestion"),
+            QStringLiteral("frmTestgrpTime"), QStringLiteral("frmTestlblTime"), QStringLiteral("frmTestbtnPrev"),
+            QStringLiteral("frmTestBitBtn1"), QStringLiteral("frmTestgrpInfo"), QStringLiteral("frmTestlblSerName"),
+            QStringLiteral("frmTestlblName"), QStringLiteral("frmTestlblLastName"), QStringLiteral("frmTestlblZvanie"),
+            QStringLiteral("frmTestlblDolzhnost"), QStringLiteral("frmTestbtnNext"),
+            // results screen
+            QStringLiteral("frmLast"), QStringLiteral("frmLastbtnClose"),
+        };
+        // subject names (answers caption, results screen, sheet, protocol)
+        for (const Category& c : categories())
+            k << c.languageKey();
+        k << QStringLiteral("yes") << QStringLiteral("no")                             // verdicts
+          << QStringLiteral("testendtitle") << QStringLiteral("fiveminutes") << QStringLiteral("testend") // clock
+          << QStringLiteral("appelanswer") << QStringLiteral("appelbal");              // protocol
+        // the workstation check
+        for (const char* key :
+             {"checkTitle", "checkWarning", "checkContinue", "checkAgain", "checkQuit", "checkBanks",
+              "checkBanksOk", "checkBanksFix", "checkTexts", "checkTextsOk", "checkTextsMissing",
+              "checkTextsNoFile", "checkTextsFix", "checkTemplate", "checkTemplateOk", "checkTemplateBuiltIn",
+              "checkTemplateFix", "checkFolders", "checkFoldersOk", "checkFoldersCannotMake",
+              "checkFoldersCannotWrite", "checkFoldersFix", "checkSpace", "checkSpaceOk", "checkSpaceLow",
+              "checkSpaceUnknown", "checkSpaceFix", "checkPrinter", "checkPrinterOk", "checkPrinterNoService",
+              "checkPrinterNone", "checkPrinterUnavailable", "checkPrinterStopped", "checkPrinterNotAccepting",
+              "checkPrinterFix", "checkFonts", "checkFontsOk", "checkFontsMissing", "checkFontsFix",
+              "checkPassword", "checkPasswordOk", "checkPasswordMissing", "checkPasswordFix"})
+            k << QLatin1String(key);
+        return k;
+    }();
+    return keys;
+}
+
+} // namespace kevo

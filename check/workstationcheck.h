@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/printer.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace kevo {
+
+// One item of the workstation check, worded in the check's language.
+struct CheckItem
+{
+    enum Status { Passed, Warning, Failed };
+    Status status = Passed;
+    QString title;  // what was checked ("Принтер")
+    QString reason; // what was found
+    QString remedy; // what to do; empty when passed
+};
+
+struct CheckReport
+{
+    QList<CheckItem> items;
+    QString section;     // the language the items are worded in: "kz" or "ru"
+    QString titleText;   // the check's heading in that language
+    QString warningWord; // the mark of a warning in that language
+
+    // No item failed (warnings allowed): the workstation can take examinees.
+    bool ready() const;
+    // Every item passed.
+    bool clean() const;
+    // One line per item: "✔ title: reason", "✗ title: reason. remedy"; a warning is marked as one.
+    QString text() const;
+};
+
+// What the check looks at, and the parts a test replaces.
+struct CheckSetup
+{
+    QString programFolder; // ends in a separator
+    QString section;       // language of the texts: "kz" or "ru"
+    // The default printer's state; the system's print service unless replaced.
+    std::function<PrintOutcome()> printerReadiness;
+    // Less than this in the output folder's file system fails the check.
+    qint64 minimumFreeBytes = 200LL * 1024 * 1024;
+    // The font families the result sheet asks for; each must have an installed face (itself or
+    // its metric twin) that holds every Kazakh letter.
+    QStringList sheetFamilies = {QStringLiteral("Times New Roman"), QStringLiteral("Arial")};
+};
+
+// The language of the check when none is asked for: Kazakh under a Kazakh system locale, else
+// Russian.
+QString defaultCheckSection();
+
+// Checks the installation in setup.programFolder: the banks of both languages can make a test
+// (the rules of kevo-bank check), every text key is present in both language sections (warning),
+// the result sheet templates parse, the output folders exist or can be made and take a file,
+// there is free space for them, the default printer accepts jobs, an installed font covers the
+// Kazakh letters, a supervisor password is set (warning). Needs a QGuiApplication (fonts).
+// Never throws; leaves nothing behind.
+CheckReport checkWorkstation(const CheckSetup& setup);
+
+} // namespace kevo
