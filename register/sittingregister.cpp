@@ -163,6 +163,13 @@ QString selectColumns(const QString& prefix)
 
 QAtomicInt connectionCounter;
 
+// A fresh connection helps after a dropped one (a restarted server), not with a file that is
+// damaged, newer or held by another program.
+bool worthRetrying(const RegisterProblem& problem)
+{
+    return problem.kind == RegisterProblem::Kind::Unreachable || problem.kind == RegisterProblem::Kind::Failed;
+}
+
 } // namespace
 
 RegisterSettings RegisterSettings::fromLanguageFile(const TextSource& languageFile, const QString& outputDir)
@@ -314,9 +321,16 @@ bool SittingRegister::connect()
 
 bool SittingRegister::exec(QSqlQuery& query)
 {
-    if (query.exec())
+    // A statement the database could not prepare (a damaged or locked file is found there) keeps
+    // the preparing error; exec would only add "No query".
+    const QSqlError prepared = query.lastError();
+    if (!prepared.isValid() && query.exec())
         return true;
-    const QSqlError error = query.lastError();
+    return classify(prepared.isValid() ? prepared : query.lastError());
+}
+
+bool SittingRegister::classify(const QSqlError& error)
+{
     const QString code = error.nativeErrorCode();
     auto kind = RegisterProblem::Kind::Failed;
     if (!m_settings.postgres && (code == QLatin1String("5") || code == QLatin1String("6")))
@@ -328,11 +342,11 @@ bool SittingRegister::exec(QSqlQuery& query)
     return fail(kind, error.text());
 }
 
+// Statements without parameters run unprepared: PostgreSQL cannot prepare BEGIN or COMMIT.
 bool SittingRegister::execText(const QString& sql)
 {
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    query.prepare(sql);
-    return exec(query);
+    return query.exec(sql) || classify(query.lastError());
 }
 
 bool SittingRegister::begin()
@@ -510,7 +524,7 @@ SittingRegister::BeginOutcome SittingRegister::beginSitting(SittingRow& row)
             m_problem = {};
             return *outcome;
         }
-        if (m_problem.kind == RegisterProblem::Kind::Newer || m_problem.kind == RegisterProblem::Kind::Damaged)
+        if (!worthRetrying(m_problem))
             break;
         const RegisterProblem problem = m_problem;
         disconnect();
@@ -568,7 +582,7 @@ SittingRegister::FinishOutcome SittingRegister::finishSitting(SittingRow row)
                 flushQueue();
             return outcome;
         }
-        if (m_problem.kind == RegisterProblem::Kind::Newer || m_problem.kind == RegisterProblem::Kind::Damaged)
+        if (!worthRetrying(m_problem))
             break;
         const RegisterProblem problem = m_problem;
         disconnect();

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class QSqlError;
 class QSqlQuery;
 
 namespace kevo {
@@ -130,6 +131,7 @@ private:
     void disconnect();
     bool checkSchema();
     bool exec(QSqlQuery& query);
+    bool classify(const QSqlError& error); // records the problem; always false
     bool execText(const QString& sql);
     bool begin();
     bool commit();
