@@ -1,14 +1,202 @@
 #include "tools/adminsetpassword.h"
 
+#include "localisation/supervisorpassword.h"
+#include "platform/paths.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFileInfo>
+
+#include <csignal>
 #include <cstdio>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#include <windows.h>
+#else
+#include <termios.h>
+#include <unistd.h>
+#endif
 
 namespace kevo {
 
+namespace {
+
+enum ExitCode { Success = 0, Failed = 1, WrongArguments = 2 };
+
+const char helpText[] = R"(kevo-admin set-password [--lang FILE]
+Sets the supervisor's password, which resuming or finishing an interrupted test asks for.
+From a terminal the password is asked twice without being shown; otherwise the first line of
+standard input is the password:
+  printf '%s\n' "$PASSWORD" | kevo-admin set-password
+The language file (default: lang/lang.ini beside the program) keeps only a salted PBKDF2-SHA256
+hash of it, in its section [supervisor]; every other byte of the file stays as it was.
+Exit status: 0 set, 1 not set (passwords differ, empty, file not written), 2 wrong arguments.
+)";
+
+void print(FILE* stream, const QString& text)
+{
+    std::fputs(text.toUtf8().constData(), stream);
+    std::fflush(stream);
+}
+
+int usageError(const QString& message)
+{
+    print(stderr, QStringLiteral("kevo-admin set-password: %1\nkevo-admin set-password --help: usage\n").arg(message));
+    return WrongArguments;
+}
+
+// One line of standard input without its line end; false at the end of input before any line.
+bool readLine(QByteArray& line)
+{
+    line.clear();
+    int c;
+    bool any = false;
+    while ((c = std::fgetc(stdin)) != EOF) {
+        any = true;
+        if (c == '\n')
+            break;
+        line.append(char(c));
+    }
+    if (line.endsWith('\r'))
+        line.chop(1);
+    return any;
+}
+
+#ifdef Q_OS_WIN
+bool inputIsTerminal()
+{
+    return _isatty(_fileno(stdin));
+}
+
+// Echo of the console input off while it lives.
+class HiddenInput
+{
+public:
+    HiddenInput()
+    {
+        m_console = GetStdHandle(STD_INPUT_HANDLE);
+        m_saved = GetConsoleMode(m_console, &m_mode);
+        if (m_saved)
+            SetConsoleMode(m_console, m_mode & ~DWORD(ENABLE_ECHO_INPUT));
+    }
+    ~HiddenInput()
+    {
+        if (m_saved)
+            SetConsoleMode(m_console, m_mode);
+    }
+
+private:
+    HANDLE m_console = nullptr;
+    DWORD m_mode = 0;
+    bool m_saved = false;
+};
+#else
+bool inputIsTerminal()
+{
+    return ::isatty(STDIN_FILENO) == 1;
+}
+
+struct termios savedTerminal;
+volatile std::sig_atomic_t terminalChanged = 0;
+
+// Interrupted while the echo is off: the terminal gets its echo back.
+extern "C" void restoreTerminalAndExit(int signal)
+{
+    if (terminalChanged)
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedTerminal);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+// Echo of the terminal off while it lives.
+class HiddenInput
+{
+public:
+    HiddenInput()
+    {
+        if (::tcgetattr(STDIN_FILENO, &savedTerminal) != 0)
+            return;
+        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+            std::signal(s, restoreTerminalAndExit);
+        struct termios hidden = savedTerminal;
+        hidden.c_lflag &= ~tcflag_t(ECHO);
+        hidden.c_lflag |= ECHONL;
+        terminalChanged = ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &hidden) == 0;
+    }
+    ~HiddenInput()
+    {
+        if (terminalChanged)
+            ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedTerminal);
+        terminalChanged = 0;
+        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+            std::signal(s, SIG_DFL);
+    }
+};
+#endif
+
+bool askHidden(const QString& prompt, QByteArray& answer)
+{
+    // Echo off before the prompt shows, so nothing typed after it is shown or flushed away.
+    const HiddenInput hidden;
+    print(stderr, prompt);
+    return readLine(answer);
+}
+
+} // namespace
+
 int runSetPassword(const QStringList& arguments)
 {
-    Q_UNUSED(arguments);
-    std::fputs("kevo-admin set-password: not available\n", stderr);
-    return 1;
+    QString languageFile = joinPath(programFolder(), QStringLiteral("lang/lang.ini"));
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            print(stdout, QString::fromUtf8(helpText));
+            return Success;
+        }
+        if (a == QLatin1String("--lang")) {
+            if (i + 1 >= arguments.size())
+                return usageError(QStringLiteral("--lang needs a file"));
+            languageFile = arguments[++i];
+        } else {
+            return usageError(QStringLiteral("unexpected argument %1").arg(a));
+        }
+    }
+    if (!QFileInfo(languageFile).isFile()) {
+        print(stderr, QStringLiteral("kevo-admin: нет файла языков %1\n").arg(QDir::toNativeSeparators(languageFile)));
+        return Failed;
+    }
+
+    QByteArray password;
+    if (inputIsTerminal()) {
+        QByteArray repeated;
+        if (!askHidden(QStringLiteral("Новый пароль руководителя: "), password) ||
+            !askHidden(QStringLiteral("Ещё раз: "), repeated)) {
+            print(stderr, QStringLiteral("kevo-admin: пароль не введён\n"));
+            return Failed;
+        }
+        if (password != repeated) {
+            print(stderr, QStringLiteral("kevo-admin: пароли не совпадают, пароль не изменён\n"));
+            return Failed;
+        }
+    } else if (!readLine(password)) {
+        print(stderr, QStringLiteral("kevo-admin: пароль не введён\n"));
+        return Failed;
+    }
+    if (password.isEmpty()) {
+        print(stderr, QStringLiteral("kevo-admin: пустой пароль не принимается\n"));
+        return Failed;
+    }
+
+    const QString problem = setSupervisorPassword(languageFile, QString::fromLocal8Bit(password));
+    password.fill('\0');
+    if (!problem.isEmpty()) {
+        print(stderr, QStringLiteral("kevo-admin: пароль не записан в %1: %2\n")
+                          .arg(QDir::toNativeSeparators(languageFile), problem));
+        return Failed;
+    }
+    print(stdout, QStringLiteral("Пароль руководителя записан в %1\n").arg(QDir::toNativeSeparators(languageFile)));
+    return Success;
 }
 
 } // namespace kevo

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+namespace kevo {
+
+// The supervisor's password, kept in the language file's section "supervisor" as a salted
+// PBKDF2-SHA256 hash, never in the clear:
+//
+//   [supervisor]
+//   algorithm=pbkdf2-sha256
+//   iterations=310000
+//   salt=<16 random bytes, hex>
+//   hash=<32 bytes derived from the password's UTF-8, hex>
+//
+// There is no built-in password: until one is set, there is none.
+
+enum class SupervisorPasswordState {
+    NotSet,     // no "hash" in the section
+    Set,
+    Unreadable, // a hash is there, but the entries around it are damaged: no password matches
+};
+
+inline constexpr int defaultPasswordIterations = 310000;
+
+SupervisorPasswordState supervisorPasswordState(const QString& languageFilePath);
+
+// True unless NotSet: a damaged entry still counts as a password, so damage does not turn the
+// supervisor's check into a mere confirmation.
+bool supervisorPasswordIsSet(const QString& languageFilePath);
+
+// True when the password matches the one set; false when none is set or the entry is damaged.
+bool checkSupervisorPassword(const QString& languageFilePath, const QString& password);
+
+// Sets the password: writes the section "supervisor" into the existing language file, replacing
+// the section's first occurrence (or adding it at the end) and leaving every other byte of the
+// file as it was, in the file's own encoding (UTF-8 with or without its byte-order mark, any
+// 8-bit text, UTF-16 LE or BE with its mark) and line ends. The file is replaced whole.
+// Returns an empty text when done, else why not (in English). An empty password is refused.
+QString setSupervisorPassword(const QString& languageFilePath, const QString& password,
+                              int iterations = defaultPasswordIterations);
+
+} // namespace kevo

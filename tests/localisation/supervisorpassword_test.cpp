@@ -1,0 +1,187 @@
+// The supervisor's password in the language file: set, checked, and the rest of the file left
+// byte for byte in its own encoding.
+
+#include "localisation/languagefile.h"
+#include "localisation/supervisorpassword.h"
+#include "support/utf16bytes.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kevo;
+
+namespace {
+
+// Few iterations keep the tests quick; the count is stored beside the hash.
+constexpr int testIterations = 1000;
+
+enum class Encoding { Utf8, Utf8Mark, Utf16Le, Utf16Be, Cp1251 };
+
+QByteArray encoded(const QString& text, Encoding e)
+{
+    switch (e) {
+    case Encoding::Utf8:
+        return text.toUtf8();
+    case Encoding::Utf8Mark:
+        return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    case Encoding::Utf16Le:
+        return kevo::testing::utf16(text, true);
+    case Encoding::Utf16Be:
+        return kevo::testing::utf16(text, false);
+    case Encoding::Cp1251: {
+        // Cyrillic letters of code page 1251, as an 8-bit file holds them.
+        QByteArray out;
+        for (QChar c : text) {
+            const ushort u = c.unicode();
+            out.append(u >= 0x410 && u <= 0x44F ? char(u - 0x410 + 0xC0) : char(u));
+        }
+        return out;
+    }
+    }
+    return {};
+}
+
+// Without the mark that encoded() puts first.
+QByteArray body(const QString& text, Encoding e)
+{
+    const QByteArray all = encoded(text, e);
+    const int mark = e == Encoding::Utf8Mark ? 3 : (e == Encoding::Utf16Le || e == Encoding::Utf16Be) ? 2 : 0;
+    return all.mid(mark);
+}
+
+// The bytes of a piece of the file, decoded by its encoding (an ASCII piece for the 8-bit ones).
+QString decoded(const QByteArray& bytes, Encoding e)
+{
+    if (e != Encoding::Utf16Le && e != Encoding::Utf16Be)
+        return QString::fromLatin1(bytes);
+    QString out;
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto first = static_cast<unsigned char>(bytes[i]), second = static_cast<unsigned char>(bytes[i + 1]);
+        out.append(QChar(e == Encoding::Utf16Le ? char16_t(second << 8 | first) : char16_t(first << 8 | second)));
+    }
+    return out;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+struct FileCase
+{
+    const char* what;
+    Encoding encoding;
+    QString before;  // the file up to the section
+    QString section; // the old section as it stands (empty: none)
+    QString after;   // the rest of the file
+};
+
+const QString ru = QStringLiteral("[ru]\r\nbtnStart=Начать тест\r\n; комментарий\r\nstr[konst]=Конституция\r\n");
+const QString kz = QStringLiteral("[kz]\nbtnStart=Тестті бастау\nlblName=Аты\n");
+
+TEST(SupervisorPassword, SetThenCheckedAndTheRestOfTheFileLeftByteForByte)
+{
+    const FileCase cases[] = {
+        {"UTF-8 with mark, no section yet", Encoding::Utf8Mark, ru + QStringLiteral("[dir]\r\ndir=/srv/kevo/\r\n"), {}, {}},
+        {"UTF-8 without mark, no line end at the end", Encoding::Utf8, kz + QStringLiteral("lblEnd=Соңы"), {}, {}},
+        {"UTF-8, section in the middle with other keys", Encoding::Utf8, ru,
+         QStringLiteral("[Supervisor]\r\nhash=00\r\nold=1\r\n"), QStringLiteral("\r\n; after\r\n") + kz},
+        {"UTF-16 LE, section at the end without line end", Encoding::Utf16Le, ru,
+         QStringLiteral("[supervisor]\r\nhash=abc"), {}},
+        {"UTF-16 BE, no section", Encoding::Utf16Be, kz, {}, {}},
+        {"UTF-16 LE, section first, LF line ends", Encoding::Utf16Le, {},
+         QStringLiteral(" [ SUPERVISOR ] \nsalt=1\n"), kz},
+        {"8-bit Cyrillic, section between two others", Encoding::Cp1251, ru,
+         QStringLiteral("[supervisor]\r\niterations=5\r\n"), ru},
+        {"empty file", Encoding::Utf8, {}, {}, {}},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lang.ini"));
+    for (const FileCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray original = encoded(c.before + c.section + c.after, c.encoding);
+        writeAll(path, original);
+        const QString ruBefore = LanguageFile(path).ReadString(QStringLiteral("ru"), QStringLiteral("btnStart"), {});
+        EXPECT_EQ(supervisorPasswordState(path),
+                  c.section.contains(QStringLiteral("hash")) ? SupervisorPasswordState::Unreadable
+                                                               : SupervisorPasswordState::NotSet);
+
+        ASSERT_EQ(setSupervisorPassword(path, QStringLiteral("Пароль 1"), testIterations), QString());
+        EXPECT_EQ(supervisorPasswordState(path), SupervisorPasswordState::Set);
+        EXPECT_TRUE(checkSupervisorPassword(path, QStringLiteral("Пароль 1")));
+        EXPECT_FALSE(checkSupervisorPassword(path, QStringLiteral("пароль 1")));
+        EXPECT_FALSE(checkSupervisorPassword(path, QString()));
+
+        const QByteArray written = readAll(path);
+        EXPECT_FALSE(written.contains("Пароль")) << "no password in the clear";
+        const QByteArray head = encoded(c.before, c.encoding);
+        const QByteArray tail = body(c.after, c.encoding);
+        ASSERT_TRUE(written.startsWith(head));
+        ASSERT_TRUE(written.endsWith(tail));
+        const QString section =
+            decoded(written.mid(head.size(), written.size() - head.size() - tail.size()), c.encoding);
+        EXPECT_TRUE(section.contains(QStringLiteral("[supervisor]"))) << section.toStdString();
+        EXPECT_TRUE(section.contains(QStringLiteral("iterations=1000"))) << section.toStdString();
+        EXPECT_FALSE(section.contains(QStringLiteral("old=1")));
+        EXPECT_EQ(LanguageFile(path).ReadString(QStringLiteral("ru"), QStringLiteral("btnStart"), {}), ruBefore);
+
+        // A second password replaces the first.
+        ASSERT_EQ(setSupervisorPassword(path, QStringLiteral("second"), testIterations), QString());
+        EXPECT_TRUE(checkSupervisorPassword(path, QStringLiteral("second")));
+        EXPECT_FALSE(checkSupervisorPassword(path, QStringLiteral("Пароль 1")));
+        const QByteArray again = readAll(path);
+        EXPECT_TRUE(again.startsWith(head));
+        EXPECT_TRUE(again.endsWith(tail));
+        EXPECT_EQ(again.size(), written.size());
+    }
+}
+
+TEST(SupervisorPassword, NoneIsBuiltInAndDamagedEntriesMatchNothing)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lang.ini"));
+    writeAll(path, ru.toUtf8());
+    EXPECT_FALSE(supervisorPasswordIsSet(path));
+    for (const char* guess : {"", "admin", "password", "supervisor", "1234"})
+        EXPECT_FALSE(checkSupervisorPassword(path, QString::fromLatin1(guess)));
+    EXPECT_FALSE(supervisorPasswordIsSet(dir.filePath(QStringLiteral("missing.ini"))));
+    EXPECT_NE(setSupervisorPassword(dir.filePath(QStringLiteral("missing.ini")), QStringLiteral("x")), QString());
+    EXPECT_NE(setSupervisorPassword(path, QString()), QString());
+    EXPECT_EQ(readAll(path), ru.toUtf8());
+
+    ASSERT_EQ(setSupervisorPassword(path, QStringLiteral("right"), testIterations), QString());
+    const QByteArray good = readAll(path);
+    struct Damage
+    {
+        const char* what;
+        const char* find;
+        const char* replace;
+    };
+    const Damage damages[] = {
+        {"iterations not a number", "iterations=1000", "iterations=many"},
+        {"iterations beyond any sane count", "iterations=1000", "iterations=2000000000"},
+        {"salt not hex", "salt=", "salt=zz"},
+        {"hash cut short", "hash=", "hash=0"},
+        {"another algorithm", "pbkdf2-sha256", "md5"},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what);
+        QByteArray damaged = good;
+        damaged.replace(d.find, d.replace);
+        writeAll(path, damaged);
+        EXPECT_EQ(supervisorPasswordState(path), SupervisorPasswordState::Unreadable);
+        EXPECT_TRUE(supervisorPasswordIsSet(path));
+        EXPECT_FALSE(checkSupervisorPassword(path, QStringLiteral("right")));
+    }
+}
+
+} // namespace

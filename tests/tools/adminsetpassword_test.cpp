@@ -1,0 +1,165 @@
+// kevo-admin set-password, run as built: from a pipe, from a terminal (no echo, asked twice),
+// and its refusals. The language file keeps every other byte.
+
+#include "toolrunner.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace kevo::test;
+
+QString adminPath()
+{
+    return QStringLiteral(KEVO_BIN_DIR "/kevo-admin");
+}
+
+ToolRun runAdmin(const QStringList& args, const QByteArray& input)
+{
+    QProcess process;
+    process.start(adminPath(), QStringList{QStringLiteral("set-password")} + args);
+    ToolRun run;
+    if (!process.waitForStarted()) {
+        ADD_FAILURE() << "kevo-admin did not start";
+        return run;
+    }
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60000)) {
+        ADD_FAILURE() << "kevo-admin did not finish";
+        return run;
+    }
+    run.code = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+// Runs kevo-admin on a terminal of its own, typing each line when it has asked for it; returns
+// what the terminal showed and the exit code.
+std::pair<QByteArray, int> runOnTerminal(const QStringList& args, const QList<QByteArray>& lines)
+{
+    int terminal = -1;
+    const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child == 0) {
+        QList<QByteArray> argv{QFile::encodeName(adminPath()), "set-password"};
+        for (const QString& a : args)
+            argv.append(a.toUtf8());
+        std::vector<char*> raw;
+        for (QByteArray& a : argv)
+            raw.push_back(a.data());
+        raw.push_back(nullptr);
+        ::execv(raw[0], raw.data());
+        ::_exit(127);
+    }
+    QByteArray shown;
+    const auto readFor = [&](int ms) {
+        QElapsedTimer t;
+        t.start();
+        char buffer[512];
+        while (t.elapsed() < ms) {
+            fd_set set;
+            FD_ZERO(&set);
+            FD_SET(terminal, &set);
+            timeval wait{0, 50000};
+            if (::select(terminal + 1, &set, nullptr, nullptr, &wait) > 0) {
+                const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+                if (n <= 0)
+                    return;
+                shown.append(buffer, n);
+            }
+        }
+    };
+    for (const QByteArray& line : lines) {
+        // Typed once the prompt is there, as a person would.
+        for (int i = 0; i < 100 && !shown.trimmed().endsWith(':'); ++i)
+            readFor(50);
+        const QByteArray typed = line + '\n';
+        EXPECT_EQ(::write(terminal, typed.constData(), typed.size()), typed.size());
+        shown.append("|");
+        readFor(100);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0)
+        readFor(100);
+    readFor(100);
+    ::close(terminal);
+    return {shown, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+const QByteArray iniBytes = "\xEF\xBB\xBF[ru]\r\nbtnStart=\xD0\x9D\xD0\xB0\xD1\x87\xD0\xB0\xD1\x82\xD1\x8C\r\n";
+
+TEST(AdminSetPassword, FromAPipeTheFirstLineIsThePasswordAndOnlyTheSectionIsAdded)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("lang.ini"));
+    writeBytes(ini, iniBytes);
+    const ToolRun run = runAdmin({QStringLiteral("--lang"), ini}, "first secret\nignored\n");
+    EXPECT_EQ(run.code, 0) << run.errText().toStdString();
+    const QByteArray written = readBytes(ini);
+    EXPECT_TRUE(written.startsWith(iniBytes));
+    EXPECT_TRUE(written.contains("\r\n[supervisor]\r\nalgorithm=pbkdf2-sha256\r\niterations="));
+    EXPECT_FALSE(written.contains("secret"));
+
+    // A second password: the section is replaced, the file keeps its size.
+    const ToolRun again = runAdmin({QStringLiteral("--lang"), ini}, "second secret");
+    EXPECT_EQ(again.code, 0);
+    const QByteArray rewritten = readBytes(ini);
+    EXPECT_EQ(rewritten.size(), written.size());
+    EXPECT_NE(rewritten, written);
+    EXPECT_TRUE(rewritten.startsWith(iniBytes));
+}
+
+TEST(AdminSetPassword, OnATerminalItAsksTwiceWithoutEcho)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("lang.ini"));
+    writeBytes(ini, iniBytes);
+
+    const auto [differ, differCode] = runOnTerminal({QStringLiteral("--lang"), ini}, {"typed-one", "typed-two"});
+    EXPECT_EQ(differCode, 1);
+    EXPECT_FALSE(differ.contains("typed")) << differ.toStdString();
+    EXPECT_EQ(readBytes(ini), iniBytes);
+
+    const auto [same, sameCode] = runOnTerminal({QStringLiteral("--lang"), ini}, {"typed-one", "typed-one"});
+    EXPECT_EQ(sameCode, 0) << same.toStdString();
+    EXPECT_FALSE(same.contains("typed")) << same.toStdString();
+    EXPECT_TRUE(readBytes(ini).contains("[supervisor]"));
+}
+
+TEST(AdminSetPassword, RefusalsAndTheirExitCodes)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("lang.ini"));
+    writeBytes(ini, iniBytes);
+    struct Case
+    {
+        const char* what;
+        QStringList args;
+        QByteArray input;
+        int code;
+    };
+    const Case cases[] = {
+        {"help", {QStringLiteral("--help")}, {}, 0},
+        {"unknown option", {QStringLiteral("--force"), QStringLiteral("--lang"), ini}, "x\n", 2},
+        {"--lang without a file", {QStringLiteral("--lang")}, "x\n", 2},
+        {"no input", {QStringLiteral("--lang"), ini}, {}, 1},
+        {"an empty line", {QStringLiteral("--lang"), ini}, "\n", 1},
+        {"no language file", {QStringLiteral("--lang"), dir.filePath(QStringLiteral("none.ini"))}, "x\n", 1},
+        {"a folder for the language file", {QStringLiteral("--lang"), dir.path()}, "x\n", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ToolRun run = runAdmin(c.args, c.input);
+        EXPECT_EQ(run.code, c.code) << run.errText().toStdString();
+        EXPECT_EQ(readBytes(ini), iniBytes);
+        EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("none.ini"))));
+    }
+}
+
+} // namespace
