@@ -1,0 +1,262 @@
+// kevo-admin run as a process over a register and an output folder in a scratch folder.
+
+#include "localisation/languagefile.h"
+#include "register/sittingregister.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kevo;
+
+namespace {
+
+struct AdminRun
+{
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+class KevoAdmin : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        outputDir = dir.filePath("out/");
+        langPath = dir.filePath("lang.ini");
+        write(langPath, ("[dir]\ndir=" + outputDir + "\n").toUtf8());
+        QDir().mkpath(outputDir + "result");
+        QDir().mkpath(outputDir + "appel");
+    }
+
+    AdminRun admin(QStringList args)
+    {
+        args << "--lang" << langPath;
+        QProcess p;
+        p.start(QStringLiteral(KEVO_BIN_DIR "/kevo-admin"), args);
+        AdminRun run;
+        if (!p.waitForFinished(60000)) {
+            ADD_FAILURE() << "kevo-admin did not finish";
+            return run;
+        }
+        run.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        run.out = QString::fromUtf8(p.readAllStandardOutput());
+        run.err = QString::fromUtf8(p.readAllStandardError());
+        return run;
+    }
+
+    static void write(const QString& path, const QByteArray& bytes)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+        f.write(bytes);
+    }
+
+    static QByteArray read(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // A finished sitting with its sheet and protocol on disk and its row in the register.
+    SittingRow sit(const QString& surname, bool passed, int rankIndex = 2, int day = 10)
+    {
+        SittingRow row;
+        row.surname = surname;
+        row.name = "Асан";
+        row.patronymic = "Ерланұлы";
+        row.rankText = rankIndex < 5 ? "сержант" : "майор";
+        row.rankIndex = rankIndex;
+        row.language = "kz";
+        row.workstation = "WS-1";
+        row.start = QDateTime(QDate(2026, 3, day), QTime(10, 0));
+        row.end = row.start.addSecs(3600);
+        for (int i = 0; i < 6; ++i) {
+            row.questions[i] = i == 1 ? 20 : 10;
+            row.correct[i] = passed ? row.questions[i] : 1;
+            row.percent[i] = row.correct[i] * 100.0 / row.questions[i];
+        }
+        row.passed = passed;
+        const QString key = sittingKey(row.surname, row.name, row.patronymic);
+        row.sheetFile = key + ".PDF";
+        row.protocolFile = key + ".TXT";
+        const QByteArray sheet = "%PDF-1.4 sheet of " + surname.toUtf8();
+        const QByteArray protocol = "/\\" + surname.toUtf8() + " protocol\r\n";
+        write(outputDir + "result/" + row.sheetFile, sheet);
+        write(outputDir + "appel/" + row.protocolFile, protocol);
+        row.sheetSha256 = QCryptographicHash::hash(sheet, QCryptographicHash::Sha256).toHex();
+        row.protocolSha256 = QCryptographicHash::hash(protocol, QCryptographicHash::Sha256).toHex();
+        auto reg = SittingRegister::open(LanguageFile(langPath), outputDir);
+        EXPECT_EQ(reg->beginSitting(row).result, SittingRegister::BeginResult::Started);
+        EXPECT_EQ(reg->finishSitting(row).result, SittingRegister::FinishResult::Written);
+        return row;
+    }
+
+    QTemporaryDir dir;
+    QString outputDir;
+    QString langPath;
+};
+
+TEST_F(KevoAdmin, VerifyFindsAChangedProtocolADeletedSheetAndAFileWithoutARow)
+{
+    const SittingRow a = sit("Алиев", true);
+    const SittingRow b = sit("Бекова", false);
+    sit("Сейтов", true);
+    AdminRun run = admin({"verify"});
+    EXPECT_EQ(run.code, 0) << run.out.toStdString() << run.err.toStdString();
+
+    const QString protocolA = outputDir + "appel/" + a.protocolFile;
+    QByteArray bytes = read(protocolA);
+    bytes[3] = bytes[3] ^ 1; // one byte
+    write(protocolA, bytes);
+    QFile::remove(outputDir + "result/" + b.sheetFile);
+    write(outputDir + "result/ЖАНЕ_БІР_АДАМ.PDF", "%PDF-1.4");
+
+    run = admin({"verify"});
+    EXPECT_EQ(run.code, 1);
+    QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+    lines.removeLast(); // the totals
+    EXPECT_EQ(lines, (QStringList{"нет файла: " + outputDir + "result/" + b.sheetFile, "изменён: " + protocolA,
+                                  "нет записи в реестре: " + outputDir + "result/ЖАНЕ_БІР_АДАМ.PDF"}));
+}
+
+TEST_F(KevoAdmin, ImportBuildsRowsFromProtocolsOnce)
+{
+    QByteArray protocol = "/\\НҰРЛАНОВ ДӘУРЕН ҚАЙРАТҰЛЫ\r\n9:05:00\r\n10:01:30\r\n11.03.2026\r\n \r\n[question lines]\r\n";
+    static const char* const titles[] = {"Конституция Республики Казахстан", "Закон о правоохранительной службе",
+                                         "Закон об ОВД", "Закон о коррупции", "Кодекс чести",
+                                         "Тест на логическое мышление"};
+    for (int i = 0; i < 6; ++i) {
+        protocol += QStringLiteral("По предмету \"%1\" экзаменуемый ответил на %2 вопрос(а) из %3\r\n \r\n")
+                        .arg(titles[i])
+                        .arg(i + 3)
+                        .arg(i == 1 ? 20 : 10)
+                        .toUtf8();
+    }
+    protocol += QByteArray(71, '=') + "\r\n \r\n\\/\r\n";
+    write(outputDir + "appel/НҰРЛАНОВ_ДӘУРЕН_ҚАЙРАТҰЛЫ.TXT", protocol);
+    write(outputDir + "result/НҰРЛАНОВ_ДӘУРЕН_ҚАЙРАТҰЛЫ.PDF", "%PDF-1.4 old sheet");
+    write(outputDir + "appel/notes.txt", "shopping list\r\n");
+
+    AdminRun run = admin({"import"});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("Перенесено: 1;")) << run.out.toStdString();
+    EXPECT_TRUE(run.err.contains("notes.txt"));
+    run = admin({"import"});
+    EXPECT_TRUE(run.out.contains("Перенесено: 0;")) << run.out.toStdString();
+
+    auto reg = SittingRegister::open(LanguageFile(langPath), outputDir);
+    const auto rows = reg->sittings();
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), 1);
+    const SittingRow& row = rows->first();
+    EXPECT_EQ(row.surname, "НҰРЛАНОВ");
+    EXPECT_EQ(row.patronymic, "ҚАЙРАТҰЛЫ");
+    EXPECT_EQ(row.start, QDateTime(QDate(2026, 3, 11), QTime(9, 5)));
+    EXPECT_EQ(row.end, QDateTime(QDate(2026, 3, 11), QTime(10, 1, 30)));
+    EXPECT_EQ(row.correct, (std::array<int, 6>{3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(row.questions, (std::array<int, 6>{10, 20, 10, 10, 10, 10}));
+    EXPECT_DOUBLE_EQ(row.percent[1], 20.0);
+    EXPECT_FALSE(row.passed.has_value());
+    EXPECT_TRUE(row.imported);
+    // The history now holds the name, and verify accepts both files.
+    SittingRow repeat;
+    repeat.surname = "Нұрланов";
+    repeat.name = "Дәурен";
+    repeat.patronymic = "Қайратұлы";
+    EXPECT_EQ(reg->beginSitting(repeat).result, SittingRegister::BeginResult::AlreadyThere);
+    QFile::remove(outputDir + "appel/notes.txt");
+    EXPECT_EQ(admin({"verify"}).code, 0);
+}
+
+TEST_F(KevoAdmin, ExportWritesOneCsvRowPerSittingReadableBySpreadsheets)
+{
+    sit("Әлі", true, 2, 10);
+    sit("=HYPERLINK(\"x\")", false, 2, 11);
+    sit("Серікбаев", true, 6, 12);
+    const QString csv = dir.filePath("all.csv");
+    AdminRun run = admin({"export", "--csv", csv, "--from", "2026-03-10", "--to", "2026-03-11"});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    const QByteArray bytes = read(csv);
+    ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    const QStringList lines = QString::fromUtf8(bytes.mid(3)).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3); // header and the two sittings of the period
+    const int fields = int(lines[0].split(',').size());
+    EXPECT_EQ(lines[1].split(',').size(), fields);
+    EXPECT_TRUE(lines[1].contains(",ӘЛІ,") || lines[1].contains(",Әлі,")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].contains(",\"'=HYPERLINK(\"\"x\"\")\",")) << lines[2].toStdString();
+
+    run = admin({"export", "--csv", csv, "--name", "серік"});
+    ASSERT_EQ(run.code, 0);
+    EXPECT_EQ(QString::fromUtf8(read(csv)).split("\r\n", Qt::SkipEmptyParts).size(), 2);
+}
+
+TEST_F(KevoAdmin, ReportIsOnePageWithCountsAndPassRates)
+{
+    sit("Алиев", true, 2);
+    sit("Бекова", false, 2);
+    sit("Сейтов", true, 7);
+    sit("Тоқтаров", true, 7, 20); // outside the period
+    const QString pdf = qEnvironmentVariableIsSet("KEVO_KEEP_REPORT") ? qEnvironmentVariable("KEVO_KEEP_REPORT") : dir.filePath("summary.pdf");
+    AdminRun run = admin({"report", "--from", "2026-03-01", "--to", "2026-03-15", pdf});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    QProcess info;
+    info.start("pdfinfo", {pdf});
+    ASSERT_TRUE(info.waitForFinished());
+    EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).simplified().contains("Pages: 1"));
+    QProcess text;
+    text.start("pdftotext", {"-layout", pdf, "-"});
+    ASSERT_TRUE(text.waitForFinished());
+    const QString page = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+    for (const char* expected : {"Сдач тестирования: 3", "Прошли: 2", "Не прошли: 1", "Конституция Республики Казахстан",
+                                 "66,7 % (2 из 3)", "сержант", "50,0 % (1 из 2)", "майор", "100,0 % (1 из 1)"})
+        EXPECT_TRUE(page.contains(QString::fromUtf8(expected))) << expected << "\n" << page.toStdString();
+}
+
+struct UsageCase
+{
+    const char* name;
+    QStringList args;
+    int code;
+    const char* says; // in stdout (code 0) or stderr
+};
+
+void PrintTo(const UsageCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class KevoAdminUsage : public KevoAdmin, public ::testing::WithParamInterface<UsageCase>
+{};
+
+TEST_P(KevoAdminUsage, ExitCodeAndMessage)
+{
+    const AdminRun run = admin(GetParam().args);
+    EXPECT_EQ(run.code, GetParam().code) << run.err.toStdString();
+    EXPECT_TRUE((run.code == 0 ? run.out : run.err).contains(QString::fromUtf8(GetParam().says)))
+        << run.out.toStdString() << run.err.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KevoAdminUsage,
+    ::testing::Values(UsageCase{"Help", {"--help"}, 0, "kevo-admin list"},
+                      UsageCase{"ListHelp", {"list", "--help"}, 0, "--name TEXT"},
+                      UsageCase{"ExportHelp", {"export", "--help"}, 0, "byte-order mark"},
+                      UsageCase{"VerifyHelp", {"verify", "--help"}, 0, "SHA-256"},
+                      UsageCase{"ImportHelp", {"import", "--help"}, 0, "protocol"},
+                      UsageCase{"ReportHelp", {"report", "--help"}, 0, "one-page"},
+                      UsageCase{"UnknownCommand", {"drop"}, 2, "unknown command drop"},
+                      UsageCase{"UnknownOption", {"list", "--since", "x"}, 2, "unknown option --since"},
+                      UsageCase{"BadDate", {"list", "--from", "2026-13-01"}, 2, "not a date"},
+                      UsageCase{"ExportWithoutFile", {"export"}, 2, "--csv FILE"},
+                      UsageCase{"ReportWithoutPeriod", {"report", "x.pdf"}, 2, "--from DATE --to DATE"},
+                      UsageCase{"ReportBackwards", {"report", "--from", "2026-03-02", "--to", "2026-03-01", "x.pdf"},
+                                2, "before"},
+                      UsageCase{"StrayArgument", {"verify", "extra"}, 2, "unexpected argument"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
