@@ -334,6 +334,8 @@ CheckReport checkWorkstation(const CheckSetup& setup)
     const Texts t(file, report.section);
     report.warningWord = t("checkWarning", QStringLiteral("предупреждение"));
     report.titleText = t("checkTitle", QStringLiteral("Проверка рабочего места"));
+    report.buttonTexts = {t("checkContinue", QStringLiteral("Continue anyway")),
+                          t("checkAgain", QStringLiteral("Проверить снова")), t("checkQuit", QStringLiteral("Выход"))};
 
     checkBanks(report, setup, t);
     checkTexts(report, file, t);

@@ -25,6 +25,7 @@ struct CheckReport
     QString section;     // the language the items are worded in: "kz" or "ru"
     QString titleText;   // the check's heading in that language
     QString warningWord; // the mark of a warning in that language
+    QStringList buttonTexts; // "Continue anyway", "Check again", "Exit" in that language
 
     // No item failed (warnings allowed): the workstation can take examinees.
     bool ready() const;

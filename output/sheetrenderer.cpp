@@ -139,7 +139,7 @@ QByteArray renderSheetPdf(const ReportLayout& layout, const ReportVariables& var
         buffer.open(QIODevice::WriteOnly);
         QPdfWriter writer(&buffer);
         writer.setTitle(title);
-        writer.setCreator(QStringLiteral("KEVO"));
+        writer.setCreator(QStringLiteral("KEVO " KEVO_VERSION));
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                          QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm),
                                          QPageLayout::Millimeter));

@@ -1,5 +1,7 @@
 #include "screens/program.h"
 
+#include "platform/paths.h"
+#include "screens/checkscreen.h"
 #include "screens/screenenvironment.h"
 #include "screens/screenreferences.h"
 #include "screens/tfrmlast.h"
@@ -48,6 +50,9 @@ int runProgram(int argc, char** argv, const std::function<void()>& whenShown)
     app.setApplicationName(QStringLiteral("KEVO"));
     // The registration screen alone ends the program (message boxes and hidden screens do not).
     app.setQuitOnLastWindowClosed(false);
+    // The workstation check: what is not ready is shown before the registration screen takes input.
+    if (!passStartCheck(programFolder()))
+        return 1;
 
     WidgetMessageBoxes boxes;
     TfrmSecond registration(ScreenEnvironment::system(boxes));

@@ -123,6 +123,7 @@ TEST_F(ResultSheet, PdfEmbedsItsFontsIsTitledByItsNameAndIsPrintedTwice)
     EXPECT_EQ(pdfInfo(out.pdfPath, "Title"), name);
     EXPECT_EQ(pdfInfo(out.pdfPath, "Pages"), "1");
     EXPECT_EQ(pdfInfo(out.pdfPath, "Encrypted"), "no");
+    EXPECT_EQ(pdfInfo(out.pdfPath, "Creator"), "KEVO " KEVO_VERSION); // the program's version
     EXPECT_TRUE(pdfInfo(out.pdfPath, "Page size").contains("(A4)"));
     // The emblem, as JPEG.
     const QStringList images = QString::fromUtf8(runTool("pdfimages", {"-list", out.pdfPath})).split('\n');

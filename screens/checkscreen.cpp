@@ -1,0 +1,93 @@
+#include "screens/checkscreen.h"
+
+#include "localisation/languagefile.h"
+#include "platform/paths.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+
+namespace kevo {
+
+CheckScreen::CheckScreen(std::function<CheckReport()> runCheck, QWidget* parent)
+    : QDialog(parent), m_runCheck(std::move(runCheck))
+{
+    setObjectName(QStringLiteral("frmCheck"));
+    setModal(true);
+    lblItems = new QLabel(this);
+    lblItems->setObjectName(QStringLiteral("lblItems"));
+    lblItems->setWordWrap(true);
+    lblItems->setTextFormat(Qt::PlainText);
+    lblItems->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidget(lblItems);
+    scroll->setWidgetResizable(true);
+
+    btnContinue = new QPushButton(this);
+    btnContinue->setObjectName(QStringLiteral("btnContinue"));
+    btnAgain = new QPushButton(this);
+    btnAgain->setObjectName(QStringLiteral("btnAgain"));
+    btnQuit = new QPushButton(this);
+    btnQuit->setObjectName(QStringLiteral("btnQuit"));
+    connect(btnContinue, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnAgain, &QPushButton::clicked, this, &CheckScreen::checkAgain);
+    connect(btnQuit, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnContinue);
+    buttons->addWidget(btnAgain);
+    buttons->addWidget(btnQuit);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(scroll, 1);
+    layout->addLayout(buttons);
+    resize(760, 480);
+    checkAgain();
+}
+
+void CheckScreen::checkAgain()
+{
+    showReport(m_runCheck());
+    // Everything mended: nothing left to show.
+    if (m_report.clean() && isVisible())
+        accept();
+}
+
+void CheckScreen::showReport(const CheckReport& report)
+{
+    m_report = report;
+    lblItems->setText(report.text());
+    btnContinue->setEnabled(report.ready());
+    // Button texts in the check's language; the built-in ones when the file lacks them.
+    if (!report.titleText.isEmpty())
+        setWindowTitle(report.titleText);
+    btnContinue->setText(report.buttonTexts.value(0, QStringLiteral("Continue anyway")));
+    btnAgain->setText(report.buttonTexts.value(1, QStringLiteral("Проверить снова")));
+    btnQuit->setText(report.buttonTexts.value(2, QStringLiteral("Выход")));
+}
+
+bool passStartCheck(const QString& programFolder)
+{
+    const auto run = [programFolder] {
+        CheckSetup setup;
+        setup.programFolder = programFolder;
+        setup.section = defaultCheckSection();
+        return checkWorkstation(setup);
+    };
+    const CheckReport first = run();
+    if (first.clean())
+        return true;
+    CheckScreen screen([&first, &run, firstRun = true]() mutable {
+        if (firstRun) {
+            firstRun = false;
+            return first;
+        }
+        return run();
+    });
+    if (screen.report().clean())
+        return true;
+    return screen.exec() == QDialog::Accepted;
+}
+
+} // namespace kevo
