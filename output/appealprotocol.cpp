@@ -5,10 +5,10 @@
 #include "output/outputdir.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
+#include "platform/safesave.h"
 #include "platform/textrules.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace kevo {
 
@@ -81,23 +81,10 @@ QString writeAppealProtocol(const QStringList& lines, const QString& outputDir, 
         bytes += "\r\n";
     }
 
-    // A link planted under the protocol's name is replaced, never written through.
-    if (QFileInfo(path).isSymLink())
-        QFile::remove(path);
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    const auto fail = [&path](const QString& reason) {
-        return Failure(QStringLiteral("Не удалось записать протокол апелляции %1: %2").arg(path, reason));
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        throw fail(file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw fail(reason);
-    }
-    if (!file.commit())
-        throw fail(file.errorString());
+    // Replaced whole; a link planted under the protocol's name is replaced, never written through.
+    const QString reason = saveFileWhole(path, bytes);
+    if (!reason.isEmpty())
+        throw Failure(QStringLiteral("Не удалось записать протокол апелляции %1: %2").arg(path, reason));
     return path;
 }
 

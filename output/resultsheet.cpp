@@ -6,38 +6,17 @@
 #include "output/reportvariables.h"
 #include "output/sheetrenderer.h"
 #include "platform/paths.h"
+#include "platform/safesave.h"
 #include "platform/textrules.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryFile>
 #include <exception>
 
 namespace kevo {
 
 namespace {
-
-// Writes bytes to path, replacing an earlier file only once the new one is complete. Returns the
-// reason of a failure, or an empty text.
-QString saveWhole(const QString& path, const QByteArray& bytes)
-{
-    // A link planted under the sheet's name is replaced, never written through.
-    if (QFileInfo(path).isSymLink())
-        QFile::remove(path);
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return reason;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return {};
-}
 
 // Prints the sheet from its written file, or, when that could not be written, from a temporary
 // copy of the same bytes.
@@ -89,7 +68,7 @@ void produce(SheetOutcome& out, const ResultSheetData& data, const QString& prog
     const QByteArray pdf = renderSheetPdf(layout.layout, variables, fileName, programFolder, out.messages);
     step(60);
 
-    const QString reason = saveWhole(out.pdfPath, pdf);
+    const QString reason = saveFileWhole(out.pdfPath, pdf);
     out.pdfWritten = reason.isEmpty();
     if (!out.pdfWritten)
         out.messages << QStringLiteral("Не удалось записать файл результата %1: %2").arg(out.pdfPath, reason);
