@@ -146,6 +146,10 @@ TEST_F(ExamCore, CompositionLaysOutSubjectsAndStartsAtQuestionOne)
         questions.insert(b.question());
     }
     EXPECT_EQ(questions.size(), 70) << "no question twice";
+    // One reseed per question, not per attempt: tag lines are about one line in six, so most
+    // attempts miss and the draws far outnumber the reseeds.
+    EXPECT_EQ(random.reseeds(), 70u);
+    EXPECT_GT(random.draws(), 140u);
 
     EXPECT_EQ(st().vse, 0);
     EXPECT_EQ(st().podschetotvetov, 0);

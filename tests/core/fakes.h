@@ -168,17 +168,25 @@ public:
     }
 };
 
-// A repeatable generator: each reseed starts a new, fixed stream (seed, seed + 1, ...).
+// A repeatable generator: each reseed starts a new, fixed stream (seed, seed + 1, ...). Counts
+// its reseeds and its draws.
 class FixedRandom : public RandomSource
 {
 public:
     explicit FixedRandom(quint32 seed = 12345) : m_seed(seed), m_engine(seed) {}
     void reseed() override { m_engine.seed(m_seed + ++m_reseeds); }
-    quint32 below(quint32 n) override { return std::uniform_int_distribution<quint32>(0, n - 1)(m_engine); }
+    quint32 below(quint32 n) override
+    {
+        ++m_draws;
+        return std::uniform_int_distribution<quint32>(0, n - 1)(m_engine);
+    }
+    quint32 reseeds() const { return m_reseeds; }
+    quint64 draws() const { return m_draws; }
 
 private:
     quint32 m_seed;
     quint32 m_reseeds = 0;
+    quint64 m_draws = 0;
     std::mt19937 m_engine;
 };
 
