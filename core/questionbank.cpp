@@ -470,42 +470,6 @@ QString systemReason(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// Opens the file for reading, or throws the failure made by cannotOpen from the reason. Only a
-// regular file is read: a folder, a pipe or a device in its place is refused without waiting.
-template <typename CannotOpen>
-void openRegularFile(QFile& file, const QString& path, const CannotOpen& cannotOpen)
-{
-#ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        throw cannotOpen(systemReason(errno));
-    struct stat st;
-    QString refusal;
-    if (::fstat(fd, &st) != 0)
-        refusal = systemReason(errno);
-    else if (S_ISDIR(st.st_mode))
-        refusal = systemReason(EISDIR);
-    else if (!S_ISREG(st.st_mode))
-        refusal = QStringLiteral("Not a regular file");
-    else if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-        refusal = file.errorString();
-    if (!refusal.isEmpty()) {
-        if (!file.isOpen())
-            ::close(fd);
-        throw cannotOpen(refusal);
-    }
-#else
-    const QFileInfo info(path);
-    if (info.isDir())
-        throw cannotOpen(systemReason(EISDIR));
-    if (info.exists() && !info.isFile())
-        throw cannotOpen(QStringLiteral("Not a regular file"));
-    file.setFileName(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw cannotOpen(file.errorString());
-#endif
-}
-
 } // namespace
 
 QString bankFileText(const QByteArray& bytes)
@@ -540,16 +504,46 @@ QString bankRelativePath(const QString& lang, const Category& category)
                                     category.bankFile);
 }
 
-QStringList loadBank(const QString& programFolder, const QString& lang, const Category& category)
+QString openRegularFile(QFile& file, const QString& path)
 {
-    const QString relative = bankRelativePath(lang, category);
-    const QString path = joinPath(programFolder, relative);
-    const auto cannotOpen = [&](const QString& reason) {
-        return Failure(QStringLiteral("Cannot open file \"") + relative + QStringLiteral("\". ") + reason);
-    };
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return systemReason(errno);
+    struct stat st;
+    QString refusal;
+    if (::fstat(fd, &st) != 0)
+        refusal = systemReason(errno);
+    else if (S_ISDIR(st.st_mode))
+        refusal = systemReason(EISDIR);
+    else if (!S_ISREG(st.st_mode))
+        refusal = QStringLiteral("Not a regular file");
+    else if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        refusal = file.errorString();
+    if (!refusal.isEmpty() && !file.isOpen())
+        ::close(fd);
+    return refusal;
+#else
+    const QFileInfo info(path);
+    if (info.isDir())
+        return systemReason(EISDIR);
+    if (info.exists() && !info.isFile())
+        return QStringLiteral("Not a regular file");
+    file.setFileName(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return file.errorString();
+    return {};
+#endif
+}
 
+QStringList readBankFile(const QString& path, const QString& shownPath)
+{
+    const auto cannotOpen = [&](const QString& reason) {
+        return Failure(QStringLiteral("Cannot open file \"") + shownPath + QStringLiteral("\". ") + reason);
+    };
     QFile file;
-    openRegularFile(file, path, cannotOpen);
+    if (const QString refusal = openRegularFile(file, path); !refusal.isEmpty())
+        throw cannotOpen(refusal);
 
     // The file is read and decoded piece by piece: neither its bytes nor its text are held whole.
     const qint64 fileSize = file.size();
@@ -566,7 +560,13 @@ QStringList loadBank(const QString& programFolder, const QString& lang, const Ca
     decoder.finish();
     file.close();
     piece = QByteArray();
-    QStringList lines = stream.finish();
+    return stream.finish();
+}
+
+QStringList loadBank(const QString& programFolder, const QString& lang, const Category& category)
+{
+    const QString relative = bankRelativePath(lang, category);
+    QStringList lines = readBankFile(joinPath(programFolder, relative), relative);
     checkBlocks(lines, category, relative);
     return lines;
 }

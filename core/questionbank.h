@@ -4,6 +4,7 @@
 #include "core/questionblock.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -25,6 +26,16 @@ QStringList decodeBank(QStringView fileText);
 
 // "subdivision/<lang>/<key>.tst" with native separators: the path shown in messages.
 QString bankRelativePath(const QString& lang, const Category& category);
+
+// Opens a file for reading as a bank file is opened: only a regular file is read; a folder, a pipe
+// or a device in its place is refused at once, without waiting ("Not a regular file"). Returns an
+// empty text when the file is open, else the reason.
+QString openRegularFile(QFile& file, const QString& path);
+
+// Reads and decodes the bank file at path piece by piece (layers 1 to 3) without judging its
+// blocks. Throws Failure("Cannot open file \"<shownPath>\". <reason>") when the file cannot be
+// read, and the decoding failures above.
+QStringList readBankFile(const QString& path, const QString& shownPath);
 
 // Reads and decodes the bank of a category, resolved against the program folder (which ends
 // in a separator). Throws Failure("Cannot open file \"<relative path>\". <reason>") when the file

@@ -48,12 +48,23 @@ public:
                 i = block(i);
             } else if (const Category* other = foreignTag(line, m_category)) {
                 strayText = false;
-                error(i + 1,
-                      QStringLiteral("a question of another subject (%1) in the bank of %2: a test never "
-                                     "draws it from here; it belongs in %3")
-                          .arg(q(other->tag), m_category.key, other->bankFile));
-                i = terminatorFrom(i + 1);
-                i = i < 0 ? m_lines.size() : i + 1;
+                warning(i + 1,
+                        QStringLiteral("a question of another subject (%1) in the bank of %2: a test never "
+                                       "draws it from here; it belongs in %3")
+                            .arg(q(other->tag), m_category.key, other->bankFile));
+                // Its lines are passed over up to its terminator, unless one of them holds this
+                // bank's own tag: a test takes that line for the start of a question of its own,
+                // and it is judged as one from there on.
+                ++i;
+                while (i < m_lines.size() && !isTerminator(m_lines[i]) &&
+                       !m_lines[i].contains(m_category.tag))
+                    ++i;
+                if (i < m_lines.size() && isTerminator(m_lines[i]))
+                    ++i;
+                else if (i < m_lines.size())
+                    error(int(i + 1), QStringLiteral("a line of the question of %1 holds the tag %2: a test "
+                                                     "takes it for the start of a question of %3")
+                                          .arg(other->key, q(m_category.tag), m_category.key));
             } else if (line.trimmed().isEmpty()) {
                 strayText = false;
                 ++i;
@@ -205,18 +216,94 @@ BankAnalysis analyseBank(const QStringList& lines, const Category& category)
     return result;
 }
 
-QString quotaShortfall(const Category& category, qsizetype drawable, qsizetype shared)
+QString quotaShortfall(const Category& category, qsizetype different, qsizetype taken, qsizetype shared,
+                       const QStringList& earlier)
 {
-    if (drawable >= category.count)
+    if (different - taken >= category.count)
         return {};
-    QString text = QStringLiteral("only %1 different questions can be drawn, a test draws %2")
-                       .arg(drawable)
-                       .arg(category.count);
-    if (shared > 0)
-        text += QStringLiteral(" (%1 of its questions are already in the bank of an earlier subject and are "
-                               "not drawn twice)")
-                    .arg(shared);
-    return text;
+    if (taken == 0)
+        return QStringLiteral("only %1 different questions can be drawn, a test draws %2")
+            .arg(different)
+            .arg(category.count);
+    return QStringLiteral("only %1 different questions are sure to be left, a test draws %2: the draws of %3 "
+                          "can take %4 of the %5 questions shared with earlier banks")
+        .arg(different - taken)
+        .arg(category.count)
+        .arg(earlier.join(QStringLiteral(", ")))
+        .arg(taken)
+        .arg(shared);
+}
+
+namespace {
+
+// Places for questions, a subject's quota of them each, filled by augmenting paths: a question
+// finds a subject with a free place, or one whose question can move on to another subject.
+class Assignment
+{
+public:
+    Assignment(const QList<QList<int>>& drawnBy, const QList<EarlierDraw>& earlier)
+        : m_drawnBy(drawnBy), m_earlier(earlier), m_holder(drawnBy.size(), -1), m_load(earlier.size(), 0)
+    {
+    }
+
+    qsizetype largest()
+    {
+        qsizetype capacity = 0;
+        for (const EarlierDraw& e : m_earlier)
+            capacity += e.category->count;
+        qsizetype placed = 0;
+        for (qsizetype k = 0; k < m_drawnBy.size() && placed < capacity; ++k) {
+            m_visited.fill(false, m_earlier.size());
+            if (place(k))
+                ++placed;
+        }
+        return placed;
+    }
+
+private:
+    bool place(qsizetype k)
+    {
+        for (const int i : m_drawnBy[k]) {
+            if (m_visited[i])
+                continue;
+            m_visited[i] = true;
+            if (m_load[i] < m_earlier[i].category->count) {
+                ++m_load[i];
+                m_holder[k] = i;
+                return true;
+            }
+            for (qsizetype other = 0; other < m_holder.size(); ++other) {
+                if (m_holder[other] == i && place(other)) {
+                    m_holder[k] = i;
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    const QList<QList<int>>& m_drawnBy;
+    const QList<EarlierDraw>& m_earlier;
+    QList<int> m_holder; // the subject drawing question k, or -1
+    QList<int> m_load;   // the questions given to subject i
+    QList<bool> m_visited;
+};
+
+} // namespace
+
+qsizetype mostTakenByEarlier(const QStringList& questions, const QList<EarlierDraw>& earlier)
+{
+    QList<QList<int>> drawnBy; // for each shared question, the earlier subjects whose banks hold it
+    for (const QString& question : questions) {
+        QList<int> subjects;
+        for (int i = 0; i < earlier.size(); ++i) {
+            if (earlier[i].questions.contains(question))
+                subjects.append(i);
+        }
+        if (!subjects.isEmpty())
+            drawnBy.append(subjects);
+    }
+    return Assignment(drawnBy, earlier).largest();
 }
 
 } // namespace kevo

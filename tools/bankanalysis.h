@@ -3,6 +3,7 @@
 #include "core/category.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -29,14 +30,31 @@ struct BankAnalysis
 // Walks the lines as the blocks of the category's bank: every line holding the category's tag is
 // cut as a test would cut it. Errors: a block that does not fit (no question line, more than five
 // answers, no terminator, a tag line beginning with "\/"), the category's tag inside a question
-// or answer line, a tag line that a test would file under another subject, a question of another
-// subject, an empty bank. Warnings: a question with no answers or none marked "+", an empty
-// question or answer line, a question line given twice, another subject's tag inside a question
-// or answer line, text outside any question. The quota is not judged here.
+// or answer line, a tag line that a test would file under another subject, an empty bank.
+// Warnings: a question with no answers or none marked "+", an empty question or answer line, a
+// question line given twice, another subject's tag inside a question or answer line, a question
+// of another subject (never drawn from this bank), text outside any question. The quota is not
+// judged here.
 BankAnalysis analyseBank(const QStringList& lines, const Category& category);
 
-// The quota finding of a bank whose `drawable` different questions can be drawn (not already in
-// an earlier subject's bank; `shared` more are): empty when the category's count is reached.
-QString quotaShortfall(const Category& category, qsizetype drawable, qsizetype shared);
+// The quota finding of a bank of `different` different questions, of which the draws of the
+// earlier subjects (their keys in `earlier`) can take `taken` at most, out of the `shared` ones
+// that stand in their banks too: empty when the category's count is left in every test.
+QString quotaShortfall(const Category& category, qsizetype different, qsizetype taken = 0,
+                       qsizetype shared = 0, const QStringList& earlier = {});
+
+// A subject drawn before a bank's own: its quota (the category's count) comes from its bank's
+// different questions.
+struct EarlierDraw
+{
+    const Category* category = nullptr;
+    QSet<QString> questions;
+};
+
+// The most of `questions` that the earlier subjects' draws can take in one test: each draws its
+// quota from its own bank, and a question is placed once. This is the worst case a later bank
+// meets; the largest assignment of shared questions to earlier subjects, each taking at most its
+// quota, reaches it.
+qsizetype mostTakenByEarlier(const QStringList& questions, const QList<EarlierDraw>& earlier);
 
 } // namespace kevo

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
+
 namespace kevo {
 
 namespace {
@@ -109,7 +111,7 @@ bool BankCheck::run(QTextStream& out) const
                    QStringLiteral("no such folder; a language folder holds the banks %1").arg(bankNames()));
             continue;
         }
-        QSet<QString> earlier; // questions of the banks of earlier subjects in this folder
+        QList<EarlierDraw> earlier; // the subjects of this folder drawn before, with their questions
         for (const Category& c : categories()) {
             for (const Bank& bank : group.banks) {
                 if (bank.category != &c)
@@ -130,24 +132,48 @@ bool BankCheck::run(QTextStream& out) const
                     continue;
                 }
                 const BankAnalysis analysis = analyseBank(lines, c);
-                out << bank.shownPath << ": " << analysis.blocks << " blocks, " << analysis.questions.size()
-                    << " different questions, quota " << c.count << '\n';
+                const qsizetype different = analysis.questions.size();
+
+                // The questions this bank shares with the banks drawn before it, and how many of
+                // them those draws can take in one test at most.
+                qsizetype shared = 0;
+                QStringList sharing;
+                for (const QString& question : analysis.questions) {
+                    for (const EarlierDraw& e : earlier) {
+                        if (e.questions.contains(question)) {
+                            ++shared;
+                            break;
+                        }
+                    }
+                }
+                for (const EarlierDraw& e : earlier) {
+                    for (const QString& question : analysis.questions) {
+                        if (e.questions.contains(question)) {
+                            sharing.append(e.category->key);
+                            break;
+                        }
+                    }
+                }
+                const qsizetype taken = shared > 0 ? mostTakenByEarlier(analysis.questions, earlier) : 0;
+
+                out << bank.shownPath << ": " << analysis.blocks << " blocks, " << different
+                    << " different questions, quota " << c.count;
+                if (shared > 0)
+                    out << "; " << shared << " of them also in earlier banks ("
+                        << sharing.join(QStringLiteral(", ")) << "), whose draws take at most " << taken
+                        << ": at least " << std::max<qsizetype>(different - taken, 0) << " left";
+                out << '\n';
                 for (const BankProblem& p : analysis.problems)
                     report(out, bank.shownPath, p.line, p.error, p.text);
                 bool ok = !analysis.hasErrors();
 
-                qsizetype drawable = 0;
-                for (const QString& question : analysis.questions) {
-                    if (!earlier.contains(question))
-                        ++drawable;
-                }
-                const QString shortfall = quotaShortfall(c, drawable, analysis.questions.size() - drawable);
+                const QString shortfall = quotaShortfall(c, different, taken, shared, sharing);
                 if (!shortfall.isEmpty()) {
                     report(out, bank.shownPath, 0, true, shortfall);
                     ok = false;
                 }
-                for (const QString& question : analysis.questions)
-                    earlier.insert(question);
+                earlier.append(
+                    EarlierDraw{&c, QSet<QString>(analysis.questions.cbegin(), analysis.questions.cend())});
                 if (!ok)
                     ++failing;
             }

@@ -11,8 +11,9 @@ namespace kevo {
 // `kevo-bank check`: judges whether banks can make a test. A language folder stands for its six
 // banks (a missing one is an error); bank files given one by one are judged as the banks of their
 // folder. Within a folder the banks are taken in test order (konst, pravoohr, ovd, korrup, kodeks,
-// logic), and a question already in an earlier subject's bank does not count for a later one, as
-// a test never places the same question twice.
+// logic). A test never places the same question twice, so a question a later bank shares with an
+// earlier one is lost to it when the earlier subject draws it: a bank is judged by the worst case,
+// the most of its questions the earlier subjects' draws can take.
 class BankCheck
 {
 public:

@@ -2,14 +2,11 @@
 
 #include "core/failure.h"
 #include "core/questionbank.h"
+#include "platform/safesave.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
-
-#include <cerrno>
-#include <cstring>
 
 namespace kevo {
 
@@ -21,16 +18,15 @@ QString quoted(const QString& path)
 }
 
 // The whole file; "Cannot open file "<path>". <reason>" as the question bank reader words it.
+// Only a regular file is read, as the program reads its banks: a pipe or a device is refused.
 QByteArray readWhole(const QString& path)
 {
     const auto cannotOpen = [&](const QString& reason) {
         return Failure(QStringLiteral("Cannot open file ") + quoted(path) + QStringLiteral(". ") + reason);
     };
-    if (QFileInfo(path).isDir())
-        throw cannotOpen(QString::fromLocal8Bit(std::strerror(EISDIR)));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw cannotOpen(file.errorString());
+    QFile file;
+    if (const QString refusal = openRegularFile(file, path); !refusal.isEmpty())
+        throw cannotOpen(refusal);
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw cannotOpen(file.errorString());
@@ -132,15 +128,19 @@ QByteArray encodeLines(const QStringList& lines)
 
 QStringList readBankLines(const QString& path)
 {
-    const QByteArray bytes = readWhole(path);
-    return decodeBank(bankFileText(bytes));
+    return readBankFile(path, path);
 }
 
 void writeFileWhole(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw Failure(QStringLiteral("Cannot write file %1. %2").arg(quoted(path), file.errorString()));
+    // A name that leads to a device, a pipe or a folder is no place for a bank: it is refused,
+    // not replaced (a link such as /dev/stdout would otherwise give way to a file).
+    const QFileInfo target(path);
+    if (target.exists() && !target.isFile())
+        throw Failure(QStringLiteral("Cannot write file %1. Not a regular file").arg(quoted(path)));
+    const QString reason = saveFileWhole(path, bytes);
+    if (!reason.isEmpty())
+        throw Failure(QStringLiteral("Cannot write file %1. %2").arg(quoted(path), reason));
 }
 
 } // namespace kevo

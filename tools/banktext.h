@@ -15,8 +15,9 @@ namespace kevo {
 // no empty line, and an empty text has no lines.
 QStringList splitLines(QStringView text);
 
-// Reads a plain-text source: UTF-8, an optional byte-order mark. Refuses bytes that are not
-// UTF-8 and NUL characters (a code unit 0 would end the encoded bank there), naming the line.
+// Reads a plain-text source: UTF-8, an optional byte-order mark; only a regular file, as a bank. Refuses
+// bytes that are not UTF-8 and NUL characters (a code unit 0 would end the encoded bank there), naming the
+// line.
 QStringList readSourceLines(const QString& path);
 
 // The encoded form of the lines: each line followed by CR LF, every UTF-16 code unit written as
@@ -26,11 +27,13 @@ QStringList readSourceLines(const QString& path);
 QByteArray encodeLines(const QStringList& lines);
 
 // Reads and decodes a bank file the way a test does (byte-order mark or 8-bit code page, then
-// six-character groups). "Cannot open file "<path>". <reason>" when it cannot be read, and the
-// decoding failures of the question bank reader.
+// six-character groups). "Cannot open file "<path>". <reason>" when it cannot be read or is no
+// regular file, and the decoding failures of the question bank reader.
 QStringList readBankLines(const QString& path);
 
-// Replaces a file whole with the given bytes; a failure leaves the old file as it was.
+// Replaces a file whole with the given bytes; a failure leaves the old file as it was, and a link
+// under the name is replaced, not written through. A name that leads to anything but a regular
+// file (a device, a pipe, a folder) is refused.
 void writeFileWhole(const QString& path, const QByteArray& bytes);
 
 } // namespace kevo

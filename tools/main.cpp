@@ -4,6 +4,7 @@
 #include "core/failure.h"
 #include "tools/bankanalysis.h"
 #include "tools/bankcheck.h"
+#include "tools/bankoutput.h"
 #include "tools/banktext.h"
 
 #include <QCoreApplication>
@@ -11,11 +12,13 @@
 #include <QFileInfo>
 #include <QTextStream>
 
-#include <cstdio>
+#include <cerrno>
 
-#ifdef Q_OS_WIN
 #include <fcntl.h>
+#ifdef Q_OS_WIN
 #include <io.h>
+#else
+#include <unistd.h>
 #endif
 
 namespace kevo {
@@ -57,8 +60,10 @@ encode  writes SOURCE.txt encoded as OUT.tst: one line in which each UTF-16 code
 decode  prints the lines of a bank, as a test reads them, in UTF-8.
 check   judges the six banks of a language folder, or the bank files given: blocks,
         different questions against the subject's quota, and every problem with its
-        file and line. A question already in an earlier subject's bank (in the order
-        above) does not count for a later one. Warnings do not fail the check.
+        file and line. A test never asks a question twice: where a bank shares
+        questions with the bank of an earlier subject (in the order above), check
+        reports the most of them the earlier subjects can draw, and the bank must keep
+        its quota even then. Warnings do not fail the check.
 
 Example:
   kevo-bank encode banks/kz/konst.txt subdivision/kz/konst.tst
@@ -67,13 +72,6 @@ Example:
 
 Exit status: 0 done (check: every bank can make a test), 1 failed, 2 wrong arguments.
 )";
-
-QTextStream& standardOutput()
-{
-    static QTextStream stream(stdout);
-    stream.setEncoding(QStringConverter::Utf8);
-    return stream;
-}
 
 QTextStream& standardError()
 {
@@ -96,6 +94,22 @@ int failed(const QString& message)
     err << message << '\n';
     err.flush();
     return Failed;
+}
+
+// Flushes and closes the standard output; a report that did not reach it fails the command.
+int finishOutput(StandardOutput& out, int code)
+{
+    const QString reason = out.finish();
+    if (reason.isEmpty())
+        return code;
+    return failed(QStringLiteral("kevo-bank: cannot write the standard output: %1").arg(reason));
+}
+
+int help()
+{
+    StandardOutput out;
+    out.write(QByteArrayView(usageText));
+    return finishOutput(out, Success);
 }
 
 // The subject an encoded bank is meant for: from OUT's name (konst.tst), else from the source's
@@ -174,14 +188,12 @@ int decode(const QStringList& args)
     } catch (const Failure& failure) {
         return failed(failure.message());
     }
-    QByteArray bytes;
+    StandardOutput out;
     for (const QString& line : lines) {
-        bytes += line.toUtf8();
-        bytes += '\n';
+        out.write(line.toUtf8());
+        out.write(QByteArrayView("\n"));
     }
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fflush(stdout);
-    return Success;
+    return finishOutput(out, Success);
 }
 
 int check(const QStringList& args)
@@ -199,7 +211,13 @@ int check(const QStringList& args)
         else
             bankCheck.addFolder(a); // reported as a missing folder
     }
-    return bankCheck.run(standardOutput()) ? Success : Failed;
+    QString report;
+    QTextStream stream(&report);
+    const bool ok = bankCheck.run(stream);
+    stream.flush();
+    StandardOutput out;
+    out.writeText(report);
+    return finishOutput(out, ok ? Success : Failed);
 }
 
 int run(const QStringList& args)
@@ -212,17 +230,10 @@ int run(const QStringList& args)
         command == QLatin1String("help")) {
         if (!rest.isEmpty())
             return wrongArguments(QStringLiteral("--help takes no arguments"));
-        QTextStream& out = standardOutput();
-        out << usageText;
-        out.flush();
-        return Success;
+        return help();
     }
-    if (rest.contains(QLatin1String("--help")) || rest.contains(QLatin1String("-h"))) {
-        QTextStream& out = standardOutput();
-        out << usageText;
-        out.flush();
-        return Success;
-    }
+    if (rest.contains(QLatin1String("--help")) || rest.contains(QLatin1String("-h")))
+        return help();
     if (command == QLatin1String("encode"))
         return encode(rest);
     if (command == QLatin1String("decode"))
@@ -239,6 +250,18 @@ int main(int argc, char** argv)
 {
 #ifdef Q_OS_WIN
     _setmode(_fileno(stdout), _O_BINARY);
+#else
+    // A standard stream started closed is held by a read-only /dev/null: no file the tool opens
+    // takes its number, so the report is never written into a bank, and writing it fails.
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            const int held = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            if (held >= 0 && held != fd) {
+                ::dup2(held, fd);
+                ::close(held);
+            }
+        }
+    }
 #endif
     QCoreApplication app(argc, argv);
     return kevo::run(QCoreApplication::arguments().mid(1));

@@ -3,8 +3,13 @@
 
 #include "toolrunner.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#include <sys/stat.h>
 
 using namespace kevo::test;
 
@@ -267,6 +272,128 @@ TEST(KevoBankEncode, RefusesTextItCannotCarryEvenWhenForced)
     EXPECT_TRUE(run.errText().startsWith(QLatin1String("Cannot write file"))) << run.err.toStdString();
 }
 
+TEST(KevoBankEncode, ALinkUnderTheOutputNameIsReplacedNotWrittenThrough)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString source = dir.filePath(QStringLiteral("konst.txt"));
+    writeBytes(source, goodBlocks(QStringLiteral("[konst]"), 10).toUtf8());
+    const QString bank = dir.filePath(QStringLiteral("konst.tst"));
+
+    // A link to another file: the link gives way to the bank, the other file stays as it was.
+    const QString other = dir.filePath(QStringLiteral("other.txt"));
+    writeBytes(other, "other");
+    ASSERT_TRUE(QFile::link(other, bank));
+    ToolRun run = runTool({QStringLiteral("encode"), source, bank});
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_FALSE(QFileInfo(bank).isSymLink());
+    EXPECT_EQ(readBytes(other), QByteArray("other"));
+    EXPECT_EQ(runTool({QStringLiteral("decode"), bank}).code, 0);
+
+    // A name that leads to a pipe is refused, not replaced.
+    const QString pipe = dir.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::remove(bank));
+    ASSERT_TRUE(QFile::link(pipe, bank));
+    run = runTool({QStringLiteral("encode"), source, bank}, 10000);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.errText(), QStringLiteral("Cannot write file \"%1\". Not a regular file\n").arg(bank));
+    EXPECT_TRUE(QFileInfo(bank).isSymLink());
+    EXPECT_FALSE(QFileInfo(pipe).isFile());
+}
+
+// What the tool reads is read only when it is a regular file, as the program reads its banks: a
+// pipe or a device under a bank's or a source's name is refused at once, never waited on or read
+// without end.
+TEST(KevoBankReads, OnlyRegularFiles)
+{
+    struct Stand
+    {
+        const char* what;
+        std::function<bool(const QString& path)> make;
+    };
+    const Stand stands[] = {
+        {"pipe",
+         [](const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }},
+        {"link to /dev/null",
+         [](const QString& path) { return QFile::link(QStringLiteral("/dev/null"), path); }},
+    };
+    struct Command
+    {
+        const char* what;
+        QString file; // the name the stand-in takes, in the folder
+        std::function<QStringList(const QString& dir)> args;
+        bool reportOnOutput; // check reports on standard output
+    };
+    const Command commands[] = {
+        {"decode", QStringLiteral("konst.tst"),
+         [](const QString& dir) {
+             return QStringList{QStringLiteral("decode"), dir + QStringLiteral("/konst.tst")};
+         },
+         false},
+        {"check of a bank", QStringLiteral("konst.tst"),
+         [](const QString& dir) {
+             return QStringList{QStringLiteral("check"), dir + QStringLiteral("/konst.tst")};
+         },
+         true},
+        {"check of a folder", QStringLiteral("konst.tst"),
+         [](const QString& dir) {
+             return QStringList{QStringLiteral("check"), dir};
+         },
+         true},
+        {"encode", QStringLiteral("konst.txt"),
+         [](const QString& dir) {
+             return QStringList{QStringLiteral("encode"), dir + QStringLiteral("/konst.txt"),
+                                dir + QStringLiteral("/out/konst.tst")};
+         },
+         false},
+    };
+    for (const Stand& stand : stands) {
+        for (const Command& command : commands) {
+            SCOPED_TRACE(std::string(command.what) + " of a " + stand.what);
+            QTemporaryDir dir;
+            ASSERT_TRUE(dir.isValid());
+            const QString path = dir.path() + QLatin1Char('/') + command.file;
+            ASSERT_TRUE(stand.make(path));
+            const ToolRun run = runTool(command.args(dir.path()), 10000);
+            EXPECT_EQ(run.code, 1);
+            const QString message = QStringLiteral("Cannot open file \"%1\". Not a regular file").arg(path);
+            if (command.reportOnOutput) {
+                EXPECT_TRUE(run.outText().contains(path + QStringLiteral(": error: ") + message))
+                    << run.out.toStdString();
+            } else {
+                EXPECT_EQ(run.errText(), message + QLatin1Char('\n'));
+                EXPECT_TRUE(run.out.isEmpty());
+            }
+            EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("out"))));
+        }
+    }
+}
+
+// A report that does not reach its reader fails the command, with the reason.
+TEST(KevoBankOutput, AFailedWriteFailsTheCommand)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString bank = dir.filePath(QStringLiteral("konst.tst"));
+    writeBytes(dir.filePath(QStringLiteral("konst.txt")), goodBlocks(QStringLiteral("[konst]"), 10).toUtf8());
+    ASSERT_EQ(runTool({QStringLiteral("encode"), dir.filePath(QStringLiteral("konst.txt")), bank}).code, 0);
+    const QStringList commands[] = {
+        {QStringLiteral("decode"), bank},
+        {QStringLiteral("check"), bank},
+        {QStringLiteral("--help")},
+        {QStringLiteral("decode"), QStringLiteral("--help")},
+    };
+    for (const QStringList& args : commands) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        EXPECT_EQ(runTool(args, 10000, dir.filePath(QStringLiteral("report"))).code, 0);
+        const ToolRun run = runTool(args, 10000, QStringLiteral("/dev/full"));
+        EXPECT_EQ(run.code, 1);
+        EXPECT_TRUE(run.errText().startsWith(QLatin1String("kevo-bank: cannot write the standard output: ")))
+            << run.err.toStdString();
+    }
+}
+
 // ---- check ----
 
 // Writes source text encoded (forced) as dir/name.
@@ -371,8 +498,19 @@ std::vector<CheckCase> checkCases()
          "konst.tst",
          goodBlocks(QStringLiteral("[ovd]"), 10),
          1,
-         {QStringLiteral(":1: error: a question of another subject (\"[ovd]\") in the bank of konst"),
+         {QStringLiteral(":1: warning: a question of another subject (\"[ovd]\") in the bank of konst"),
           QStringLiteral(": error: only 0 different questions can be drawn")}},
+        {"QuestionOfAnotherSubject",
+         "konst.tst",
+         QStringLiteral("[ovd]\nQ?\n+a\n-b\n\\/\n") + ten,
+         0,
+         {QStringLiteral(":1: warning: a question of another subject (\"[ovd]\") in the bank of konst"),
+          QStringLiteral(": 10 blocks, 10 different questions, quota 10")}},
+        {"OwnTagInAQuestionOfAnotherSubject",
+         "konst.tst",
+         QStringLiteral("[ovd]\nWhat is [konst]?\n+a\n-b\n\\/\n") + ten,
+         1,
+         {QStringLiteral(":2: error: a line of the question of ovd holds the tag \"[konst]\"")}},
         {"TagLineFiledUnderAnEarlierTag",
          "ovd.tst",
          QStringLiteral("[ovd] [korrup]\nQ?\n+a\n\\/\n") + goodBlocks(QStringLiteral("[ovd]"), 10),
@@ -494,9 +632,8 @@ TEST(KevoBankCheck, QuestionsOfAnEarlierSubjectDoNotCountForALaterOne)
         run.outText().contains(korrup + QStringLiteral(": 10 blocks, 10 different questions, quota 10")));
     EXPECT_TRUE(run.outText().contains(
         korrup +
-        QStringLiteral(
-            ": error: only 7 different questions can be drawn, a test draws 10 (3 of its questions are "
-            "already in the bank of an earlier subject")))
+        QStringLiteral(": error: only 7 different questions are sure to be left, a test draws 10: the "
+                       "draws of konst can take 3 of the 3 questions shared with earlier banks")))
         << run.out.toStdString();
 
     // The same holds for bank files named one by one; alone, korrup is fine.

@@ -25,13 +25,20 @@ inline QString toolPath()
     return QStringLiteral(KEVO_BIN_DIR "/kevo-bank");
 }
 
-inline ToolRun runTool(const QStringList& args)
+// Runs kevo-bank and waits for it at most timeoutMs; its standard output goes to outputFile when
+// one is named (e.g. /dev/full).
+inline ToolRun runTool(const QStringList& args, int timeoutMs = 120000, const QString& outputFile = {})
 {
     QProcess process;
+    if (!outputFile.isEmpty())
+        process.setStandardOutputFile(outputFile);
     process.start(toolPath(), args);
     ToolRun run;
-    if (!process.waitForStarted() || !process.waitForFinished(120000)) {
-        ADD_FAILURE() << "kevo-bank did not run: " << process.errorString().toStdString();
+    if (!process.waitForStarted() || !process.waitForFinished(timeoutMs)) {
+        ADD_FAILURE() << "kevo-bank did not finish within " << timeoutMs
+                      << " ms: " << process.errorString().toStdString();
+        process.kill();
+        process.waitForFinished();
         return run;
     }
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "kevo-bank crashed";

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+namespace kevo {
+
+// The standard output of kevo-bank. Every write is checked: the first failure is kept, and the
+// writes after it are dropped. finish() flushes and closes the output; a report that did not
+// reach its reader (a full disk, a closed output) is a failure of the command.
+class StandardOutput
+{
+public:
+    void write(QByteArrayView bytes);
+    void writeText(const QString& text);
+
+    // Flushes and closes the standard output. Returns an empty text when everything written
+    // reached it, else the system's reason. Called once, at the end.
+    QString finish();
+
+private:
+    int m_error = 0;
+};
+
+} // namespace kevo
