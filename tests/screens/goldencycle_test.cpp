@@ -552,7 +552,10 @@ TEST_P(GoldenCycle, WholeExamineeGivesTheWorkedOutScreenSheetAndProtocol)
     EXPECT_EQ(child<QLabel>(test, "lblTime")->text(), "0:0:0") << "the test ended before its time was up";
     EXPECT_TRUE(last->isVisible());
     EXPECT_FALSE(test->isVisible());
-    ASSERT_EQ(m_boxes.shown.size(), 2) << m_boxes.shown.last().text.toStdString();
+    QStringList boxTexts;
+    for (const ShownBox& box : m_boxes.shown)
+        boxTexts << box.text;
+    ASSERT_EQ(m_boxes.shown.size(), 2) << boxTexts.join(" | ").toStdString();
     EXPECT_EQ(m_boxes.shown[0].caption, text(lang, "testendtitle", ""));
     EXPECT_EQ(m_boxes.shown[0].text, text(lang, "fiveminutes", ""));
     EXPECT_EQ(m_boxes.shown[1].caption, text(lang, "testendtitle", ""));
