@@ -83,7 +83,8 @@ struct SheetFolder
 };
 
 // The registration screen's folder check, as it reads today.
-bool folderHasSheet(const QString& folder, const QString& surname, const QString& name, const QString& patronymic)
+bool folderHasSheet(const QString& folder, const QString& surname, const QString& name,
+                    const QString& patronymic)
 {
     const QString expected = localeUpper(examineeFileName(surname, name, patronymic, QStringLiteral(".pdf")));
     QDirIterator entries(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -100,15 +101,16 @@ void BM_RepeatCheck_FolderScan_100k(benchmark::State& state)
 {
     static SheetFolder folder;
     for (auto _ : state) // a new name: the whole folder is read
-        benchmark::DoNotOptimize(folderHasSheet(folder.dir.path(), QStringLiteral("Новый"), QStringLiteral("Имя"),
-                                                QStringLiteral("Отчество")));
+        benchmark::DoNotOptimize(folderHasSheet(folder.dir.path(), QStringLiteral("Новый"),
+                                                QStringLiteral("Имя"), QStringLiteral("Отчество")));
 }
 BENCHMARK(BM_RepeatCheck_FolderScan_100k)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_RepeatCheck_RegisterLookup_100k(benchmark::State& state)
 {
     SittingRegister& reg = *registerOf(100000).reg;
-    const QString key = sittingKey(QStringLiteral("Новый"), QStringLiteral("Имя"), QStringLiteral("Отчество"));
+    const QString key =
+        sittingKey(QStringLiteral("Новый"), QStringLiteral("Имя"), QStringLiteral("Отчество"));
     for (auto _ : state)
         benchmark::DoNotOptimize(reg.sittingOfKey(key));
 }

@@ -38,8 +38,10 @@ bool isSafeId(const QString& id)
     if (id.isEmpty() || id.size() > 100)
         return false;
     return std::all_of(id.begin(), id.end(), [](QChar c) {
-        return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
-               (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') || c == QLatin1Char('_');
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+               (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+               (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') ||
+               c == QLatin1Char('_');
     });
 }
 
@@ -63,8 +65,8 @@ QByteArray sittingRowToJson(const SittingRow& row)
     QJsonObject o;
     o[QStringLiteral("sittingId")] = row.sittingId;
     o[QStringLiteral("sittingKey")] = row.sittingKey;
-    o[QStringLiteral("state")] = row.state == SittingRow::State::Finished ? QStringLiteral("finished")
-                                                                          : QStringLiteral("running");
+    o[QStringLiteral("state")] =
+        row.state == SittingRow::State::Finished ? QStringLiteral("finished") : QStringLiteral("running");
     o[QStringLiteral("surname")] = row.surname;
     o[QStringLiteral("name")] = row.name;
     o[QStringLiteral("patronymic")] = row.patronymic;
@@ -110,8 +112,9 @@ std::optional<SittingRow> sittingRowFromJson(const QByteArray& json)
     row.sittingKey = o[QStringLiteral("sittingKey")].toString();
     if (!isSafeId(row.sittingId) || row.sittingKey.isEmpty())
         return std::nullopt;
-    row.state = o[QStringLiteral("state")].toString() == QLatin1String("finished") ? SittingRow::State::Finished
-                                                                                   : SittingRow::State::Running;
+    row.state = o[QStringLiteral("state")].toString() == QLatin1String("finished")
+                    ? SittingRow::State::Finished
+                    : SittingRow::State::Running;
     row.surname = o[QStringLiteral("surname")].toString();
     row.name = o[QStringLiteral("name")].toString();
     row.patronymic = o[QStringLiteral("patronymic")].toString();

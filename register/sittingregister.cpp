@@ -21,14 +21,12 @@ const QString kSection = QStringLiteral("register");
 const QStringList& columns()
 {
     static const QStringList list = [] {
-        QStringList c = {QStringLiteral("sitting_id"),   QStringLiteral("sitting_key"),
-                         QStringLiteral("state"),        QStringLiteral("surname"),
-                         QStringLiteral("name"),         QStringLiteral("patronymic"),
-                         QStringLiteral("position"),     QStringLiteral("rank_text"),
-                         QStringLiteral("rank_index"),   QStringLiteral("language"),
-                         QStringLiteral("workstation"),  QStringLiteral("program_version"),
-                         QStringLiteral("started_at"),   QStringLiteral("ended_at"),
-                         QStringLiteral("interruptions")};
+        QStringList c = {
+            QStringLiteral("sitting_id"), QStringLiteral("sitting_key"), QStringLiteral("state"),
+            QStringLiteral("surname"),    QStringLiteral("name"),        QStringLiteral("patronymic"),
+            QStringLiteral("position"),   QStringLiteral("rank_text"),   QStringLiteral("rank_index"),
+            QStringLiteral("language"),   QStringLiteral("workstation"), QStringLiteral("program_version"),
+            QStringLiteral("started_at"), QStringLiteral("ended_at"),    QStringLiteral("interruptions")};
         for (const Category& s : categories()) {
             c << s.key + QStringLiteral("_questions") << s.key + QStringLiteral("_correct")
               << s.key + QStringLiteral("_percent") << s.key + QStringLiteral("_verdict");
@@ -94,9 +92,9 @@ QVariantList values(const SittingRow& row)
                       textValue(row.interruptions)};
     for (int i = 0; i < 6; ++i)
         v << row.questions[i] << row.correct[i] << row.percent[i] << textValue(row.verdict[i]);
-    v << (row.passed ? QVariant(int(*row.passed)) : QVariant(QMetaType(QMetaType::Int))) << textValue(row.sheetFile)
-      << textValue(row.sheetSha256) << textValue(row.protocolFile) << textValue(row.protocolSha256)
-      << textValue(row.journalLastHash) << int(row.imported);
+    v << (row.passed ? QVariant(int(*row.passed)) : QVariant(QMetaType(QMetaType::Int)))
+      << textValue(row.sheetFile) << textValue(row.sheetSha256) << textValue(row.protocolFile)
+      << textValue(row.protocolSha256) << textValue(row.journalLastHash) << int(row.imported);
     return v;
 }
 
@@ -108,7 +106,8 @@ SittingRow rowFrom(const QSqlQuery& q, int first = 0)
     const auto number = [&] { return q.value(c++).toInt(); };
     row.sittingId = text();
     row.sittingKey = text();
-    row.state = text() == QLatin1String("finished") ? SittingRow::State::Finished : SittingRow::State::Running;
+    row.state =
+        text() == QLatin1String("finished") ? SittingRow::State::Finished : SittingRow::State::Running;
     row.surname = text();
     row.name = text();
     row.patronymic = text();
@@ -167,7 +166,8 @@ QAtomicInt connectionCounter;
 // damaged, newer or held by another program.
 bool worthRetrying(const RegisterProblem& problem)
 {
-    return problem.kind == RegisterProblem::Kind::Unreachable || problem.kind == RegisterProblem::Kind::Failed;
+    return problem.kind == RegisterProblem::Kind::Unreachable ||
+           problem.kind == RegisterProblem::Kind::Failed;
 }
 
 } // namespace
@@ -178,10 +178,12 @@ RegisterSettings RegisterSettings::fromLanguageFile(const TextSource& languageFi
     s.host = languageFile.ReadString(kSection, QStringLiteral("host"), QString()).trimmed();
     s.postgres = !s.host.isEmpty();
     bool ok = false;
-    const int port = languageFile.ReadString(kSection, QStringLiteral("port"), QString()).trimmed().toInt(&ok);
+    const int port =
+        languageFile.ReadString(kSection, QStringLiteral("port"), QString()).trimmed().toInt(&ok);
     if (ok && port > 0 && port < 65536)
         s.port = port;
-    s.database = languageFile.ReadString(kSection, QStringLiteral("database"), QStringLiteral("kevo")).trimmed();
+    s.database =
+        languageFile.ReadString(kSection, QStringLiteral("database"), QStringLiteral("kevo")).trimmed();
     s.user = languageFile.ReadString(kSection, QStringLiteral("user"), QString()).trimmed();
     s.sqliteFile = joinPath(outputDir, QStringLiteral("register.sqlite"));
     return s;
@@ -197,43 +199,61 @@ QString RegisterSettings::location() const
 
 QString RegisterProblem::message(const TextSource& languageFile, const QString& section) const
 {
-    QString what;
+    QString key, text;
     switch (kind) {
     case Kind::None:
         return {};
     case Kind::Unreachable:
-        what = languageFile.ReadString(section, QStringLiteral("registerUnreachable"),
-                                       QStringLiteral("Реестр сдач недоступен"));
+        key = QStringLiteral("registerUnreachable");
+        text = QStringLiteral("Реестр сдач %1 недоступен (%2).");
         break;
     case Kind::Damaged:
-        what = languageFile.ReadString(section, QStringLiteral("registerDamaged"),
-                                       QStringLiteral("Файл реестра сдач повреждён или не является реестром; "
-                                                      "он оставлен как есть"));
+        key = QStringLiteral("registerDamaged");
+        text = QStringLiteral(
+            "Файл реестра сдач %1 повреждён или не является реестром и оставлен как есть (%2).");
         break;
     case Kind::Locked:
-        what = languageFile.ReadString(section, QStringLiteral("registerLocked"),
-                                       QStringLiteral("Файл реестра сдач занят другой программой"));
+        key = QStringLiteral("registerLocked");
+        text = QStringLiteral("Файл реестра сдач %1 занят другой программой (%2).");
         break;
     case Kind::Newer:
-        what = languageFile.ReadString(section, QStringLiteral("registerNewer"),
-                                       QStringLiteral("Реестр сдач записан более новой версией программы; "
-                                                      "он оставлен как есть"));
+        key = QStringLiteral("registerNewer");
+        text =
+            QStringLiteral("Реестр сдач %1 записан более новой версией программы и оставлен как есть (%2).");
         break;
     case Kind::Failed:
-        what = languageFile.ReadString(section, QStringLiteral("registerFailed"),
-                                       QStringLiteral("Ошибка реестра сдач"));
+        key = QStringLiteral("registerFailed");
+        text = QStringLiteral("Ошибка реестра сдач %1: %2");
         break;
     }
+    const QString what = languageFile.ReadString(section, key, text).arg(location, detail);
     const QString after = languageFile.ReadString(
         section, QStringLiteral("registerFallback"),
-        QStringLiteral("Повторная сдача проверяется по папке результатов, результаты ждут в очереди."));
-    QString text = what + QStringLiteral(": ") + location;
-    if (!detail.isEmpty())
-        text += QStringLiteral(" (") + detail + QLatin1Char(')');
-    return text + QStringLiteral(". ") + after;
+        QStringLiteral("Повторная сдача проверяется по папке результатов; результаты ждут в очереди и будут "
+                       "переданы, когда реестр станет доступен."));
+    return what + QLatin1Char(' ') + after;
 }
 
-std::unique_ptr<SittingRegister> SittingRegister::open(const TextSource& languageFile, const QString& outputDir)
+QString registerQueuedText(const TextSource& languageFile, const QString& section, const QString& queueFolder)
+{
+    return languageFile
+        .ReadString(
+            section, QStringLiteral("registerQueued"),
+            QStringLiteral("Результат сохранён в очереди (%1) и будет передан в реестр, когда он станет "
+                           "доступен."))
+        .arg(queueFolder);
+}
+
+QString registerWaitingText(const TextSource& languageFile, const QString& section, int waiting)
+{
+    return languageFile
+        .ReadString(section, QStringLiteral("registerWaiting"),
+                    QStringLiteral("Ожидают передачи в реестр сдач: %1."))
+        .arg(waiting);
+}
+
+std::unique_ptr<SittingRegister> SittingRegister::open(const TextSource& languageFile,
+                                                       const QString& outputDir)
 {
     auto reg = std::make_unique<SittingRegister>(RegisterSettings::fromLanguageFile(languageFile, outputDir),
                                                  joinPath(outputDir, QStringLiteral("register-queue")));
@@ -243,8 +263,7 @@ std::unique_ptr<SittingRegister> SittingRegister::open(const TextSource& languag
 }
 
 SittingRegister::SittingRegister(RegisterSettings settings, QString queueFolder)
-    : m_settings(std::move(settings)),
-      m_queue(std::move(queueFolder)),
+    : m_settings(std::move(settings)), m_queue(std::move(queueFolder)),
       m_connection(QStringLiteral("kevo-register-%1").arg(connectionCounter.fetchAndAddRelaxed(1)))
 {
 }
@@ -283,9 +302,10 @@ bool SittingRegister::connect()
     m_problem = {};
     const QString driver = m_settings.postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
     if (!QSqlDatabase::isDriverAvailable(driver))
-        return fail(RegisterProblem::Kind::Unreachable,
-                    QStringLiteral("нет драйвера %1 (пакет libqt6sql6-%2)")
-                        .arg(driver, m_settings.postgres ? QStringLiteral("psql") : QStringLiteral("sqlite")));
+        return fail(
+            RegisterProblem::Kind::Unreachable,
+            QStringLiteral("нет драйвера %1 (пакет libqt6sql6-%2)")
+                .arg(driver, m_settings.postgres ? QStringLiteral("psql") : QStringLiteral("sqlite")));
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(driver, m_connection);
         if (m_settings.postgres) {
@@ -420,7 +440,8 @@ bool SittingRegister::checkSchema()
 
     if (!m_settings.postgres) {
         // Persistent in the file; synchronous is per connection.
-        if (!execText(QStringLiteral("PRAGMA journal_mode=WAL")) || !execText(QStringLiteral("PRAGMA synchronous=FULL")))
+        if (!execText(QStringLiteral("PRAGMA journal_mode=WAL")) ||
+            !execText(QStringLiteral("PRAGMA synchronous=FULL")))
             return false;
     }
 
@@ -461,8 +482,9 @@ std::optional<SittingRegister::BeginOutcome> SittingRegister::tryBegin(SittingRo
     if (!begin())
         return std::nullopt;
     QSqlQuery claim(db);
-    claim.prepare(QStringLiteral("INSERT INTO sitting_claims (sitting_key, sitting_id, claimed_at) VALUES (?, ?, ?) "
-                                 "ON CONFLICT (sitting_key) DO NOTHING"));
+    claim.prepare(
+        QStringLiteral("INSERT INTO sitting_claims (sitting_key, sitting_id, claimed_at) VALUES (?, ?, ?) "
+                       "ON CONFLICT (sitting_key) DO NOTHING"));
     claim.addBindValue(row.sittingKey);
     claim.addBindValue(row.sittingId);
     claim.addBindValue(timeText(QDateTime::currentDateTimeUtc()));
@@ -551,8 +573,9 @@ bool SittingRegister::upsertFinished(const SittingRow& row)
     for (const QVariant& v : values(row))
         upsert.addBindValue(v);
     QSqlQuery claim(db);
-    claim.prepare(QStringLiteral("INSERT INTO sitting_claims (sitting_key, sitting_id, claimed_at) VALUES (?, ?, ?) "
-                                 "ON CONFLICT (sitting_key) DO NOTHING"));
+    claim.prepare(
+        QStringLiteral("INSERT INTO sitting_claims (sitting_key, sitting_id, claimed_at) VALUES (?, ?, ?) "
+                       "ON CONFLICT (sitting_key) DO NOTHING"));
     claim.addBindValue(row.sittingKey);
     claim.addBindValue(row.sittingId);
     claim.addBindValue(timeText(QDateTime::currentDateTimeUtc()));
@@ -626,9 +649,10 @@ std::optional<SittingRow> SittingRegister::sittingOfKey(const QString& key)
         return std::nullopt;
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT %1 FROM sitting_claims c JOIN sittings s ON s.sitting_id = c.sitting_id "
-                                 "WHERE c.sitting_key = ?")
-                      .arg(selectColumns(QStringLiteral("s."))));
+    query.prepare(
+        QStringLiteral("SELECT %1 FROM sitting_claims c JOIN sittings s ON s.sitting_id = c.sitting_id "
+                       "WHERE c.sitting_key = ?")
+            .arg(selectColumns(QStringLiteral("s."))));
     query.addBindValue(key);
     if (!exec(query) || !query.next())
         return std::nullopt;
@@ -668,8 +692,9 @@ std::optional<int> SittingRegister::insertRows(const QList<SittingRow>& rows)
     QSqlQuery insert(db);
     insert.prepare(insertSql(QStringLiteral("DO NOTHING")));
     QSqlQuery claim(db);
-    claim.prepare(QStringLiteral("INSERT INTO sitting_claims (sitting_key, sitting_id, claimed_at) VALUES (?, ?, ?) "
-                                 "ON CONFLICT (sitting_key) DO NOTHING"));
+    claim.prepare(
+        QStringLiteral("INSERT INTO sitting_claims (sitting_key, sitting_id, claimed_at) VALUES (?, ?, ?) "
+                       "ON CONFLICT (sitting_key) DO NOTHING"));
     const QString now = timeText(QDateTime::currentDateTimeUtc());
     int entered = 0;
     for (const SittingRow& row : rows) {

@@ -49,11 +49,19 @@ struct RegisterProblem
     QString detail;   // the database's own words
 
     explicit operator bool() const { return kind != Kind::None; }
-    // One line for the supervisor, in the language of section `section` (kz, ru) of the language
-    // file, built-in Russian texts by default: what is wrong, with what, and that the test goes on
-    // with the folder check and the queue.
+    // The supervisor's message, in the language of section `section` (kz, ru) of the language
+    // file, built-in Russian texts by default: what is wrong, with which file or server, and that
+    // the test goes on with the folder check and the queue. Keys registerUnreachable,
+    // registerDamaged, registerLocked, registerNewer, registerFailed (%1 location, %2 detail),
+    // then registerFallback.
     QString message(const TextSource& languageFile, const QString& section) const;
 };
+
+// "The result waits in the queue (folder) ...": key registerQueued, %1 the queue folder.
+QString registerQueuedText(const TextSource& languageFile, const QString& section,
+                           const QString& queueFolder);
+// "Rows waiting for the register: n.": key registerWaiting, %1 the count.
+QString registerWaitingText(const TextSource& languageFile, const QString& section, int waiting);
 
 // The register of sittings. Every operation that needs the database first (re)connects when it
 // is not connected, so a server that comes back is used again at the next call. Nothing here
@@ -73,7 +81,7 @@ public:
     SittingRegister& operator=(const SittingRegister&) = delete;
 
     const RegisterSettings& settings() const { return m_settings; }
-    bool isAvailable();                      // connects when needed
+    bool isAvailable();                                          // connects when needed
     const RegisterProblem& problem() const { return m_problem; } // of the last operation
 
     // ---- the workstation's calls
@@ -106,8 +114,8 @@ public:
     struct FlushOutcome
     {
         int sent = 0;
-        int waiting = 0;           // still in the queue
-        QStringList unreadable;    // queue files that are not rows (left in place)
+        int waiting = 0;        // still in the queue
+        QStringList unreadable; // queue files that are not rows (left in place)
         RegisterProblem problem;
     };
     // Sends every queued row; each is removed from the queue once it is in the register.

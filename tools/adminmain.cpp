@@ -174,8 +174,9 @@ int registerFailure(const Context& c)
 {
     err() << "kevo-admin: " << c.reg->problem().message(*c.languageFile, QStringLiteral("ru")) << "\n";
     if (c.reg->queuedCount() > 0)
-        err() << "kevo-admin: в очереди ждут " << c.reg->queuedCount() << " (" << c.reg->queue().folder()
-              << ")\n";
+        err() << "kevo-admin: "
+              << registerWaitingText(*c.languageFile, QStringLiteral("ru"), c.reg->queuedCount()) << " ("
+              << c.reg->queue().folder() << ")\n";
     return Failed;
 }
 

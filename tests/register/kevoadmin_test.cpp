@@ -120,15 +120,20 @@ TEST_F(KevoAdmin, VerifyFindsAChangedProtocolADeletedSheetAndAFileWithoutARow)
     EXPECT_EQ(run.code, 1);
     QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
     lines.removeLast(); // the totals
-    EXPECT_EQ(lines, (QStringList{"нет файла: " + outputDir + "result/" + b.sheetFile, "изменён: " + protocolA,
-                                  "нет записи в реестре: " + outputDir + "result/ЖАНЕ_БІР_АДАМ.PDF"}));
+    EXPECT_EQ(lines,
+              (QStringList{"нет файла: " + outputDir + "result/" + b.sheetFile, "изменён: " + protocolA,
+                           "нет записи в реестре: " + outputDir + "result/ЖАНЕ_БІР_АДАМ.PDF"}));
 }
 
 TEST_F(KevoAdmin, ImportBuildsRowsFromProtocolsOnce)
 {
-    QByteArray protocol = "/\\НҰРЛАНОВ ДӘУРЕН ҚАЙРАТҰЛЫ\r\n9:05:00\r\n10:01:30\r\n11.03.2026\r\n \r\n[question lines]\r\n";
-    static const char* const titles[] = {"Конституция Республики Казахстан", "Закон о правоохранительной службе",
-                                         "Закон об ОВД", "Закон о коррупции", "Кодекс чести",
+    QByteArray protocol =
+        "/\\НҰРЛАНОВ ДӘУРЕН ҚАЙРАТҰЛЫ\r\n9:05:00\r\n10:01:30\r\n11.03.2026\r\n \r\n[question lines]\r\n";
+    static const char* const titles[] = {"Конституция Республики Казахстан",
+                                         "Закон о правоохранительной службе",
+                                         "Закон об ОВД",
+                                         "Закон о коррупции",
+                                         "Кодекс чести",
                                          "Тест на логическое мышление"};
     for (int i = 0; i < 6; ++i) {
         protocol += QStringLiteral("По предмету \"%1\" экзаменуемый ответил на %2 вопрос(а) из %3\r\n \r\n")
@@ -201,7 +206,9 @@ TEST_F(KevoAdmin, ReportIsOnePageWithCountsAndPassRates)
     sit("Бекова", false, 2);
     sit("Сейтов", true, 7);
     sit("Тоқтаров", true, 7, 20); // outside the period
-    const QString pdf = qEnvironmentVariableIsSet("KEVO_KEEP_REPORT") ? qEnvironmentVariable("KEVO_KEEP_REPORT") : dir.filePath("summary.pdf");
+    const QString pdf = qEnvironmentVariableIsSet("KEVO_KEEP_REPORT")
+                            ? qEnvironmentVariable("KEVO_KEEP_REPORT")
+                            : dir.filePath("summary.pdf");
     AdminRun run = admin({"report", "--from", "2026-03-01", "--to", "2026-03-15", pdf});
     ASSERT_EQ(run.code, 0) << run.err.toStdString();
     QProcess info;
@@ -212,8 +219,9 @@ TEST_F(KevoAdmin, ReportIsOnePageWithCountsAndPassRates)
     text.start("pdftotext", {"-layout", pdf, "-"});
     ASSERT_TRUE(text.waitForFinished());
     const QString page = QString::fromUtf8(text.readAllStandardOutput()).simplified();
-    for (const char* expected : {"Сдач тестирования: 3", "Прошли: 2", "Не прошли: 1", "Конституция Республики Казахстан",
-                                 "66,7 % (2 из 3)", "сержант", "50,0 % (1 из 2)", "майор", "100,0 % (1 из 1)"})
+    for (const char* expected :
+         {"Сдач тестирования: 3", "Прошли: 2", "Не прошли: 1", "Конституция Республики Казахстан",
+          "66,7 % (2 из 3)", "сержант", "50,0 % (1 из 2)", "майор", "100,0 % (1 из 1)"})
         EXPECT_TRUE(page.contains(QString::fromUtf8(expected))) << expected << "\n" << page.toStdString();
 }
 
@@ -231,7 +239,8 @@ void PrintTo(const UsageCase& c, std::ostream* os)
 }
 
 class KevoAdminUsage : public KevoAdmin, public ::testing::WithParamInterface<UsageCase>
-{};
+{
+};
 
 TEST_P(KevoAdminUsage, ExitCodeAndMessage)
 {
@@ -254,8 +263,10 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"BadDate", {"list", "--from", "2026-13-01"}, 2, "not a date"},
                       UsageCase{"ExportWithoutFile", {"export"}, 2, "--csv FILE"},
                       UsageCase{"ReportWithoutPeriod", {"report", "x.pdf"}, 2, "--from DATE --to DATE"},
-                      UsageCase{"ReportBackwards", {"report", "--from", "2026-03-02", "--to", "2026-03-01", "x.pdf"},
-                                2, "before"},
+                      UsageCase{"ReportBackwards",
+                                {"report", "--from", "2026-03-02", "--to", "2026-03-01", "x.pdf"},
+                                2,
+                                "before"},
                       UsageCase{"StrayArgument", {"verify", "extra"}, 2, "unexpected argument"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -53,9 +53,9 @@ public:
             return QStringLiteral("cannot hand the scratch folder to postgres");
         QString out;
         if (!run(QStringLiteral("initdb"),
-                 {QStringLiteral("-D"), dataDir(), QStringLiteral("-U"), QStringLiteral("postgres"), QStringLiteral("-A"),
-                  QStringLiteral("trust"), QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--locale=C"),
-                  QStringLiteral("--no-sync")},
+                 {QStringLiteral("-D"), dataDir(), QStringLiteral("-U"), QStringLiteral("postgres"),
+                  QStringLiteral("-A"), QStringLiteral("trust"), QStringLiteral("-E"), QStringLiteral("UTF8"),
+                  QStringLiteral("--locale=C"), QStringLiteral("--no-sync")},
                  out))
             return QStringLiteral("initdb failed: ") + out;
         m_initialised = true;
@@ -66,10 +66,12 @@ public:
 
     bool startAgain()
     {
-        const QString options = QStringLiteral("-k %1 -c listen_addresses='' -c fsync=off -p 5432").arg(socketDir());
+        const QString options =
+            QStringLiteral("-k %1 -c listen_addresses='' -c fsync=off -p 5432").arg(socketDir());
         m_running = run(QStringLiteral("pg_ctl"),
-                        {QStringLiteral("-D"), dataDir(), QStringLiteral("-l"), m_dir->filePath(QStringLiteral("log")),
-                         QStringLiteral("-w"), QStringLiteral("-o"), options, QStringLiteral("start")},
+                        {QStringLiteral("-D"), dataDir(), QStringLiteral("-l"),
+                         m_dir->filePath(QStringLiteral("log")), QStringLiteral("-w"), QStringLiteral("-o"),
+                         options, QStringLiteral("start")},
                         m_lastOutput);
         return m_running;
     }
@@ -111,7 +113,8 @@ public:
     // The language file's section naming this server's database.
     QString registerSection(const QString& database) const
     {
-        return QStringLiteral("[register]\nhost=%1\nport=5432\ndatabase=%2\nuser=postgres\n").arg(socketDir(), database);
+        return QStringLiteral("[register]\nhost=%1\nport=5432\ndatabase=%2\nuser=postgres\n")
+            .arg(socketDir(), database);
     }
 
 private:

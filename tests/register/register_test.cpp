@@ -85,7 +85,10 @@ struct Installation
         f.open(QIODevice::WriteOnly);
         f.write(("[dir]\ndir=" + outputDir + "\n" + registerSection).toUtf8());
     }
-    std::unique_ptr<SittingRegister> open() const { return SittingRegister::open(LanguageFile(langPath), outputDir); }
+    std::unique_ptr<SittingRegister> open() const
+    {
+        return SittingRegister::open(LanguageFile(langPath), outputDir);
+    }
     QString sqliteFile() const { return outputDir + QStringLiteral("register.sqlite"); }
     QString queueFolder() const { return outputDir + QStringLiteral("register-queue"); }
 };
@@ -156,7 +159,8 @@ TEST_P(RegisterOnBothBackends, SittingsFromBeginToFinish)
     }
 
     const auto finished = reg->finishSitting(row);
-    ASSERT_EQ(finished.result, SittingRegister::FinishResult::Written) << finished.problem.detail.toStdString();
+    ASSERT_EQ(finished.result, SittingRegister::FinishResult::Written)
+        << finished.problem.detail.toStdString();
     std::optional<QList<SittingRow>> rows = reg->sittings();
     ASSERT_TRUE(rows);
     ASSERT_EQ(rows->size(), 1);
@@ -199,8 +203,9 @@ TEST_P(RegisterOnBothBackends, QueuedRowsArriveOnceAtTheNextOpen)
     }
     {
         QTemporaryDir elsewhere;
-        SittingRegister sender(RegisterSettings::fromLanguageFile(LanguageFile(first->langPath), first->outputDir),
-                               elsewhere.path());
+        SittingRegister sender(
+            RegisterSettings::fromLanguageFile(LanguageFile(first->langPath), first->outputDir),
+            elsewhere.path());
         ASSERT_EQ(sender.insertRows({waiting[0]}), 1);
     }
     writeAll(first->queueFolder() + QStringLiteral("/not-a-row.json"), "{ torn");
@@ -229,7 +234,8 @@ TEST_P(RegisterOnBothBackends, NewerRegisterIsLeftAloneAndRowsQueue)
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(
             GetParam() == Backend::SQLite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), "stamp");
-        const RegisterSettings s = RegisterSettings::fromLanguageFile(LanguageFile(first->langPath), first->outputDir);
+        const RegisterSettings s =
+            RegisterSettings::fromLanguageFile(LanguageFile(first->langPath), first->outputDir);
         if (GetParam() == Backend::SQLite) {
             db.setDatabaseName(s.sqliteFile);
         } else {
@@ -259,8 +265,9 @@ TEST_P(RegisterOnBothBackends, NewerRegisterIsLeftAloneAndRowsQueue)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RegisterOnBothBackends,
-                         ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
-                         [](const auto& info) { return info.param == Backend::SQLite ? "SQLite" : "PostgreSQL"; });
+                         ::testing::Values(Backend::SQLite, Backend::PostgreSQL), [](const auto& info) {
+                             return info.param == Backend::SQLite ? "SQLite" : "PostgreSQL";
+                         });
 
 // ---- SQLite files that must never be overwritten
 
@@ -277,7 +284,8 @@ void PrintTo(const UntouchableCase& c, std::ostream* os)
 }
 
 class UntouchableRegisterFile : public ::testing::TestWithParam<UntouchableCase>
-{};
+{
+};
 
 TEST_P(UntouchableRegisterFile, IsNamedLeftAsItIsAndRowsQueue)
 {
@@ -345,19 +353,19 @@ void makeRegister(const QString& file)
 
 INSTANTIATE_TEST_SUITE_P(
     SQLite, UntouchableRegisterFile,
-    ::testing::Values(
-        UntouchableCase{"TextFile", [](const QString& f) { writeAll(f, "not a database\n"); },
-                        RegisterProblem::Kind::Damaged},
-        UntouchableCase{"DamagedHeader",
-                        [](const QString& f) {
-                            makeRegister(f);
-                            QByteArray bytes = readAll(f);
-                            bytes[0] = 'X';
-                            writeAll(f, bytes);
-                        },
-                        RegisterProblem::Kind::Damaged},
-        UntouchableCase{"OtherProgramsDatabase", makeOtherProgramsDatabase, RegisterProblem::Kind::Damaged},
-        UntouchableCase{"LockedByAnotherProgram", makeRegister, RegisterProblem::Kind::Locked}),
+    ::testing::Values(UntouchableCase{"TextFile", [](const QString& f) { writeAll(f, "not a database\n"); },
+                                      RegisterProblem::Kind::Damaged},
+                      UntouchableCase{"DamagedHeader",
+                                      [](const QString& f) {
+                                          makeRegister(f);
+                                          QByteArray bytes = readAll(f);
+                                          bytes[0] = 'X';
+                                          writeAll(f, bytes);
+                                      },
+                                      RegisterProblem::Kind::Damaged},
+                      UntouchableCase{"OtherProgramsDatabase", makeOtherProgramsDatabase,
+                                      RegisterProblem::Kind::Damaged},
+                      UntouchableCase{"LockedByAnotherProgram", makeRegister, RegisterProblem::Kind::Locked}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- PostgreSQL only
@@ -452,7 +460,8 @@ TEST(RegisterOnPostgreSQL, ServerStoppedMidDayRowsArriveOnceWhenItIsBack)
     ASSERT_TRUE(reg->isAvailable());
 
     QStringList ids;
-    const auto sitting = [&](int n, SittingRegister::BeginResult begins, SittingRegister::FinishResult finishes) {
+    const auto sitting = [&](int n, SittingRegister::BeginResult begins,
+                             SittingRegister::FinishResult finishes) {
         SittingRow row = sampleRow(n);
         EXPECT_EQ(reg->beginSitting(row).result, begins) << "sitting " << n;
         EXPECT_EQ(reg->finishSitting(row).result, finishes) << "sitting " << n;
