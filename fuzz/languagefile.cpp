@@ -1,13 +1,13 @@
-// The language file as outside input: any bytes are written to one scratch file, then read
-// through LanguageFile with fixed names and with section and key names taken from the bytes.
-// Every read must end with the value or the default: a value holds at most 2047 characters and
-// no line break, an absent key gives the default, and names differing only in the case of
-// ASCII letters read alike.
+// The language file as outside input: any bytes are read through LanguageText, the reader every
+// read of the file goes through, with fixed names and with section and key names taken from the
+// bytes. (The bytes stay in memory: writing each input to a file and reading it back measured the
+// file system, not the reader.) Every read must end with a value or nothing: a value holds at most
+// 2047 characters and no line break, names differing only in the case of ASCII letters read
+// alike, and a second read gives what the first gave.
 
 #include "localisation/languagefile.h"
 
 #include <QByteArray>
-#include <QDir>
 #include <QString>
 #include <QStringList>
 #include <QtEndian>
@@ -15,8 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
-#include <unistd.h>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -28,26 +27,6 @@ void require(bool condition, const char* what)
         std::fprintf(stderr, "languagefile: %s\n", what);
         std::abort();
     }
-}
-
-// One scratch file per fuzzing process, in memory where the system offers a folder for that.
-const QString& scratchPath()
-{
-    static const QString path = [] {
-        const QString folder =
-            ::access("/dev/shm", W_OK) == 0 ? QStringLiteral("/dev/shm") : QDir::tempPath();
-        return QStringLiteral("%1/kevo-fuzz-lang-%2.ini").arg(folder).arg(::getpid());
-    }();
-    return path;
-}
-
-void writeScratch(const uint8_t* data, size_t size)
-{
-    FILE* file = std::fopen(scratchPath().toLocal8Bit().constData(), "wb");
-    require(file != nullptr, "cannot write the scratch file");
-    if (size > 0)
-        require(std::fwrite(data, 1, size, file) == size, "cannot write the scratch file");
-    require(std::fclose(file) == 0, "cannot write the scratch file");
 }
 
 // The bytes as text, roughly as the reader takes them: UTF-16 after its mark, else UTF-8.
@@ -102,29 +81,27 @@ QString swapAsciiCase(const QString& name)
     return out;
 }
 
-// Reads a name pair as given and with the case of its ASCII letters swapped: the two reads agree.
-void readPair(const kevo::LanguageFile& file, const QString& section, const QString& key)
+// Reads a name pair as given and with the case of its ASCII letters swapped: the two reads agree,
+// and so does a second read of the pair.
+void readPair(kevo::LanguageText& text, const QString& section, const QString& key)
 {
-    // Defaults that no value can equal: a value never holds a line break.
-    const QString first = QStringLiteral("\n1");
-    const QString second = QStringLiteral("\n2");
-    const QString a = file.ReadString(section, key, first);
-    const QString b = file.ReadString(swapAsciiCase(section), swapAsciiCase(key), second);
-    if (a == first) {
-        require(b == second, "names differing in the case of ASCII letters read differently");
-        return;
-    }
+    const std::optional<QString> a = text.value(section, key);
+    const std::optional<QString> b = text.value(swapAsciiCase(section), swapAsciiCase(key));
     require(a == b, "names differing in the case of ASCII letters read differently");
-    require(a.size() <= 2047, "a value longer than 2047 characters");
-    require(!a.contains(QLatin1Char('\r')) && !a.contains(QLatin1Char('\n')), "a value holds a line break");
+    require(text.value(section, key) == a, "a second read differs from the first");
+    if (!a)
+        return;
+    require(a->size() <= 2047, "a value longer than 2047 characters");
+    require(!a->contains(QLatin1Char('\r')) && !a->contains(QLatin1Char('\n')), "a value holds a line break");
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    writeScratch(data, size);
-    const kevo::LanguageFile file(scratchPath());
+    const QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    kevo::LanguageText text(bytes);
 
     static const std::vector<std::pair<QString, QString>> fixed = {
         {QStringLiteral("kz"), QStringLiteral("frmSecondbtnStart")},
@@ -132,14 +109,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {QStringLiteral("dir"), QStringLiteral("dir")},
     };
     const auto& [section, key] = fixed[size % fixed.size()];
-    readPair(file, section, key);
-    require(file.ValueExists(section, key) !=
-                (file.ReadString(section, key, QStringLiteral("\n")) == QStringLiteral("\n")),
-            "ValueExists and ReadString disagree");
+    readPair(text, section, key);
 
-    const QStringList names = namesIn(roughText(
-        QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size))));
+    const QStringList names = namesIn(roughText(bytes));
     if (names.size() >= 2)
-        readPair(file, names[0], names[1]);
+        readPair(text, names[0], names[1]);
     return 0;
 }
