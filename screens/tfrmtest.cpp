@@ -4,6 +4,7 @@
 #include "localisation/languagefile.h"
 #include "platform/paths.h"
 #include "screens/choicebutton.h"
+#include "screens/keyboardgrab.h"
 #include "screens/screenreferences.h"
 #include "screens/screenstyle.h"
 #include "screens/screentranslation.h"
@@ -71,6 +72,7 @@ TfrmTest::TfrmTest(ScreenEnvironment environment, TfrmSecond& registration, QWid
     setFont(form);
     resize(794, 575);
     makeControls();
+    new KeyboardGrab(this); // while shown, the window manager's switching keys reach nothing else
 }
 
 TfrmTest::~TfrmTest() = default;

@@ -134,7 +134,7 @@ TEST(JournalRoundTrip, UnfinishedJournalsAreFoundAndFinishedOnesPassedOver)
     EXPECT_EQ(stood.interruptions[0].consent, SupervisorConsent::Password);
 }
 
-// A sitting of the header and twelve events, its file's bytes and line starts.
+// A sitting of 14 questions: the header and twelve events, its file's bytes and line starts.
 struct WrittenJournal
 {
     QTemporaryDir dir;
@@ -144,7 +144,7 @@ struct WrittenJournal
 
     WrittenJournal()
     {
-        const JournalHeader header = sampleHeader();
+        const JournalHeader header = sampleHeader(14);
         JournalWriter w;
         w.start(dir.path(), header);
         for (int q = 0; q < 12; ++q) {

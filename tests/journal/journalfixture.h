@@ -8,8 +8,9 @@
 
 namespace kevo::testing {
 
-// A sitting of 70 questions of five answers, the right one in slot 2 + (question % 5).
-inline JournalHeader sampleHeader()
+// A sitting of 70 (or `questions`) questions of five answers, the right one in slot
+// 2 + (question % 5).
+inline JournalHeader sampleHeader(int questions = 70)
 {
     JournalHeader h;
     h.programVersion = programVersion();
@@ -19,7 +20,7 @@ inline JournalHeader sampleHeader()
     h.language = QStringLiteral("kz");
     h.startTime = QDateTime::fromString(QStringLiteral("2026-03-02T09:15:30.250Z"), Qt::ISODateWithMs);
     h.startTimeText = QStringLiteral("14:15:30");
-    for (int q = 0; q < 70; ++q) {
+    for (int q = 0; q < questions; ++q) {
         QStringList block{QStringLiteral("[konst] %1").arg(q),
                           QStringLiteral("Сұрақ %1: \"дұрыс\" жауап қайсы?\tЖол\\соңы").arg(q + 1)};
         for (int a = 0; a < 5; ++a)

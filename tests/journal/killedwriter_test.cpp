@@ -10,7 +10,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <fcntl.h>
 #include <cstdio>
 #include <random>
 #include <sys/wait.h>
@@ -122,50 +121,90 @@ void tell(int pipe, qint64 sequence)
     ::_exit(0);
 }
 
-// Reads the child's acknowledgements to the end of the pipe: the last record number told, and
-// how many were told.
-std::pair<qint64, int> acknowledgements(int pipe)
+// The child's acknowledgements as they come through the pipe.
+class Acknowledgements
 {
-    QByteArray text;
-    char buffer[4096];
-    while (true) {
-        const ssize_t n = ::read(pipe, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        text.append(buffer, n);
+public:
+    explicit Acknowledgements(int pipe) : m_pipe(pipe) {}
+
+    // Waits for the first one; false when the pipe closes first.
+    bool waitForFirst()
+    {
+        while (!m_text.contains('\n')) {
+            if (!readSome())
+                return false;
+        }
+        return true;
     }
-    qint64 last = -1;
-    int count = 0;
-    for (const QByteArray& line : text.split('\n')) {
-        if (!line.isEmpty()) {
-            last = std::max(last, line.toLongLong());
-            ++count;
+
+    // Reads to the end of the pipe: the last record number told, and how many were told.
+    std::pair<qint64, int> all()
+    {
+        while (readSome()) {
+        }
+        qint64 last = -1;
+        int count = 0;
+        for (const QByteArray& line : m_text.split('\n')) {
+            if (!line.isEmpty()) {
+                last = std::max(last, line.toLongLong());
+                ++count;
+            }
+        }
+        return {last, count};
+    }
+
+private:
+    bool readSome()
+    {
+        char buffer[4096];
+        while (true) {
+            const ssize_t n = ::read(m_pipe, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            m_text.append(buffer, n);
+            return true;
         }
     }
-    return {last, count};
-}
+
+    int m_pipe;
+    QByteArray m_text;
+};
 
 TEST(KilledJournalWriter, EveryAcknowledgedRecordSurvivesTwoHundredKillsOnceAndInOrder)
 {
     QTemporaryDir dir;
-    // One whole sitting, not killed, sets the span of the kill moments to this disk's speed: a
-    // quarter of it, so a sitting takes several kills and resumes to finish.
-    QElapsedTimer clock;
-    clock.start();
+    // One whole sitting, not killed, sets the kill moments to this disk's and this build's speed:
+    // one round in eight is killed while the child starts (finds and reads its journal, writes
+    // the start or resume record), the others after that record within a sixth of the sitting's
+    // writing time, so a sitting takes many kills and resumes to finish.
+    int startMicroseconds = 0, writingMicroseconds = 0;
     {
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        QElapsedTimer clock;
+        clock.start();
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
-        if (child == 0)
-            writeSitting(dir.filePath(QStringLiteral("measure")), 0, ::open("/dev/null", O_WRONLY));
+        if (child == 0) {
+            ::close(fds[0]);
+            writeSitting(dir.filePath(QStringLiteral("measure")), 0, fds[1]);
+        }
+        ::close(fds[1]);
+        Acknowledgements told(fds[0]);
+        ASSERT_TRUE(told.waitForFirst());
+        startMicroseconds = int(clock.nsecsElapsed() / 1000);
+        told.all();
+        writingMicroseconds = int(clock.nsecsElapsed() / 1000) - startMicroseconds;
+        ::close(fds[0]);
         int status = 0;
         ::waitpid(child, &status, 0);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
-    const int sittingMicroseconds = int(clock.nsecsElapsed() / 1000);
     std::mt19937 random(std::random_device{}());
-    std::uniform_int_distribution<int> delayMicroseconds(0, sittingMicroseconds / 4);
+    std::uniform_int_distribution<int> whileStarting(0, startMicroseconds);
+    std::uniform_int_distribution<int> whileWriting(0, writingMicroseconds / 6);
     int sitting = 1, kills = 0, sittingsFinished = 0, tornLines = 0, resumes = 0;
     qint64 acknowledged = 0;
     QString folder = dir.filePath(QStringLiteral("sitting1"));
@@ -180,11 +219,15 @@ TEST(KilledJournalWriter, EveryAcknowledgedRecordSurvivesTwoHundredKillsOnceAndI
             writeSitting(folder, sitting, fds[1]);
         }
         ::close(fds[1]);
-        ::usleep(static_cast<useconds_t>(delayMicroseconds(random)));
+        Acknowledgements acknowledgements(fds[0]);
+        if (random() % 8 == 0)
+            ::usleep(static_cast<useconds_t>(whileStarting(random)));
+        else if (acknowledgements.waitForFirst())
+            ::usleep(static_cast<useconds_t>(whileWriting(random)));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
-        const auto [last, told] = acknowledgements(fds[0]);
+        const auto [last, told] = acknowledgements.all();
         acknowledged += told;
         ::close(fds[0]);
         const bool killed = WIFSIGNALED(status);
@@ -243,9 +286,9 @@ TEST(KilledJournalWriter, EveryAcknowledgedRecordSurvivesTwoHundredKillsOnceAndI
             folder = dir.filePath(QStringLiteral("sitting%1").arg(sitting));
         }
     }
-    std::printf("one sitting unkilled: %d ms; kills: %d, records acknowledged: %lld, lost: 0, torn last lines dropped: %d, sittings "
+    std::printf("one sitting unkilled: %d ms to its start record, %d ms writing; kills: %d, records acknowledged: %lld, lost: 0, torn last lines dropped: %d, sittings "
                 "finished: %d (after %d resumes)\n",
-                sittingMicroseconds / 1000, kills, static_cast<long long>(acknowledged), tornLines, sittingsFinished, resumes);
+                startMicroseconds / 1000, writingMicroseconds / 1000, kills, static_cast<long long>(acknowledged), tornLines, sittingsFinished, resumes);
 }
 
 } // namespace

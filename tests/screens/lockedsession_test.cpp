@@ -1,0 +1,228 @@
+// The test screen keeps the keyboard under a real window manager: an X server (Xvfb), openbox
+// and a second window; the window manager's switching keys, sent through the X server, leave the
+// test screen active, in front and on its workspace; at the results screen the keys reach the
+// window manager again. The screens run in a child process on the X server (this program, running
+// only LockedSessionChild); the keys are sent with xdotool.
+#include "screens/keyboardgrab.h"
+#include "screens/screenreferences.h"
+#include "screens/tfrmsecond.h"
+#include "screens/tfrmtest.h"
+#include "screensfixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace kevo;
+using namespace kevo::testing;
+
+namespace {
+
+const char kChildDir[] = "KEVO_LOCKED_SESSION_DIR";
+
+// Polls until the condition holds or seconds pass, handling this process's events meanwhile.
+bool waitFor(const std::function<bool()>& condition, int seconds = 30)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > seconds * 1000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+void touch(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+}
+
+class XSession
+{
+public:
+    ~XSession()
+    {
+        for (auto it = m_processes.rbegin(); it != m_processes.rend(); ++it) {
+            (*it)->kill();
+            (*it)->waitForFinished(5000);
+        }
+    }
+
+    // Starts Xvfb on a free display and openbox on it; false with the reason when it cannot.
+    bool start(QString* reason)
+    {
+        for (const char* tool : {"Xvfb", "openbox", "xdotool", "xprop", "xmessage"}) {
+            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty()) {
+                *reason = QStringLiteral("%1 is not installed (packages xvfb, openbox, xdotool, x11-utils)").arg(tool);
+                return false;
+            }
+        }
+        QProcess* xvfb = spawn(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                                         QStringLiteral("-screen"), QStringLiteral("0"),
+                                                         QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                                                         QStringLiteral("tcp")});
+        if (!waitFor([&] { return xvfb->canReadLine() || xvfb->state() != QProcess::Running; }) ||
+            !xvfb->canReadLine()) {
+            *reason = QStringLiteral("Xvfb did not start");
+            return false;
+        }
+        m_display = QLatin1Char(':') + QString::fromLatin1(xvfb->readLine().trimmed());
+        m_env = QProcessEnvironment::systemEnvironment();
+        m_env.insert(QStringLiteral("DISPLAY"), m_display);
+        spawn(QStringLiteral("openbox"), {});
+        if (!waitFor([&] { return !x(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}).contains("not found"); })) {
+            *reason = QStringLiteral("openbox did not start");
+            return false;
+        }
+        return true;
+    }
+
+    QProcess* spawn(const QString& program, const QStringList& arguments,
+                    const QProcessEnvironment& extra = QProcessEnvironment())
+    {
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment env = m_env.isEmpty() ? QProcessEnvironment::systemEnvironment() : m_env;
+        for (const QString& key : extra.keys())
+            env.insert(key, extra.value(key));
+        process->setProcessEnvironment(env);
+        process->start(program, arguments);
+        process->waitForStarted(10000);
+        m_processes.push_back(std::move(process));
+        return m_processes.back().get();
+    }
+
+    // Runs an X tool on the display and returns its output.
+    QByteArray x(const QString& program, const QStringList& arguments) const
+    {
+        QProcess p;
+        p.setProcessEnvironment(m_env);
+        p.start(program, arguments);
+        p.waitForFinished(10000);
+        return p.readAllStandardOutput() + p.readAllStandardError();
+    }
+
+    // The process id of the active window, 0 when none.
+    qint64 activePid() const
+    {
+        return x(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow"), QStringLiteral("getwindowpid")})
+            .trimmed()
+            .toLongLong();
+    }
+    // The window on top of the window manager's stacking order.
+    QByteArray topWindow() const
+    {
+        const QByteArray list = x(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+        return list.mid(list.lastIndexOf(' ') + 1).trimmed();
+    }
+    QByteArray activeWindow() const
+    {
+        const QByteArray active = x(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")});
+        return active.mid(active.lastIndexOf(' ') + 1).trimmed();
+    }
+    QByteArray desktop() const
+    {
+        return x(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CURRENT_DESKTOP")}).trimmed();
+    }
+    void key(const char* keys) const { x(QStringLiteral("xdotool"), {QStringLiteral("key"), QLatin1String(keys)}); }
+
+private:
+    QString m_display;
+    QProcessEnvironment m_env;
+    std::vector<std::unique_ptr<QProcess>> m_processes;
+};
+
+} // namespace
+
+// The window manager's own keys for switching windows and workspaces (openbox's defaults).
+const char* const kSwitchingKeys[] = {"alt+Tab", "alt+shift+Tab", "super+d", "ctrl+alt+Right", "ctrl+alt+Left",
+                                      "super+F2", "alt+F4"};
+
+TEST(LockedSession, SwitchingKeysLeaveTheTestScreenActiveAndInFront)
+{
+    XSession session;
+    QString reason;
+    if (!session.start(&reason))
+        GTEST_SKIP() << reason.toStdString();
+    QTemporaryDir signalDir;
+    ASSERT_TRUE(signalDir.isValid());
+
+    session.spawn(QStringLiteral("xmessage"), {QStringLiteral("-name"), QStringLiteral("other"), QStringLiteral("another window")});
+    const auto someWindow = [](const QByteArray& id) { return id.startsWith("0x") && id != "0x0"; };
+    ASSERT_TRUE(waitFor([&] { return someWindow(session.activeWindow()); })) << "the second window never became active";
+    const QByteArray otherWindow = session.activeWindow();
+
+    QProcessEnvironment childEnv;
+    childEnv.insert(QLatin1String(kChildDir), signalDir.path());
+    childEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcess* child = session.spawn(QCoreApplication::applicationFilePath(),
+                                    {QStringLiteral("--gtest_filter=LockedSessionChild.*")}, childEnv);
+    const auto signalled = [&](const char* name) { return QFile::exists(QDir(signalDir.path()).filePath(QLatin1String(name))); };
+    ASSERT_TRUE(waitFor([&] { return signalled("test-shown") || child->state() != QProcess::Running; }, 60) &&
+                signalled("test-shown"))
+        << child->readAll().toStdString();
+    const qint64 childPid = child->processId();
+    ASSERT_TRUE(waitFor([&] { return session.activePid() == childPid; })) << "the test screen never became active";
+    const QByteArray testWindow = session.activeWindow();
+    const QByteArray desktop = session.desktop();
+
+    for (const char* keys : kSwitchingKeys) {
+        session.key(keys);
+        QThread::msleep(300);
+        EXPECT_EQ(session.activeWindow(), testWindow) << keys;
+        EXPECT_EQ(session.topWindow(), testWindow) << keys;
+        EXPECT_EQ(session.desktop(), desktop) << keys;
+    }
+    EXPECT_EQ(child->state(), QProcess::Running) << "the test screen was closed";
+
+    // At the results screen the keyboard is free again: Alt+Tab reaches the window manager.
+    touch(QDir(signalDir.path()).filePath(QStringLiteral("finish")));
+    ASSERT_TRUE(waitFor([&] { return signalled("results-shown") || child->state() != QProcess::Running; }, 60) &&
+                signalled("results-shown"))
+        << child->readAll().toStdString();
+    ASSERT_TRUE(waitFor([&] { return session.activePid() == childPid && session.activeWindow() != testWindow; }));
+    session.key("alt+Tab");
+    EXPECT_TRUE(waitFor([&] { return session.activeWindow() == otherWindow; }, 10))
+        << "Alt+Tab did not switch after the test";
+
+    touch(QDir(signalDir.path()).filePath(QStringLiteral("quit")));
+    EXPECT_TRUE(child->waitForFinished(30000));
+}
+
+// The screens' side, run by the test above in a child process on the X server.
+class LockedSessionChild : public ScreensTest
+{
+};
+
+TEST_F(LockedSessionChild, RunsATestUntilTold)
+{
+    const QString dir = qEnvironmentVariable(kChildDir);
+    if (dir.isEmpty())
+        GTEST_SKIP() << "run by LockedSession";
+    const auto told = [&](const char* name) { return QFile::exists(QDir(dir).filePath(QLatin1String(name))); };
+    makeRegistration();
+    fillIn(QStringLiteral("ӘБІЛҚАЙЫРОВ"), QStringLiteral("ҮМІТ"), QStringLiteral("ҒАЛЫМҰЛЫ"), 2, QStringLiteral("инспектор"));
+    pressStart();
+    ASSERT_NE(frmTest.data(), nullptr);
+    auto* grab = frmTest->findChild<KeyboardGrab*>();
+    ASSERT_NE(grab, nullptr);
+    ASSERT_TRUE(waitFor([&] { return grab->holds(); })) << "the keyboard was never grabbed";
+    touch(QDir(dir).filePath(QStringLiteral("test-shown")));
+
+    ASSERT_TRUE(waitFor([&] { return told("finish"); }, 120));
+    EXPECT_TRUE(grab->holds());
+    answerAll([](const QString&, int) { return true; });
+    ASSERT_TRUE(waitFor([&] { return frmTest.isNull() || !frmTest->isVisible(); }));
+    touch(QDir(dir).filePath(QStringLiteral("results-shown")));
+    ASSERT_TRUE(waitFor([&] { return told("quit"); }, 120));
+}
