@@ -2,11 +2,25 @@
 
 #include "platform/textrules.h"
 
+#include <QCryptographicHash>
+#include <QFile>
+
 namespace kevo {
 
 QString sittingKey(const QString& surname, const QString& name, const QString& patronymic)
 {
     return examineeFileName(surname, name, patronymic, QString());
+}
+
+QString fileSha256(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file))
+        return {};
+    return QString::fromLatin1(hash.result().toHex());
 }
 
 } // namespace kevo

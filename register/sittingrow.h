@@ -50,4 +50,8 @@ struct SittingRow
 // function that names the sheet and the protocol, so the register and the folder check agree.
 QString sittingKey(const QString& surname, const QString& name, const QString& patronymic);
 
+// SHA-256 of a file's bytes in lower-case hexadecimal (a row's sheetSha256, protocolSha256);
+// empty when the file cannot be read.
+QString fileSha256(const QString& path);
+
 } // namespace kevo

@@ -16,17 +16,6 @@
 
 namespace kevo {
 
-QString fileSha256(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file))
-        return {};
-    return QString::fromLatin1(hash.result().toHex());
-}
-
 VerifyFindings verifyOutputFolder(const QList<SittingRow>& rows, const QString& outputDir)
 {
     const QString sheets = joinPath(outputDir, QStringLiteral("result"));

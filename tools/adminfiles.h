@@ -9,9 +9,6 @@
 
 namespace kevo {
 
-// SHA-256 of a file's bytes in lower-case hexadecimal; empty when the file cannot be read.
-QString fileSha256(const QString& path);
-
 // What verify finds in the output folder against the register's rows.
 struct VerifyFindings
 {
