@@ -1,6 +1,7 @@
 // The end of a test, from the grading to the outputs done (verdicts, result sheet PDF written and
-// handed to the printer, protocol written), against writing a bare one-page PDF with one line of
-// text. Goal: the end of a test takes at most 3 times the bare PDF.
+// handed to the printer, protocol written), against two yardsticks: a bare one-page PDF with one
+// line of text (goal: at most 3 times), and the floor of the sheet itself, the very page painted
+// by a bare QPainter on a QPdfWriter (goal: at most 1.2 times).
 //
 // The printer is a stand-in that prints nothing; with CUPS_SERVER set, BM_EndOfTestWithCups also
 // sends the sheet to that server's default printer.
@@ -11,21 +12,31 @@
 #include "core/verdicts.h"
 #include "localisation/languagefile.h"
 #include "output/appealprotocol.h"
+#include "output/emblem.h"
 #include "output/outputdir.h"
+#include "output/reporttemplate.h"
+#include "output/reportvariables.h"
 #include "output/resultsheet.h"
+#include "output/sheetrenderer.h"
 #include "platform/paths.h"
 #include "platform/printer.h"
 #include "platform/textrules.h"
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <thread>
+#include <variant>
+#include <vector>
 
 using namespace kevo;
 
@@ -59,6 +70,11 @@ struct Workplace
         QFile f(langIni);
         if (f.open(QIODevice::WriteOnly))
             f.write(ini);
+        f.close();
+        // The language file's text is kept between reads only once the file is 2 s old (a file
+        // changed more recently may change again unseen, so it is read anew at every lookup). The
+        // installed file is old; the benchmark waits until its scratch copy is too.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2100));
 
         // A full Kazakh test of 70 questions, 4 answers each, two of three answered correctly.
         state.str_lang = QStringLiteral("kz");
@@ -97,12 +113,9 @@ Workplace& workplace()
     return w;
 }
 
-// The results screen's sequence after its labels are filled: verdicts, sheet, protocol. Returns
-// what went wrong, or an empty text.
-QString endOfTest(const Workplace& w, Printer& printer)
+// What the results screen hands to the sheet.
+ResultSheetData sheetData(const LanguageFile& texts, const ExamState& s)
 {
-    const LanguageFile texts(w.langIni);
-    const ExamState& s = w.state;
     Grader grader(texts, s.str_lang, 5);
     ResultSheetData data;
     data.first = QStringLiteral("ЗАРМ");
@@ -124,6 +137,16 @@ QString endOfTest(const Workplace& w, Printer& printer)
     }
     data.yesno = grader.overallText();
     data.date = QDate::currentDate();
+    return data;
+}
+
+// The results screen's sequence after its labels are filled: verdicts, sheet, protocol. Returns
+// what went wrong, or an empty text.
+QString endOfTest(const Workplace& w, Printer& printer)
+{
+    const LanguageFile texts(w.langIni);
+    const ExamState& s = w.state;
+    const ResultSheetData data = sheetData(texts, s);
     const SheetOutcome sheet = produceResultSheet(data, programFolder(), s.str_lang, texts, printer);
     if (!sheet.pdfWritten || !sheet.printed)
         return sheet.messages.join(QLatin1Char('\n'));
@@ -152,6 +175,117 @@ void barePdf(const QString& path)
     painter.setFont(QFont(QStringLiteral("Liberation Serif"), 12));
     painter.drawText(QPointF(100, 1000), QStringLiteral("Тестілеу нәтижесі"));
     painter.end();
+}
+
+// The floor of the sheet: the page the end of a test writes, taken apart once into what a bare
+// program would paint (the same texts with their fields filled, faces, boxes, lines and emblem),
+// then painted by a QPainter on a QPdfWriter with nothing of the program in between.
+struct FloorPage
+{
+    struct Text
+    {
+        QFont font;
+        QRectF box;
+        int flags = 0;
+        QString text;
+    };
+    struct Line
+    {
+        QPen pen;
+        QLineF line;
+    };
+    struct Picture
+    {
+        QImage image;
+        QRectF target;
+    };
+    using Item = std::variant<Text, Line, Picture>;
+
+    QString title;
+    std::vector<Item> items;
+
+    FloorPage()
+    {
+        const LanguageFile texts(workplace().langIni);
+        const ResultSheetData data = sheetData(texts, workplace().state);
+        const ReportVariables variables(data);
+        title = examineeFileName(data.SerName, data.Name, data.LastName, QStringLiteral(".pdf"));
+        const ReportLayout layout =
+            ReportTemplate::load(programFolder() + QStringLiteral("lang/kz_report.kvr")).layout;
+        const double dpi = QPdfWriter(QString()).resolution();
+        const double perMm = dpi / 25.4;
+        const auto mm = [perMm](double x, double y, double w, double h) {
+            return QRectF(x * perMm, y * perMm, w * perMm, h * perMm);
+        };
+        const double gapX = 2 * 25.4 / 96, gapY = 25.4 / 96;
+        for (const ReportElement& element : layout.elements) {
+            if (const auto* t = std::get_if<ReportText>(&element)) {
+                Text item;
+                item.text = variables.expand(t->content);
+                if (item.text.isEmpty())
+                    continue;
+                item.font = QFont(sheetFontFamily(t->family));
+                item.font.setPointSizeF(t->sizePt);
+                item.font.setBold(t->bold);
+                item.font.setItalic(t->italic);
+                item.font.setHintingPreference(QFont::PreferNoHinting);
+                item.flags = Qt::AlignTop | Qt::TextDontClip |
+                             (t->align == TextAlign::Left    ? Qt::AlignLeft
+                              : t->align == TextAlign::Right ? Qt::AlignRight
+                                                             : Qt::AlignHCenter) |
+                             (t->wordWrap ? Qt::TextWordWrap : 0);
+                item.box = mm(t->x + gapX, t->y + gapY, std::max(0.0, t->width - 2 * gapX),
+                              std::max(0.0, t->height - 2 * gapY));
+                items.push_back(item);
+            } else if (const auto* l = std::get_if<ReportLine>(&element)) {
+                Line item;
+                item.pen = QPen(Qt::black);
+                item.pen.setWidthF(l->widthPx * dpi / 96);
+                item.pen.setCapStyle(Qt::FlatCap);
+                item.line = QLineF(l->x1 * perMm, l->y1 * perMm, l->x2 * perMm, l->y2 * perMm);
+                items.push_back(item);
+            } else if (const auto* p = std::get_if<ReportPicture>(&element)) {
+                Picture item;
+                item.image = builtInEmblem();
+                const QRectF frame = mm(p->x, p->y, p->width, p->height);
+                const QSizeF size = QSizeF(item.image.size()).scaled(frame.size(), Qt::KeepAspectRatio);
+                item.target = QRectF(frame.x() + (frame.width() - size.width()) / 2,
+                                     frame.y() + (frame.height() - size.height()) / 2, size.width(),
+                                     size.height());
+                items.push_back(item);
+            }
+        }
+    }
+
+    // Out of line, so that a profile shows it apart.
+    [[gnu::noinline]] void paint(const QString& path) const
+    {
+        QPdfWriter writer(path);
+        writer.setTitle(title);
+        writer.setCreator(QStringLiteral("KEVO"));
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                         QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm),
+                                         QPageLayout::Millimeter));
+        QPainter painter(&writer);
+        for (const Item& item : items) {
+            if (const auto* t = std::get_if<Text>(&item)) {
+                painter.setFont(t->font);
+                painter.setPen(Qt::black);
+                painter.drawText(t->box, t->flags, t->text);
+            } else if (const auto* l = std::get_if<Line>(&item)) {
+                painter.setPen(l->pen);
+                painter.drawLine(l->line);
+            } else if (const auto* p = std::get_if<Picture>(&item)) {
+                painter.drawImage(p->target, p->image);
+            }
+        }
+    }
+};
+
+const FloorPage& floorPage()
+{
+    static const FloorPage page;
+    return page;
 }
 
 double cpuSeconds()
@@ -184,33 +318,59 @@ void BM_BareOnePagePdf(benchmark::State& state)
 }
 BENCHMARK(BM_BareOnePagePdf)->Unit(benchmark::kMillisecond);
 
-// Both in turn within each iteration, so that a change of load on the machine hits both alike.
-// Counters in milliseconds; the goal is end/bare at most 3 (wall time, which includes the disk).
+void BM_SheetFloor(benchmark::State& state)
+{
+    const QString path = workplace().dir.filePath(QStringLiteral("floor.pdf"));
+    for (auto _ : state)
+        floorPage().paint(path);
+}
+BENCHMARK(BM_SheetFloor)->Unit(benchmark::kMillisecond);
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// All three in turn within each iteration, so that a change of load on the machine hits them
+// alike, after one untimed round that loads the faces and the emblem. Counters: the medians in
+// milliseconds and their ratios; the goals are end/bare at most 3 and end/floor at most 1.2 (wall
+// time, which includes the disk; the _cpu ratios count this thread's processor time).
 void BM_EndOfTestVersusBarePdf(benchmark::State& state)
 {
     NoPrinter printer;
-    const QString path = workplace().dir.filePath(QStringLiteral("bare.pdf"));
-    double endWall = 0, bareWall = 0, endCpu = 0, bareCpu = 0;
+    const QString barePath = workplace().dir.filePath(QStringLiteral("bare.pdf"));
+    const QString floorPath = workplace().dir.filePath(QStringLiteral("floor.pdf"));
+    std::vector<double> wall[3], cpu[3];
+    const auto timed = [&](int which, const auto& work) {
+        const double w0 = wallSeconds(), c0 = cpuSeconds();
+        const bool ok = work();
+        wall[which].push_back(wallSeconds() - w0);
+        cpu[which].push_back(cpuSeconds() - c0);
+        return ok;
+    };
+    const auto end = [&] { return run(state, printer); };
+    const auto bare = [&] { return barePdf(barePath), true; };
+    const auto floor = [&] { return floorPage().paint(floorPath), true; };
+    if (!end())
+        return;
+    bare();
+    floor();
     for (auto _ : state) {
-        double w0 = wallSeconds(), c0 = cpuSeconds();
-        if (!run(state, printer))
+        if (!timed(0, end))
             break;
-        double w1 = wallSeconds(), c1 = cpuSeconds();
-        endWall += w1 - w0;
-        endCpu += c1 - c0;
-        w0 = wallSeconds();
-        c0 = cpuSeconds();
-        barePdf(path);
-        w1 = wallSeconds();
-        c1 = cpuSeconds();
-        bareWall += w1 - w0;
-        bareCpu += c1 - c0;
+        timed(1, bare);
+        timed(2, floor);
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["end_ms"] = endWall / n * 1e3;
-    state.counters["bare_ms"] = bareWall / n * 1e3;
+    const double endWall = median(wall[0]), bareWall = median(wall[1]), floorWall = median(wall[2]);
+    state.counters["end_ms"] = endWall * 1e3;
+    state.counters["bare_ms"] = bareWall * 1e3;
+    state.counters["floor_ms"] = floorWall * 1e3;
     state.counters["end/bare"] = endWall / bareWall;
-    state.counters["end/bare_cpu"] = endCpu / bareCpu;
+    state.counters["end/bare_cpu"] = median(cpu[0]) / median(cpu[1]);
+    state.counters["end/floor"] = endWall / floorWall;
+    state.counters["end/floor_cpu"] = median(cpu[0]) / median(cpu[2]);
 }
 BENCHMARK(BM_EndOfTestVersusBarePdf)->Unit(benchmark::kMillisecond)->Iterations(50);
 
