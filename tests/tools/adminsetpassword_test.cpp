@@ -19,6 +19,11 @@ QString adminPath()
     return QStringLiteral(KEVO_BIN_DIR "/kevo-admin");
 }
 
+// kevo-admin is built with the register; without it there is nothing to run.
+#define REQUIRE_ADMIN()                                                                                    \
+    if (!QFile::exists(adminPath()))                                                                       \
+    GTEST_SKIP() << "kevo-admin is not built"
+
 ToolRun runAdmin(const QStringList& args, const QByteArray& input)
 {
     QProcess process;
@@ -96,6 +101,7 @@ const QByteArray iniBytes = "\xEF\xBB\xBF[ru]\r\nbtnStart=\xD0\x9D\xD0\xB0\xD1\x
 
 TEST(AdminSetPassword, FromAPipeTheFirstLineIsThePasswordAndOnlyTheSectionIsAdded)
 {
+    REQUIRE_ADMIN();
     QTemporaryDir dir;
     const QString ini = dir.filePath(QStringLiteral("lang.ini"));
     writeBytes(ini, iniBytes);
@@ -117,6 +123,7 @@ TEST(AdminSetPassword, FromAPipeTheFirstLineIsThePasswordAndOnlyTheSectionIsAdde
 
 TEST(AdminSetPassword, OnATerminalItAsksTwiceWithoutEcho)
 {
+    REQUIRE_ADMIN();
     QTemporaryDir dir;
     const QString ini = dir.filePath(QStringLiteral("lang.ini"));
     writeBytes(ini, iniBytes);
@@ -134,6 +141,7 @@ TEST(AdminSetPassword, OnATerminalItAsksTwiceWithoutEcho)
 
 TEST(AdminSetPassword, RefusalsAndTheirExitCodes)
 {
+    REQUIRE_ADMIN();
     QTemporaryDir dir;
     const QString ini = dir.filePath(QStringLiteral("lang.ini"));
     writeBytes(ini, iniBytes);
