@@ -8,6 +8,7 @@ KEVO_PACKAGES=(
   cups cups-bsd cups-client printer-driver-cups-pdf
   locales
   libqt6sql6-sqlite libqt6sql6-psql postgresql
+  lintian xvfb openbox xdotool x11-utils g++-mingw-w64-x86-64-posix
 )
 
 kevo_sudo() {
