@@ -158,8 +158,12 @@ std::optional<JournalHeader> headerFromObject(const QJsonObject& o)
                 return std::nullopt;
             lines.append(line.toString());
         }
+        if (lines.isEmpty() || lines.size() > 8)
+            return std::nullopt; // a stored block has at most eight lines
         h.questions.append(lines);
     }
+    if (h.questions.isEmpty())
+        return std::nullopt;
     return h;
 }
 

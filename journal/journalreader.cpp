@@ -78,7 +78,7 @@ public:
                 a.text = r.value(QStringLiteral("text")).toString();
                 a.marker = r.value(QStringLiteral("marker")).toString();
                 a.at = at;
-                if (a.slot < 2 || a.slot >= 8)
+                if (a.slot < 2 || a.slot >= m_out.header.questions[question].size())
                     return QStringLiteral("the answer's slot %1 is not an answer line").arg(a.slot);
                 m_answered[question] = true;
                 m_out.answers.append(a);

@@ -33,7 +33,7 @@ struct JournalHeader
     QDateTime startTime;  // when the test was composed
     QString startTimeText; // the same moment as the protocol prints it
     int secondsLeft = 4200; // time left at the start
-    QVector<QStringList> questions; // the drawn question blocks in test order, each its stored lines
+    QVector<QStringList> questions; // the drawn question blocks in test order, each its stored lines (1 to 8)
 
     bool operator==(const JournalHeader&) const = default;
 };

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 
 using namespace kevo;
@@ -242,6 +243,42 @@ TEST(DamagedJournal, AChangedOrRemovedLineInTheMiddleBreaksTheChainThere)
         EXPECT_TRUE(after.finished);
         EXPECT_EQ(after.chainBreakLine, c.expectedBreak);
         EXPECT_TRUE(findUnfinishedJournals(written.dir.path()).size() == 1); // the undamaged original
+    }
+}
+
+TEST(DamagedJournal, RecordsThatDoNotFitTheSittingEndItsTrustedPart)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(JournalWriter&)> write;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a question outside the test", [](JournalWriter& w) { w.recordAnswer(14, 2, "x", "+", 10); }, "not in the test"},
+        {"a slot past the block", [](JournalWriter& w) { w.recordAnswer(1, 8, "x", "+", 10); }, "slot 8"},
+        {"the same question answered twice", [](JournalWriter& w) { w.recordAnswer(0, 3, "x", "-", 10); },
+         "answered already"},
+        {"a record after the end",
+         [](JournalWriter& w) {
+             w.recordEnd(EndReason::ExitButton, 10, QString());
+             w.recordTimeLeft(9);
+         },
+         "after the end"},
+    };
+    QTemporaryDir dir;
+    const JournalHeader header = sampleHeader(14);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        JournalWriter w;
+        ASSERT_TRUE(w.start(dir.path(), header));
+        answer(w, header, 0, true, 20);
+        c.write(w);
+        const JournalContents read = readJournal(w.path());
+        EXPECT_EQ(read.chainBreakLine, read.lineCount);
+        EXPECT_TRUE(read.chainBreakReason.contains(QLatin1String(c.reason))) << read.chainBreakReason.toStdString();
+        EXPECT_EQ(read.answeredCount(), 1);
+        EXPECT_FALSE(read.canResume());
     }
 }
 
