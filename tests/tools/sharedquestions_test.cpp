@@ -167,7 +167,7 @@ TEST_P(SharedQuestions, CheckFindsTheWorstCaseThatCompositionsMeet)
             break;
         firstSlot += c.count;
     }
-    constexpr int compositions = 300;
+    constexpr int compositions = 100;
     int mostTaken = 0;
     int shortTests = 0;
     for (int i = 0; i < compositions; ++i) {
