@@ -261,6 +261,13 @@ JournalContents readJournal(const QString& path)
     return out;
 }
 
+JournalContents readJournalBytes(const QByteArray& bytes)
+{
+    JournalContents out;
+    readBytes(out, bytes);
+    return out;
+}
+
 QVector<JournalContents> findUnfinishedJournals(const QString& folder)
 {
     QVector<JournalContents> found;

@@ -58,6 +58,8 @@ struct JournalContents
 
 // Reads a journal. Never throws; a file that cannot be read gives readError.
 JournalContents readJournal(const QString& path);
+// The same, from the bytes of a journal held in memory.
+JournalContents readJournalBytes(const QByteArray& bytes);
 
 // The journals in `folder` whose sittings have no end and have a start record, oldest first.
 // Only the last few kilobytes of a finished journal are read, so a folder of many finished

@@ -135,6 +135,32 @@ TEST(JournalRoundTrip, UnfinishedJournalsAreFoundAndFinishedOnesPassedOver)
     EXPECT_EQ(stood.interruptions[0].consent, SupervisorConsent::Password);
 }
 
+TEST(JournalRoundTrip, AJournalInTheDocumentedFormatIsRead)
+{
+    // Written by hand (a script), not by the writer: the format is a contract with other tools.
+    const JournalContents c = readJournal(QStringLiteral(KEVO_TEST_DATA_DIR "/finished.journal"));
+    ASSERT_EQ(c.chainBreakLine, 0) << c.chainBreakReason.toStdString();
+    EXPECT_EQ(c.validRecords, 8);
+    EXPECT_EQ(c.header.examinee.serName, QStringLiteral("ӘБІЛ"));
+    EXPECT_EQ(c.header.examinee.rankIndex, 7);
+    EXPECT_EQ(c.header.startTimeText, QStringLiteral("14:15:30"));
+    ASSERT_EQ(c.header.questions.size(), 3);
+    EXPECT_EQ(c.header.questions[2][1], QStringLiteral("Сұрақ 2?"));
+    EXPECT_EQ(c.header.questions[2][5], QStringLiteral("\\/"));
+    ASSERT_EQ(c.answeredCount(), 3);
+    EXPECT_EQ(c.answers[1], (JournalAnswer{2, 3, QStringLiteral("Жоқ"), QStringLiteral("-"),
+                                           QDateTime::fromString(QStringLiteral("2026-03-02T09:30:10.000Z"),
+                                                                 Qt::ISODateWithMs)}));
+    EXPECT_EQ(c.postponements, QVector<int>{1});
+    ASSERT_EQ(c.interruptions.size(), 1);
+    EXPECT_EQ(c.interruptions[0].from.toUTC().time(), QTime(9, 16, 20));
+    EXPECT_EQ(c.interruptions[0].to.toUTC().time(), QTime(9, 30, 0));
+    EXPECT_TRUE(c.finished);
+    EXPECT_EQ(c.endReason, EndReason::LastAnswer);
+    EXPECT_EQ(c.endTimeText, QStringLiteral("14:30:20"));
+    EXPECT_EQ(c.secondsLeft, 4130);
+}
+
 // A sitting of 14 questions: the header and twelve events, its file's bytes and line starts.
 struct WrittenJournal
 {
