@@ -29,9 +29,9 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
-#include <optional>
 #include <random>
 #include <set>
 
@@ -406,24 +406,25 @@ protected:
         ASSERT_FALSE(words.empty()) << "no text in " << pdfPath.toStdString();
         for (const SheetField& f : fields) {
             SCOPED_TRACE((f.what + ": " + f.text).toStdString());
-            const double wantX = f.centred ? f.x + f.width / 2 : f.x + kGapX;
-            const auto xOf = [&f](const PdfPhrase& p) { return f.centred ? (p.xMin + p.xMax) / 2 : p.xMin; };
-            const auto distance = [&](const PdfPhrase& p) {
-                return std::hypot(xOf(p) - wantX, p.yMin - f.y);
-            };
-            std::optional<PdfPhrase> best;
-            for (const PdfPhrase& p : findPhrases(words, f.text)) {
-                if (!best || distance(p) < distance(*best))
-                    best = p;
+            // The words on the field's first line inside its box, left to right, are its text.
+            std::vector<PdfWord> cell;
+            for (const PdfWord& w : words) {
+                if (std::abs(w.yMin - (f.y + kGapY)) <= 1.0 && w.xMin >= f.x - 1 &&
+                    w.xMax <= f.x + f.width + 1)
+                    cell.push_back(w);
             }
-            ASSERT_TRUE(best.has_value()) << "not on the sheet: " << pdfText(words).toStdString();
-            EXPECT_NEAR(xOf(*best), wantX, 1.0);
-            EXPECT_NEAR(best->yMin, f.y + kGapY, 1.0);
-        }
-        // Logic has no verdict: nothing stands in the verdict column of its row.
-        for (const PdfWord& w : words) {
-            EXPECT_FALSE(w.xMin > 160 && w.yMin > 154 && w.yMax < 162)
-                << "in logic's verdict cell: " << w.text.toStdString();
+            std::sort(cell.begin(), cell.end(),
+                      [](const PdfWord& a, const PdfWord& b) { return a.xMin < b.xMin; });
+            QStringList texts;
+            for (const PdfWord& w : cell)
+                texts << w.text;
+            EXPECT_EQ(texts.join(' '), f.text) << "the whole sheet: " << pdfText(words).toStdString();
+            if (cell.empty())
+                continue;
+            if (f.centred)
+                EXPECT_NEAR((cell.front().xMin + cell.back().xMax) / 2, f.x + f.width / 2, 1.0);
+            else
+                EXPECT_NEAR(cell.front().xMin, f.x + kGapX, 1.0);
         }
         EXPECT_FALSE(pdfText(words).contains('['))
             << "a field left unfilled: " << pdfText(words).toStdString();
@@ -630,8 +631,8 @@ TEST_P(GoldenCycle, WholeExamineeGivesTheWorkedOutScreenSheetAndProtocol)
         fields.push_back({"result_" + subject.key, 114, y, 22, true, QString::number(right[s])});
         fields.push_back(
             {"proc_" + subject.key, 139, y, 21, true, QString::number(right[s] * 100 / subject.count)});
-        if (subject.graded)
-            fields.push_back({"yesno_" + subject.key, 163, y, 25, true, verdict[s]});
+        // Logic has no verdict: its cell stays empty.
+        fields.push_back({"yesno_" + subject.key, 163, y, 25, true, subject.graded ? verdict[s] : QString()});
     }
     checkSheet(sheetPath, fields);
     ASSERT_EQ(m_jobs->size(), 1);
