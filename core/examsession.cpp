@@ -25,7 +25,8 @@ constexpr quint64 missesPerLine = 64;
 } // namespace
 
 ExamSession::ExamSession(TestView& view, MessageBoxes& boxes, RandomSource& random)
-    : timeText([] { return longTimeText(QTime::currentTime()); }), m_view(view), m_boxes(boxes),
+    : timeText([this] { return longTimeText(QTime::currentTime(), m_state.str_lang); }), m_view(view),
+      m_boxes(boxes),
       m_random(random)
 {
 }
@@ -131,9 +132,10 @@ void ExamSession::drawCategory(const Category& category, const QStringList& line
             open.insert(lines[g + 1]);
     }
     if (open.size() < quota) {
-        throw Failure(QStringLiteral("В банке вопросов \"%1\" (язык %2) недостаточно вопросов с меткой %3: "
-                                     "найдено %4, нужно %5. Повторы и вопросы, уже выбранные из других "
-                                     "банков, не засчитываются.")
+        throw Failure(readText(QStringLiteral("bankShort"),
+                               QStringLiteral("В банке вопросов \"%1\" (язык %2) недостаточно вопросов с "
+                                              "меткой %3: найдено %4, нужно %5. Повторы и вопросы, уже "
+                                              "выбранные из других банков, не засчитываются."))
                           .arg(bankRelativePath(m_state.str_lang, category), m_state.str_lang, category.tag)
                           .arg(open.size())
                           .arg(quota));

@@ -69,7 +69,8 @@ QStringList protocolLines(const ExamState& state, const QString& serName, const 
 }
 
 QString writeAppealProtocol(const QStringList& lines, const QString& outputDir, const QString& serName,
-                            const QString& name, const QString& lastName)
+                            const QString& name, const QString& lastName, const TextSource* texts,
+                            const QString& language)
 {
     ensureOutputFolders(outputDir);
     const QString path = joinPath(joinPath(outputDir, QStringLiteral("appel")),
@@ -77,14 +78,18 @@ QString writeAppealProtocol(const QStringList& lines, const QString& outputDir, 
 
     QByteArray bytes;
     for (const QString& line : lines) {
-        bytes += toAnsi(line.isEmpty() ? QStringLiteral(" ") : line);
+        bytes += toAnsi(line); // an empty value stays an empty line; the separators hold one blank
         bytes += "\r\n";
     }
 
     // Replaced whole; a link planted under the protocol's name is replaced, never written through.
     const QString reason = saveFileWhole(path, bytes);
-    if (!reason.isEmpty())
-        throw Failure(QStringLiteral("Не удалось записать протокол апелляции %1: %2").arg(path, reason));
+    if (!reason.isEmpty()) {
+        const QString builtIn = QStringLiteral("Не удалось записать протокол апелляции %1: %2");
+        throw Failure(
+            (texts ? texts->ReadString(language, QStringLiteral("protocolNotWritten"), builtIn) : builtIn)
+                .arg(path, reason));
+    }
     return path;
 }
 

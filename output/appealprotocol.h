@@ -15,8 +15,10 @@ QStringList protocolLines(const ExamState& state, const QString& serName, const 
 
 // Writes the protocol to OutputDir + "appel/" + SURNAME_NAME_PATRONYMIC.TXT in the 8-bit code page
 // with CR LF after every line, replacing any file whole; makes the folders first. Returns the path.
-// Throws Failure when the file cannot be written; nothing partial is left then.
+// Throws Failure when the file cannot be written; nothing partial is left then. Its message is
+// worded by texts in the given language when texts are given.
 QString writeAppealProtocol(const QStringList& lines, const QString& outputDir, const QString& serName,
-                            const QString& name, const QString& lastName);
+                            const QString& name, const QString& lastName, const TextSource* texts = nullptr,
+                            const QString& language = QString());
 
 } // namespace kevo

@@ -46,7 +46,7 @@ ReportVariables::ReportVariables(const ResultSheetData& data)
             put(QStringLiteral("yesno_") + c.key, data.verdicts[i]);
     }
     put(QStringLiteral("yesno"), data.yesno);
-    m_date = shortDateText(data.date.isValid() ? data.date : QDate::currentDate());
+    m_date = shortDateText(data.date.isValid() ? data.date : QDate::currentDate(), data.language);
 }
 
 std::optional<QString> ReportVariables::value(QStringView name) const

@@ -2,6 +2,7 @@
 
 #include "core/failure.h"
 #include "output/outputdir.h"
+#include "output/printmessages.h"
 #include "output/reporttemplate.h"
 #include "output/reportvariables.h"
 #include "output/sheetrenderer.h"
@@ -20,15 +21,16 @@ namespace {
 
 // Prints the sheet from its written file, or, when that could not be written, from a temporary
 // copy of the same bytes.
-void printSheet(SheetOutcome& out, const QByteArray& pdf, const QString& title, Printer& printer)
+void printSheet(SheetOutcome& out, const QByteArray& pdf, const QString& title, Printer& printer,
+                const TextSource& texts, const QString& lang)
 {
     QString printPath = out.pdfPath;
     QTemporaryFile copy(QDir::temp().filePath(QStringLiteral("kevo-sheet-XXXXXX.pdf")));
     if (!out.pdfWritten) {
         if (!copy.open() || copy.write(pdf) != pdf.size() || !copy.flush()) {
-            out.messages << QStringLiteral(
-                                "Лист результата не напечатан: не удалось подготовить файл для печати "
-                                "(%1).")
+            out.messages << texts.ReadString(lang, QStringLiteral("printNoCopy"),
+                                             QStringLiteral("Лист результата не напечатан: не удалось "
+                                                            "подготовить файл для печати (%1)."))
                                 .arg(copy.errorString());
             return;
         }
@@ -37,10 +39,8 @@ void printSheet(SheetOutcome& out, const QByteArray& pdf, const QString& title, 
     }
     const PrintOutcome printed = printer.printPdf(printPath, 2, title);
     out.printed = printed.accepted;
-    if (!printed.accepted) {
-        out.messages << (printed.message.isEmpty() ? QStringLiteral("Лист результата не напечатан.")
-                                                   : printed.message);
-    }
+    if (!printed.accepted)
+        out.messages << printProblemText(printed, printPath, texts, lang);
 }
 
 void produce(SheetOutcome& out, const ResultSheetData& data, const QString& programFolder,
@@ -71,10 +71,13 @@ void produce(SheetOutcome& out, const ResultSheetData& data, const QString& prog
     const QString reason = saveFileWhole(out.pdfPath, pdf);
     out.pdfWritten = reason.isEmpty();
     if (!out.pdfWritten)
-        out.messages << QStringLiteral("Не удалось записать файл результата %1: %2").arg(out.pdfPath, reason);
+        out.messages << languageFile
+                            .ReadString(lang, QStringLiteral("sheetNotWritten"),
+                                        QStringLiteral("Не удалось записать файл результата %1: %2"))
+                            .arg(out.pdfPath, reason);
     step(75);
 
-    printSheet(out, pdf, fileName, printer);
+    printSheet(out, pdf, fileName, printer, languageFile, lang);
     step(100);
 }
 
@@ -90,7 +93,10 @@ SheetOutcome produceResultSheet(const ResultSheetData& data, const QString& prog
     } catch (const Failure& e) {
         out.messages << e.message();
     } catch (const std::exception& e) {
-        out.messages << QStringLiteral("Лист результата не сделан: %1").arg(QString::fromUtf8(e.what()));
+        out.messages << languageFile
+                            .ReadString(lang, QStringLiteral("sheetNotMade"),
+                                        QStringLiteral("Лист результата не сделан: %1"))
+                            .arg(QString::fromUtf8(e.what()));
     } catch (...) {
         out.messages << QStringLiteral("Лист результата не сделан: непредвиденная ошибка.");
     }

@@ -28,6 +28,7 @@ struct ResultSheetData
     std::array<QString, 5> verdicts; // verdict texts of the five graded subjects
     QString yesno;                   // overall verdict text
     QDate date;                      // the date printed as [DATE]
+    QString language;                // the test's language code, for the date's form
 };
 
 // What became of the sheet; messages are for the person at the workstation, in order.

@@ -81,31 +81,39 @@ public:
         PrintOutcome out;
         QFile file(pdfPath);
         if (!file.open(QIODevice::ReadOnly)) {
+            out.problem = PrintProblem::FileUnreadable;
+            out.detail = file.errorString();
             out.message = QStringLiteral("Лист результата не напечатан: файл %1 не открыт (%2)")
-                              .arg(pdfPath, file.errorString());
+                              .arg(pdfPath, out.detail);
             return out;
         }
         std::unique_ptr<http_t, HttpClose> http(
             httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr));
         if (!http) {
-            out.message = QStringLiteral("Служба печати %1 недоступна: %2")
-                              .arg(QString::fromUtf8(cupsServer()), kNotPrinted);
+            out.problem = PrintProblem::ServiceUnavailable;
+            out.printer = QString::fromUtf8(cupsServer());
+            out.message = QStringLiteral("Служба печати %1 недоступна: %2").arg(out.printer, kNotPrinted);
             return out;
         }
         std::unique_ptr<cups_dest_t, DestFree> dest(cupsGetNamedDest(http.get(), nullptr, nullptr));
         if (!dest) {
+            out.problem = PrintProblem::NoDefaultPrinter;
             out.message = QStringLiteral("Нет принтера по умолчанию: ") + kNotPrinted;
             return out;
         }
         const QString name = QString::fromUtf8(dest->name);
+        out.printer = name;
         const QueueState queue = queueState(http.get(), dest.get());
+        out.detail = queue.message;
         const QString because =
             queue.message.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(queue.message);
         if (queue.state == QLatin1String("5")) {
+            out.problem = PrintProblem::PrinterStopped;
             out.message = QStringLiteral("Принтер %1 остановлен%2: %3").arg(name, because, kNotPrinted);
             return out;
         }
         if (!queue.accepting) {
+            out.problem = PrintProblem::NotAccepting;
             out.message =
                 QStringLiteral("Принтер %1 не принимает задания%2: %3").arg(name, because, kNotPrinted);
             return out;
@@ -118,11 +126,15 @@ public:
         const int job =
             cupsCreateJob(http.get(), dest->name, jobTitle.constData(), options.count, options.options);
         if (job == 0) {
-            out.message = QStringLiteral("Принтер %1 отказал в печати: %2").arg(name, lastError());
+            out.problem = PrintProblem::Refused;
+            out.detail = lastError();
+            out.message = QStringLiteral("Принтер %1 отказал в печати: %2").arg(name, out.detail);
             return out;
         }
         const auto refuse = [&]() {
-            out.message = QStringLiteral("Принтер %1 отказал в печати: %2").arg(name, lastError());
+            out.problem = PrintProblem::Refused;
+            out.detail = lastError();
+            out.message = QStringLiteral("Принтер %1 отказал в печати: %2").arg(name, out.detail);
             cupsCancelJob2(http.get(), dest->name, job, 0);
             return out;
         };
@@ -135,8 +147,10 @@ public:
             if (got < 0) {
                 cupsFinishDocument(http.get(), dest->name);
                 cupsCancelJob2(http.get(), dest->name, job, 0);
+                out.problem = PrintProblem::FileUnreadable;
+                out.detail = file.errorString();
                 out.message = QStringLiteral("Лист результата не напечатан: файл %1 не прочитан (%2)")
-                                  .arg(pdfPath, file.errorString());
+                                  .arg(pdfPath, out.detail);
                 return out;
             }
             if (got == 0)

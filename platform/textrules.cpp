@@ -129,15 +129,26 @@ QString localeUpper(const QString& text)
     return QLocale::system().toUpper(text);
 }
 
-QString longTimeText(const QTime& time)
+QLocale timeAndDateLocale(const QString& language, const QLocale& system)
 {
-    const QLocale locale = QLocale::system();
+    if (system.territory() != QLocale::AnyTerritory)
+        return system;
+    if (language == QLatin1String("kz"))
+        return QLocale(QLocale::Kazakh, QLocale::Kazakhstan);
+    if (language == QLatin1String("ru"))
+        return QLocale(QLocale::Russian, QLocale::Russia);
+    return system;
+}
+
+QString longTimeText(const QTime& time, const QString& language)
+{
+    const QLocale locale = timeAndDateLocale(language);
     return locale.toString(time, withoutTimeZone(locale.timeFormat(QLocale::LongFormat))).trimmed();
 }
 
-QString shortDateText(const QDate& date)
+QString shortDateText(const QDate& date, const QString& language)
 {
-    return QLocale::system().toString(date, QLocale::ShortFormat);
+    return timeAndDateLocale(language).toString(date, QLocale::ShortFormat);
 }
 
 QString safeNamePart(const QString& part)

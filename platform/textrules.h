@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QLocale>
 #include <QString>
 #include <QStringView>
 #include <QTime>
@@ -10,9 +11,13 @@ namespace kevo {
 // Locale-aware upper-casing (Cyrillic and Kazakh letters included).
 QString localeUpper(const QString& text);
 
-// The system locale's long time (without time zone) and short date.
-QString longTimeText(const QTime& time);
-QString shortDateText(const QDate& date);
+// The locale of time and date texts: the system's; where the system locale names no country (the
+// C/POSIX locale), the test language's: kk_KZ for "kz", ru_RU for "ru" (the system's for any other).
+QLocale timeAndDateLocale(const QString& language, const QLocale& system = QLocale::system());
+
+// The long time (without time zone) and the short date of timeAndDateLocale(language).
+QString longTimeText(const QTime& time, const QString& language = QString());
+QString shortDateText(const QDate& date, const QString& language = QString());
 
 // One part of a file name built from a typed name, made safe: characters Windows or Linux refuse
 // in a name (<>:"/\|?* and control characters), leading and trailing dots and blanks, reserved

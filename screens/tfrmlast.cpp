@@ -9,6 +9,8 @@
 #include "platform/paths.h"
 #include "platform/textrules.h"
 #include "screens/backgroundimage.h"
+#include "screens/controls.h"
+#include "screens/labelledvalue.h"
 #include "screens/screenreferences.h"
 #include "screens/screenstyle.h"
 #include "screens/screentranslation.h"
@@ -31,20 +33,9 @@ namespace kevo {
 
 namespace {
 
-// A frame without caption around a few controls.
-QFrame* makeGroup(QWidget* parent, const char* name, QRect place)
-{
-    auto* group = new QFrame(parent);
-    group->setFrameStyle(QFrame::StyledPanel | QFrame::Plain);
-    group->setObjectName(QLatin1String(name));
-    group->setGeometry(place);
-    return group;
-}
-
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QPoint place)
 {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
+    QLabel* label = kevo::makeLabel(parent, name, text);
     label->move(place);
     label->adjustSize();
     return label;
@@ -92,23 +83,23 @@ void TfrmLast::makeControls()
     text.setPointSize(12);
     text.setBold(true);
 
-    gbHeader = makeGroup(this, "gbHeader", {0, 0, 545, 49});
+    gbHeader = makeFrame(this, "gbHeader", {0, 0, 545, 49});
     gbHeader->setFont(text);
     lblFirst = makeLabel(gbHeader, "lblFirst", QStringLiteral("lblFirst"), {14, 3});
     lblStates = makeLabel(gbHeader, "lblStates", QStringLiteral("lblStates"), {14, 28});
 
-    gbFirst = makeGroup(this, "gbFirst", {0, 55, 545, 97});
+    gbFirst = makeFrame(this, "gbFirst", {0, 55, 545, 97});
     gbFirst->setFont(text);
     lblSerName = makeLabel(gbFirst, "lblSerName", QStringLiteral("lblSerName"), {14, 13});
     lblName = makeLabel(gbFirst, "lblName", QStringLiteral("lblName"), {14, 38});
     lblLastName = makeLabel(gbFirst, "lblLastName", QStringLiteral("lblLastName"), {14, 63});
 
-    gbSecond = makeGroup(this, "gbSecond", {0, 158, 545, 75});
+    gbSecond = makeFrame(this, "gbSecond", {0, 158, 545, 75});
     gbSecond->setFont(text);
     lblDolzhnost = makeLabel(gbSecond, "lblDolzhnost", QStringLiteral("lblDolzhnost"), {14, 16});
     lblZvanie = makeLabel(gbSecond, "lblZvanie", QStringLiteral("lblZvanie"), {14, 41});
 
-    gbResult = makeGroup(this, "gbResult", {0, 239, 545, 162});
+    gbResult = makeFrame(this, "gbResult", {0, 239, 545, 162});
     gbResult->setFont(text);
     lblKonst = makeLabel(gbResult, "lblKonst", QStringLiteral("Конституция"), {14, 3});
     lblResultKonst = makeLabel(gbResult, "lblResultKonst", QStringLiteral("lblResultKonst"), {442, 3});
@@ -123,23 +114,22 @@ void TfrmLast::makeControls()
     lblResultKodeks = makeLabel(gbResult, "lblResultKodeks", QStringLiteral("lblResultKodeks"), {442, 103});
     lblLogic = makeLabel(gbResult, "lblLogic", QStringLiteral("lblLogic"), {14, 128});
 
-    btnClose = new QPushButton(glyphIcon(Glyph::Close), QStringLiteral("Выход"), this);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
+    btnClose = makeButton(this, "btnClose", QStringLiteral("Выход"), Glyph::Close);
     btnClose->setGeometry(400, 446, 137, 33);
     btnClose->setFont(text);
-    btnClose->setIconSize(glyphSize());
-    btnClose->setAutoDefault(true);
     btnClose->setDefault(true);
     connect(btnClose, &QPushButton::clicked, this, &TfrmLast::btnCloseClick);
 
-    // Each verdict is named by its subject's caption.
+    // Each verdict is named by its subject's caption; its value is the verdict word.
     const std::pair<QLabel*, QLabel*> rows[] = {{lblKonst, lblResultKonst},
                                                 {lblPravoohr, lblResultPravoohr},
                                                 {lblOvd, lblResultOvd},
                                                 {lblKorrup, lblResultKorrup},
                                                 {lblKodeks, lblResultKodeks}};
-    for (const auto& [caption, verdict] : rows)
+    for (const auto& [caption, verdict] : rows) {
         caption->setBuddy(verdict);
+        exposeAsLabelledValue(verdict);
+    }
 
     m_components = {Img,       gbHeader,        lblFirst,    lblStates,         gbFirst,   lblSerName,
                     lblName,   lblLastName,     gbSecond,    lblDolzhnost,      lblZvanie, gbResult,
@@ -250,6 +240,7 @@ void TfrmLast::produceSheet()
                      lblResultKorrup->text(), lblResultKodeks->text()};
     data.yesno = m_grader->overallText();
     data.date = QDate::currentDate();
+    data.language = state.str_lang;
 
     std::unique_ptr<Printer> printer = m_environment.makePrinter();
     SheetOutcome outcome;
@@ -282,8 +273,9 @@ void TfrmLast::writeProtocol()
     const QString name = lblName->text();
     const QString lastName = lblLastName->text();
     const QStringList lines =
-        protocolLines(state, serName, name, lastName, *m_langIniFile, shortDateText(QDate::currentDate()));
-    m_protocolPath = writeAppealProtocol(lines, OutputDir(*m_langIniFile), serName, name, lastName);
+        protocolLines(state, serName, name, lastName, *m_langIniFile, shortDateText(QDate::currentDate(), state.str_lang));
+    m_protocolPath = writeAppealProtocol(lines, OutputDir(*m_langIniFile), serName, name, lastName,
+                                         m_langIniFile.get(), state.str_lang);
 }
 
 void TfrmLast::btnCloseClick()

@@ -1,5 +1,8 @@
 #include "screens/tfrmsecond.h"
 
+#include "screens/controls.h"
+#include "screens/labelledvalue.h"
+
 #include "core/examinee.h"
 #include "output/outputdir.h"
 #include "platform/paths.h"
@@ -29,8 +32,7 @@ namespace {
 
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QRect place)
 {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
+    QLabel* label = kevo::makeLabel(parent, name, text);
     label->setGeometry(place);
     return label;
 }
@@ -43,23 +45,10 @@ QLineEdit* makeEdit(QWidget* parent, const char* name, QRect place)
     return edit;
 }
 
-// A frame without caption around a few controls.
-QFrame* makeGroup(QWidget* parent, const char* name, QRect place)
-{
-    auto* group = new QFrame(parent);
-    group->setFrameStyle(QFrame::StyledPanel | QFrame::Plain);
-    group->setObjectName(QLatin1String(name));
-    group->setGeometry(place);
-    return group;
-}
-
 QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, QRect place, Glyph glyph)
 {
-    auto* button = new QPushButton(glyphIcon(glyph), text, parent);
-    button->setObjectName(QLatin1String(name));
+    QPushButton* button = kevo::makeButton(parent, name, text, glyph);
     button->setGeometry(place);
-    button->setIconSize(glyphSize());
-    button->setAutoDefault(true); // Enter on the focused button presses it
     return button;
 }
 
@@ -97,7 +86,7 @@ void TfrmSecond::makeControls()
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(0, 0, 523, 453);
 
-    GroupBox1 = makeGroup(this, "GroupBox1", {255, 8, 258, 59});
+    GroupBox1 = makeFrame(this, "GroupBox1", {255, 8, 258, 59});
     lblFirst = makeLabel(GroupBox1, "lblFirst", QStringLiteral("ЗАРМ"), {14, 7, 32, 19});
     lblStates = makeLabel(GroupBox1, "lblStates", QStringLiteral("Нелдорская область"), {14, 32, 179, 19});
     for (QLabel* header : {lblFirst, lblStates}) {
@@ -106,7 +95,7 @@ void TfrmSecond::makeControls()
         header->setPalette(palette);
     }
 
-    gbFio = makeGroup(this, "gbFio", {8, 8, 241, 177});
+    gbFio = makeFrame(this, "gbFio", {8, 8, 241, 177});
     lblSerName = makeLabel(gbFio, "lblSerName", QStringLiteral("Фамилия:"), {8, 3, 74, 19});
     EdSerName = makeEdit(gbFio, "EdSerName", {8, 28, 225, 27});
     lblName = makeLabel(gbFio, "lblName", QStringLiteral("Имя:"), {8, 61, 37, 19});
@@ -114,7 +103,7 @@ void TfrmSecond::makeControls()
     lblLastName = makeLabel(gbFio, "lblLastName", QStringLiteral("Очество:"), {8, 119, 66, 19});
     EdLastName = makeEdit(gbFio, "EdLastName", {8, 139, 225, 27});
 
-    GroupBox2 = makeGroup(this, "GroupBox2", {8, 191, 505, 122});
+    GroupBox2 = makeFrame(this, "GroupBox2", {8, 191, 505, 122});
     lblZvanie = makeLabel(GroupBox2, "lblZvanie", QStringLiteral("Звание:"), {8, 3, 56, 19});
     cbbZvanie = new QComboBox(GroupBox2);
     cbbZvanie->setObjectName(QStringLiteral("cbbZvanie"));
@@ -136,7 +125,7 @@ void TfrmSecond::makeControls()
     btnClose =
         makeButton(this, "btnClose", QStringLiteral("Шығу / Выход"), {345, 417, 168, 28}, Glyph::Close);
 
-    grpLang = makeGroup(this, "grpLang", {255, 80, 258, 74});
+    grpLang = makeFrame(this, "grpLang", {255, 80, 258, 74});
     kz = new QRadioButton(QStringLiteral("Қазақша"), grpLang);
     kz->setObjectName(QStringLiteral("kz"));
     kz->setGeometry(8, 15, 113, 17);
@@ -152,6 +141,7 @@ void TfrmSecond::makeControls()
     nameField(lblName, EdName);
     nameField(lblLastName, EdLastName);
     nameField(lblZvanie, cbbZvanie);
+    exposeAsLabelledValue(cbbZvanie);
     nameField(lblDolzhnost, EdDolzhnost);
     for (QLabel* label : findChildren<QLabel*>())
         label->adjustSize();

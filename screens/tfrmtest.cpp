@@ -5,6 +5,7 @@
 #include "platform/paths.h"
 #include "screens/choicebutton.h"
 #include "screens/keyboardgrab.h"
+#include "screens/controls.h"
 #include "screens/screenreferences.h"
 #include "screens/screenstyle.h"
 #include "screens/screentranslation.h"
@@ -37,20 +38,10 @@ QGroupBox* makeGroup(QWidget* parent, const char* name, const QString& title)
     return group;
 }
 
-QLabel* makeLabel(QWidget* parent, const char* name, const QString& text)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    return label;
-}
-
 QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, Glyph glyph, int pixelSize)
 {
-    auto* button = new QPushButton(glyphIcon(glyph), text, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setIconSize(glyphSize());
+    QPushButton* button = kevo::makeButton(parent, name, text, glyph);
     button->setFont(serifPixelFont(pixelSize, true));
-    button->setAutoDefault(true); // Enter on the focused button presses it
     return button;
 }
 
@@ -347,7 +338,9 @@ void TfrmTest::FormClose()
 
 void TfrmTest::closeEvent(QCloseEvent* event)
 {
-    if (!m_session.finished()) {
+    // From composition until the results screen is on view, whatever box is open: the time-up box
+    // is open after the last tick has finished the session, and the screen must stay.
+    if (!m_resultsShown) {
         event->ignore();
         AltF4Execute();
         return;
@@ -497,6 +490,7 @@ void TfrmTest::showResults()
 {
     if (!m_results)
         return;
+    m_resultsShown = true;
     m_results->show();
     m_results->raise();
     m_results->activateWindow();

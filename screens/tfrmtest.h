@@ -120,6 +120,7 @@ private:
     std::unique_ptr<RandomSource> m_random;
     ExamSession m_session;
     QList<QObject*> m_components; // in the order ChangeLang walks them
+    bool m_resultsShown = false;  // close requests are accepted only from then on
 };
 
 } // namespace kevo

@@ -116,12 +116,19 @@ TEST_F(AppealProtocol, FileMatchesTheFixtureByteForByteInEachCodePage)
     }
 }
 
-TEST_F(AppealProtocol, LinesKeepEmptyTextsTheFileWritesThemAsOneBlank)
+TEST_F(AppealProtocol, EmptyValuesAreEmptyLinesOnlyTheSeparatorsHoldOneBlank)
 {
     const QStringList l = lines();
     EXPECT_EQ(l[2], "");  // timeend never set
     EXPECT_EQ(l[23], ""); // str[pravoohr] present and empty: the tag line of question 3
     EXPECT_EQ(l.last(), "\\/");
+
+    setAnsiCodePageOverride("UTF-8");
+    const QList<QByteArray> written =
+        readAll(writeAppealProtocol(l, outputDir(), "ӘБІЛҚАЙЫРОВ", "ҮМІТ", "ҒАЛЫМҰЛЫ")).split('\n');
+    EXPECT_EQ(written[2], "\r");
+    EXPECT_EQ(written[23], "\r");
+    EXPECT_EQ(written[4], " \r"); // the blank after the header
 }
 
 TEST_F(AppealProtocol, ShortStateArraysGiveEmptyGroupsNotACrash)

@@ -74,3 +74,32 @@ TEST(TextRules, UpperCaseAndTimeTextsFollowTheSystemLocale)
     EXPECT_TRUE(date.contains("7")) << date.toStdString();
     EXPECT_TRUE(date.contains("24")) << date.toStdString();
 }
+
+TEST(TextRules, TimeAndDateFollowTheTestLanguageWhereTheSystemLocaleNamesNoCountry)
+{
+    const QLocale c(QLocale::C);
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const struct
+    {
+        QLocale system;
+        const char* language;
+        QLocale expected;
+    } cases[] = {
+        {c, "ru", QLocale(QLocale::Russian, QLocale::Russia)},
+        {c, "kz", QLocale(QLocale::Kazakh, QLocale::Kazakhstan)},
+        {c, "", c},
+        {german, "ru", german},
+        {german, "kz", german},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.system.name().toStdString() + " " + k.language);
+        EXPECT_EQ(timeAndDateLocale(QString::fromLatin1(k.language), k.system), k.expected);
+    }
+    EXPECT_EQ(QLocale(QLocale::Russian, QLocale::Russia).toString(QDate(2026, 12, 16), QLocale::ShortFormat),
+              "16.12.2026");
+    // Under the plain C locale the program's own texts take the test language's form.
+    if (QLocale::system().territory() == QLocale::AnyTerritory) {
+        EXPECT_EQ(shortDateText(QDate(2026, 12, 16), "ru"), "16.12.2026");
+        EXPECT_FALSE(shortDateText(QDate(2026, 12, 16), "kz").contains("Dec"));
+    }
+}

@@ -6,6 +6,7 @@
 #include "screens/tfrmsecond.h"
 #include "screens/tfrmtest.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
@@ -293,4 +294,46 @@ TEST_F(ScreenFlow, ResultsScreenWithABadLogoStillGradesAndWrites)
     EXPECT_EQ(child<QLabel>(last, "lblResultKonst")->text(), "өтті");
     EXPECT_FALSE(last->protocolPath().isEmpty());
     EXPECT_TRUE(child<BackgroundImage>(last, "Img")->showsEmblem());
+}
+
+TEST_F(ScreenFlow, TypedTextIsShownAsItStandsAndControlsSpeakTheirLabelAndValue)
+{
+    makeRegistration();
+    fillIn("<h1><s>иванов", "<b>иван", "иванович", 5, "<i>инспектор");
+    auto* ranks = child<QComboBox>(&registration(), "cbbZvanie");
+    QAccessibleInterface* rankList = QAccessible::queryAccessibleInterface(ranks);
+    ASSERT_NE(rankList, nullptr);
+    EXPECT_EQ(rankList->text(QAccessible::Name), child<QLabel>(&registration(), "lblZvanie")->text());
+    EXPECT_EQ(rankList->text(QAccessible::Value), ranks->currentText());
+    EXPECT_FALSE(ranks->currentText().isEmpty());
+
+    pressStart();
+    TfrmTest* test = frmTest;
+    ASSERT_NE(test, nullptr);
+    const auto everyLabelIsPlain = [](QWidget* screen) {
+        for (QLabel* label : screen->findChildren<QLabel*>())
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+    };
+    EXPECT_EQ(child<QLabel>(test, "lblSerName")->text(), "<H1><S>ИВАНОВ");
+    everyLabelIsPlain(test);
+
+    answerAll(rightUpTo({{"konst", 7}, {"pravoohr", 13}, {"korrup", 0}}));
+    TfrmLast* last = frmLast;
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(child<QLabel>(last, "lblSerName")->text(), "<H1><S>ИВАНОВ");
+    EXPECT_EQ(child<QLabel>(last, "lblDolzhnost")->text(), "<I>ИНСПЕКТОР");
+    everyLabelIsPlain(last);
+    everyLabelIsPlain(&registration());
+
+    for (const auto& [caption, verdict] : {std::pair{"lblKonst", "lblResultKonst"},
+                                           std::pair{"lblPravoohr", "lblResultPravoohr"},
+                                           std::pair{"lblKodeks", "lblResultKodeks"}}) {
+        QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(child<QLabel>(last, verdict));
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->text(QAccessible::Name), child<QLabel>(last, caption)->text()) << verdict;
+        EXPECT_EQ(shown->text(QAccessible::Value), child<QLabel>(last, verdict)->text()) << verdict;
+    }
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(child<QLabel>(last, "lblResultPravoohr"))
+                  ->text(QAccessible::Value),
+              "өтпеді");
 }

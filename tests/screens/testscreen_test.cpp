@@ -246,6 +246,23 @@ TEST_F(TestScreen, CloseRequestsAreRefusedWhileTheTestRuns)
     EXPECT_EQ(frmTest, &test);
 }
 
+TEST_F(TestScreen, CloseRequestsAreRefusedUntilTheResultsAreOnViewWhateverBoxIsOpen)
+{
+    TfrmTest& test = startTest();
+    setClock(test, 0, 0, 1);
+    bool refusedDuringTimeUpBox = false;
+    m_boxes.whileOpen = [&](const ShownBox& box) {
+        if (box.text == "Ваше время закончилось")
+            refusedDuringTimeUpBox = !test.close() && test.isVisible();
+    };
+    test.Timer1Timer();
+    EXPECT_TRUE(refusedDuringTimeUpBox);
+    ASSERT_GE(m_boxes.shown.size(), 2);
+    EXPECT_EQ(m_boxes.shown[1].text, "Alt+F4 not enabled");
+    ASSERT_NE(frmLast, nullptr);
+    EXPECT_TRUE(frmLast->isVisible());
+}
+
 TEST_F(TestScreen, LongAnswersWrapAndAreNeverCutOff)
 {
     TfrmTest& test = startTest();
