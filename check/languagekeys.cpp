@@ -38,7 +38,7 @@ const QStringList& languageKeys()
               "checkFoldersCannotWrite", "checkFoldersFix", "checkSpace", "checkSpaceOk", "checkSpaceLow",
               "checkSpaceUnknown", "checkSpaceFix", "checkPrinter", "checkPrinterOk", "checkPrinterNoService",
               "checkPrinterNone", "checkPrinterUnavailable", "checkPrinterStopped", "checkPrinterNotAccepting",
-              "checkPrinterFix", "checkFonts", "checkFontsOk", "checkFontsMissing", "checkFontsFix",
+              "checkPrinterFix", "checkFonts", "checkFontsOk", "checkFontsMissing", "checkFontsFix", "checkRegister", "checkRegisterOk", "checkRegisterFix",
               "checkPassword", "checkPasswordOk", "checkPasswordMissing", "checkPasswordFix"})
             k << QLatin1String(key);
         return k;

@@ -8,6 +8,7 @@
 #include "output/sheetrenderer.h"
 #include "platform/paths.h"
 #include "platform/printerstatus.h"
+#include "register/sittingregister.h"
 #include "tools/bankcheck.h"
 
 #include <QDir>
@@ -275,6 +276,22 @@ void checkFonts(CheckReport& report, const CheckSetup& setup, const Texts& t)
                                                                "или пакет fonts-liberation2")));
 }
 
+// The register of sittings answers (the SQLite file in the output folder, or the server the
+// language file names). When it does not, the program goes on with the folder check and its queue:
+// a warning.
+void checkRegister(CheckReport& report, const LanguageFile& file, const QString& outputDir, const Texts& t)
+{
+    const QString title = t("checkRegister", QStringLiteral("Реестр сдач"));
+    SittingRegister sittings(RegisterSettings::fromLanguageFile(file, outputDir),
+                             joinPath(outputDir, QStringLiteral("register-queue")));
+    if (sittings.isAvailable())
+        report.items << item(CheckItem::Passed, title,
+                             t("checkRegisterOk", QStringLiteral("%1 отвечает")).arg(sittings.settings().location()));
+    else
+        report.items << item(CheckItem::Warning, title, sittings.problem().message(file, report.section),
+                             t("checkRegisterFix", QStringLiteral("Проверьте реестр: kevo-admin verify")));
+}
+
 void checkPassword(CheckReport& report, const LanguageFile& file, const Texts& t)
 {
     const QString title = t("checkPassword", QStringLiteral("Пароль руководителя"));
@@ -345,6 +362,7 @@ CheckReport checkWorkstation(const CheckSetup& setup)
     checkSpace(report, setup, outputDir, t);
     checkPrinter(report, setup, t);
     checkFonts(report, setup, t);
+    checkRegister(report, file, outputDir, t);
     checkPassword(report, file, t);
     return report;
 }

@@ -57,8 +57,10 @@ QString defaultCheckSection();
 // (the rules of kevo-bank check), every text key is present in both language sections (warning),
 // the result sheet templates parse, the output folders exist or can be made and take a file,
 // there is free space for them, the default printer accepts jobs, an installed font covers the
-// Kazakh letters, a supervisor password is set (warning). Needs a QGuiApplication (fonts).
-// Never throws; leaves nothing behind.
+// Kazakh letters, the register of sittings answers (warning), a supervisor password is set
+// (warning). Needs a QGuiApplication (fonts).
+// Never throws. Makes only what the program makes itself (the output folders, the register
+// file); the probe file is removed.
 CheckReport checkWorkstation(const CheckSetup& setup);
 
 } // namespace kevo

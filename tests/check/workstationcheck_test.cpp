@@ -85,8 +85,8 @@ TEST(WorkstationCheck, SampleInstallationPassesEveryItem)
     const CheckReport report = checkWorkstation(install.setup);
     EXPECT_TRUE(report.clean()) << describe(report).toStdString();
     EXPECT_TRUE(report.ready());
-    // banks kz, ru; texts; templates kz, ru; folders; space; printer; fonts; password
-    EXPECT_EQ(report.items.size(), 10) << describe(report).toStdString();
+    // banks kz, ru; texts; templates kz, ru; folders; space; printer; fonts; register; password
+    EXPECT_EQ(report.items.size(), 11) << describe(report).toStdString();
     EXPECT_TRUE(QFileInfo(install.path("out/result")).isDir());
     EXPECT_TRUE(QFileInfo(install.path("out/appel")).isDir());
     EXPECT_TRUE(QDir(install.path("out/result")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
@@ -100,6 +100,7 @@ struct BrokenInstall
     const char* item;       // the title of the item that must not pass (Russian wording)
     bool warning;           // a warning (the workstation stays ready), not a failure
     const char* foundText;  // a piece of the reason
+    const char* alsoWarned = nullptr; // a warning that follows from the same fault
 };
 
 class BrokenInstallation : public ::testing::TestWithParam<BrokenInstall>
@@ -118,6 +119,10 @@ TEST_P(BrokenInstallation, FindsTheFaultAndOnlyIt)
     for (const CheckItem& item : report.items) {
         if (item.status == CheckItem::Passed)
             continue;
+        if (c.alsoWarned && item.title == QString::fromUtf8(c.alsoWarned)) {
+            EXPECT_EQ(item.status, CheckItem::Warning) << text.toStdString();
+            continue;
+        }
         ++notPassed;
         EXPECT_EQ(item.title, QString::fromUtf8(c.item)) << text.toStdString();
         EXPECT_EQ(item.status, c.warning ? CheckItem::Warning : CheckItem::Failed) << text.toStdString();
@@ -163,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
                           ini.replace("dir=" + i.path("out").toUtf8(), "dir=" + i.path("blocker/out").toUtf8());
                           writeAll(i.path("lang/lang.ini"), ini);
                       },
-                      "Папки листов и протоколов", false, "blocker"},
+                      "Папки листов и протоколов", false, "blocker", "Реестр сдач"},
         BrokenInstall{"LittleFreeSpace", [](Install& i) { i.setup.minimumFreeBytes = 1LL << 60; },
                       "Свободное место", false, "нужно не меньше"},
         BrokenInstall{"NoDefaultPrinter",
@@ -178,6 +183,12 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenInstall{"NoFontForKazakhLetters",
                       [](Install& i) { i.setup.sheetFamilies = {QStringLiteral("Kevo No Such Face")}; },
                       "Шрифты", false, "Kevo No Such Face"},
+        BrokenInstall{"RegisterDamaged",
+                      [](Install& i) {
+                          QDir().mkpath(i.path("out"));
+                          writeAll(i.path("out/register.sqlite"), QByteArray(4096, 'x'));
+                      },
+                      "Реестр сдач", true, "register.sqlite"},
         BrokenInstall{"NoSupervisorPassword",
                       [](Install& i) {
                           QByteArray ini = readAll(i.path("lang/lang.ini"));
