@@ -28,6 +28,8 @@ public:
         PrintOutcome out;
         QFile file(pdfPath);
         if (!file.open(QIODevice::ReadOnly)) {
+            out.problem = PrintProblem::FileUnreadable;
+            out.detail = QStringLiteral("%1: %2").arg(pdfPath, file.errorString());
             out.message = QStringLiteral("Лист результата не напечатан: файл %1 не открыт (%2)")
                               .arg(pdfPath, file.errorString());
             return out;
@@ -38,16 +40,19 @@ public:
         GetDefaultPrinterW(nullptr, &size);
         std::wstring printer(size, L'\0');
         if (size == 0 || !GetDefaultPrinterW(printer.data(), &size)) {
+            out.problem = PrintProblem::NoDefaultPrinter;
             out.message = QStringLiteral("Нет принтера по умолчанию: ") + kNotPrinted;
             return out;
         }
         printer.resize(size > 0 ? size - 1 : 0);
         const QString name = QString::fromStdWString(printer);
+        out.printer = name;
 
         HANDLE handle = nullptr;
         if (!OpenPrinterW(printer.data(), &handle, nullptr)) {
-            out.message =
-                QStringLiteral("Принтер %1 недоступен (%2): %3").arg(name, qt_error_string(), kNotPrinted);
+            out.problem = PrintProblem::PrinterUnavailable;
+            out.detail = qt_error_string();
+            out.message = QStringLiteral("Принтер %1 недоступен (%2): %3").arg(name, out.detail, kNotPrinted);
             return out;
         }
         DWORD needed = 0;
@@ -57,6 +62,7 @@ public:
             const DWORD status = reinterpret_cast<PRINTER_INFO_2W*>(info.data())->Status;
             if (status & (PRINTER_STATUS_PAUSED | PRINTER_STATUS_ERROR | PRINTER_STATUS_OFFLINE)) {
                 ClosePrinter(handle);
+                out.problem = PrintProblem::PrinterStopped;
                 out.message = QStringLiteral("Принтер %1 остановлен: %2").arg(name, kNotPrinted);
                 return out;
             }
@@ -76,6 +82,8 @@ public:
                 EndDocPrinter(handle);
             if (!ok) {
                 ClosePrinter(handle);
+                out.problem = PrintProblem::Refused;
+                out.detail = reason;
                 out.message = QStringLiteral("Принтер %1 отказал в печати: %2").arg(name, reason);
                 return out;
             }
