@@ -29,6 +29,14 @@ const QStringList& languageKeys()
         k << QStringLiteral("yes") << QStringLiteral("no")                             // verdicts
           << QStringLiteral("testendtitle") << QStringLiteral("fiveminutes") << QStringLiteral("testend") // clock
           << QStringLiteral("appelanswer") << QStringLiteral("appelbal");              // protocol
+        // messages of the workstation: bank, sheet, protocol, printing, register
+        for (const char* key :
+             {"bankShort", "sheetNotWritten", "sheetNotMade", "protocolNotWritten", "printNoCopy",
+              "printFileUnreadable", "printServiceUnavailable", "printNoDefault", "printUnavailable", "printStopped",
+              "printNotAccepting", "printRefused", "printFailed", "registerUnreachable", "registerDamaged",
+              "registerLocked", "registerNewer", "registerFailed", "registerFallback", "registerQueued",
+              "registerWaiting"})
+            k << QLatin1String(key);
         // the workstation check
         for (const char* key :
              {"checkTitle", "checkWarning", "checkContinue", "checkAgain", "checkQuit", "checkBanks",

@@ -214,12 +214,25 @@ TEST(WorkstationCheck, WordedInTheLanguageFilesSectionWithBuiltInTextsWhenTheFil
         << builtIn.text().toStdString();
 }
 
-TEST(WorkstationCheck, EveryKeyItAsksForIsInBothSectionsOfTheSampleLanguageFile)
+// The check's list and the sample language file name the same keys, so a key added to the
+// program and the sample is also checked on every workstation.
+TEST(WorkstationCheck, AsksForExactlyTheKeysOfTheSampleLanguageFile)
 {
-    LanguageFile sample(QStringLiteral(KEVO_SOURCE_DIR "/data/lang/lang.ini"));
+    const QString sample = QString::fromUtf8(readAll(QStringLiteral(KEVO_SOURCE_DIR "/data/lang/lang.ini")));
     for (const char* section : {"kz", "ru"}) {
+        QStringList keys;
+        bool inside = false;
+        for (const QString& raw : sample.split(QLatin1Char('\n'))) {
+            const QString line = raw.trimmed();
+            if (line.startsWith(QLatin1Char('[')))
+                inside = line == QStringLiteral("[%1]").arg(QLatin1String(section));
+            else if (inside && !line.startsWith(QLatin1Char(';')) && line.contains(QLatin1Char('=')))
+                keys << line.section(QLatin1Char('='), 0, 0);
+        }
+        for (const QString& key : keys)
+            EXPECT_TRUE(languageKeys().contains(key)) << "the check does not ask for " << section << " " << key.toStdString();
         for (const QString& key : languageKeys())
-            EXPECT_TRUE(sample.ValueExists(QLatin1String(section), key)) << section << " " << key.toStdString();
+            EXPECT_TRUE(keys.contains(key)) << "the sample lacks " << section << " " << key.toStdString();
     }
 }
 
