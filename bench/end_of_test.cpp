@@ -7,11 +7,11 @@
 // sends the sheet to that server's default printer.
 
 #include "core/category.h"
-#include "core/examstate.h"
+#include "core/examrecord.h"
 #include "core/failure.h"
 #include "core/verdicts.h"
 #include "localisation/languagefile.h"
-#include "output/appealprotocol.h"
+#include "output/examinationoutputs.h"
 #include "output/emblem.h"
 #include "output/outputdir.h"
 #include "output/reporttemplate.h"
@@ -59,7 +59,7 @@ struct Workplace
 {
     QTemporaryDir dir;
     QString langIni;
-    ExamState state;
+    ExamRecord state;
 
     Workplace()
     {
@@ -77,14 +77,14 @@ struct Workplace
         std::this_thread::sleep_for(std::chrono::milliseconds(2100));
 
         // A full Kazakh test of 70 questions, 4 answers each, two of three answered correctly.
-        state.str_lang = QStringLiteral("kz");
+        state.language = QStringLiteral("kz");
         for (const Category& c : categories())
-            state.countOf(c.id) = c.count;
+            state.questionCount(c.id) = c.count;
         state.allocate();
         int i = 0;
         for (const Category& c : categories()) {
             for (int k = 0; k < c.count; ++k, ++i) {
-                QuestionBlock& b = state.voprosi_block[i];
+                QuestionBlock& b = state.questions[i];
                 b[0] = c.tag + QStringLiteral(" %1").arg(k);
                 b[1] =
                     QStringLiteral("Сұрақ %1: Қазақстан Республикасының заңы бойынша не дұрыс?").arg(i + 1);
@@ -94,16 +94,17 @@ struct Workplace
                 b[5] = QStringLiteral("-Бұрыс жауап үш");
                 b[6] = QStringLiteral("\\/");
                 const bool right = i % 3 != 0;
-                state.Result_block[i] =
-                    right ? QStringLiteral("Дұрыс жауап") : QStringLiteral("Бұрыс жауап бір");
-                state.result[i] = right ? 1 : 0;
-                state.otvechenie[i] = 1;
+                state.answers[i] = right ? GivenAnswer{true, 1, QStringLiteral("Дұрыс жауап"), QLatin1Char('+')}
+                                         : GivenAnswer{true, 2, QStringLiteral("Бұрыс жауап бір"), QLatin1Char('-')};
                 if (right)
-                    ++state.resultOf(c.id);
+                    ++state.rightCount(c.id);
             }
         }
-        state.timebegin = longTimeText(QTime(10, 0));
-        state.timeend = longTimeText(QTime(11, 5));
+        state.startTime = longTimeText(QTime(10, 0));
+        state.endTime = longTimeText(QTime(11, 5));
+        state.date = QDate::currentDate();
+        state.examinee = Examinee::fromEntries(u"ӘБІЛҚАЙЫРОВ", u"ҮМІТ", u"ҒАЛЫМҰЛЫ", u"АҒА ИНСПЕКТОР",
+                                               QStringLiteral("ПОЛИЦИЯ КАПИТАНЫ"), 5);
     }
 };
 
@@ -113,50 +114,15 @@ Workplace& workplace()
     return w;
 }
 
-// What the results screen hands to the sheet.
-ResultSheetData sheetData(const LanguageFile& texts, const ExamState& s)
-{
-    Grader grader(texts, s.str_lang, 5);
-    ResultSheetData data;
-    data.first = QStringLiteral("ЗАРМ");
-    data.states = QStringLiteral("Нелдор облысы");
-    data.SerName = QStringLiteral("ӘБІЛҚАЙЫРОВ");
-    data.Name = QStringLiteral("ҮМІТ");
-    data.LastName = QStringLiteral("ҒАЛЫМҰЛЫ");
-    data.dolzhnost = QStringLiteral("АҒА ИНСПЕКТОР");
-    data.zvanie = QStringLiteral("ПОЛИЦИЯ КАПИТАНЫ");
-    for (CategoryId id :
-         {CategoryId::pravoohr, CategoryId::konst, CategoryId::ovd, CategoryId::korrup, CategoryId::kodeks}) {
-        data.verdicts[static_cast<size_t>(id)] = grader.SchetResult(s.countOf(id), s.resultOf(id));
-    }
-    for (size_t i = 0; i < categories().size(); ++i) {
-        const Category& c = categories()[i];
-        data.captions[i] = texts.ReadString(s.str_lang, c.languageKey(), c.resultsCaptionDefault);
-        data.counts[i] = s.countOf(c.id);
-        data.correct[i] = s.resultOf(c.id);
-    }
-    data.yesno = grader.overallText();
-    data.date = QDate::currentDate();
-    return data;
-}
-
-// The results screen's sequence after its labels are filled: verdicts, sheet, protocol. Returns
-// what went wrong, or an empty text.
+// The end of a test: grading, sheet, print, protocol. Returns what went wrong, or an empty text.
 QString endOfTest(const Workplace& w, Printer& printer)
 {
     const LanguageFile texts(w.langIni);
-    const ExamState& s = w.state;
-    const ResultSheetData data = sheetData(texts, s);
-    const SheetOutcome sheet = produceResultSheet(data, programFolder(), s.str_lang, texts, printer);
-    if (!sheet.pdfWritten || !sheet.printed)
-        return sheet.messages.join(QLatin1Char('\n'));
-    const QStringList lines =
-        protocolLines(s, data.SerName, data.Name, data.LastName, texts, shortDateText(QDate::currentDate()));
-    try {
-        writeAppealProtocol(lines, OutputDir(texts), data.SerName, data.Name, data.LastName);
-    } catch (const Failure& e) {
-        return e.message();
-    }
+    ExamRecord record = w.state;
+    gradeRecord(record, texts);
+    const ExaminationOutcome done = finishExamination(record, texts, programFolder(), printer);
+    if (!done.sheet.pdfWritten || !done.sheet.printed || done.protocolPath.isEmpty())
+        return done.messages.join(QLatin1Char('\n'));
     return {};
 }
 
@@ -207,7 +173,9 @@ struct FloorPage
     FloorPage()
     {
         const LanguageFile texts(workplace().langIni);
-        const ResultSheetData data = sheetData(texts, workplace().state);
+        ExamRecord record = workplace().state;
+        gradeRecord(record, texts);
+        const ResultSheetData data = sheetDataOf(record, texts);
         const ReportVariables variables(data);
         title = examineeFileName(data.SerName, data.Name, data.LastName, QStringLiteral(".pdf"));
         const ReportLayout layout =

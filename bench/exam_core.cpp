@@ -69,8 +69,8 @@ void BM_ComposeFromSixBanks(benchmark::State& state)
         FakeTestView view;
         FakeBoxes boxes;
         ExamSession session(view, boxes, *random);
-        session.FormCreate(Registration(), folder);
-        benchmark::DoNotOptimize(session.state().voprosi_block.data());
+        session.compose(Registration(), folder);
+        benchmark::DoNotOptimize(session.record().questions.data());
     }
 }
 BENCHMARK(BM_ComposeFromSixBanks)->Unit(benchmark::kMillisecond);
@@ -94,7 +94,7 @@ void BM_DrawingVersusLoading(benchmark::State& state)
         FakeBoxes boxes;
         ExamSession session(view, boxes, *random);
         const double t2 = cpuSeconds();
-        session.FormCreate(Registration(), folder);
+        session.compose(Registration(), folder);
         const double t3 = cpuSeconds();
         load += t1 - t0;
         compose += t3 - t2;
@@ -115,28 +115,26 @@ void BM_WholeTestWithClock(benchmark::State& state)
     FakeBoxes composeBoxes;
     auto random = makeClockRandomSource();
     ExamSession composed(composeView, composeBoxes, *random);
-    composed.FormCreate(Registration(), installation().folder);
+    composed.compose(Registration(), installation().folder);
 
     for (auto _ : state) {
         FakeTestView view;
         FakeBoxes boxes;
         ExamSession session(view, boxes, *random);
-        session.state() = composed.state();
-        view.progressMax = 70;
-        session.RadioBtn();
+        session.resume(composed.record());
         int ticks = 0;
         for (int answered = 0; answered < 70; ++answered) {
             const int due = answered == 69 ? 4199 : (answered + 1) * 60;
             for (; ticks < due; ++ticks)
-                session.Timer1Timer();
-            const QuestionBlock& block = session.state().voprosi_block[session.state().vse];
+                session.tick();
+            const QuestionBlock& block = session.record().questions[session.record().currentQuestion];
             const int choice = view.choiceWithCaption(block.answerText(1));
             view.select(choice);
-            session.RbClick(choice);
-            session.btnNextClick();
+            session.choiceClicked(choice);
+            session.answer();
         }
-        session.Timer1Timer();
-        if (!session.finished() || session.state().podschetotvetov != 70 || boxes.boxes.size() != 1)
+        session.tick();
+        if (!session.finished() || session.record().answeredCount != 70 || boxes.boxes.size() != 1)
             state.SkipWithError("the test did not run as expected");
     }
 }

@@ -15,10 +15,10 @@
 #include "core/randomsource.h"
 #include "platform/printer.h"
 #include "screens/screenenvironment.h"
-#include "screens/screenreferences.h"
-#include "screens/tfrmlast.h"
-#include "screens/tfrmsecond.h"
-#include "screens/tfrmtest.h"
+#include "screens/program.h"
+#include "screens/resultsscreen.h"
+#include "screens/registrationscreen.h"
+#include "screens/testscreen.h"
 
 // The private print service of the printing tests, used as it is.
 #include "privatecupsd.h"
@@ -216,9 +216,9 @@ int main(int argc, char** argv)
     int unfinished = 0;
     int screensLeft = 0;
     {
-        kevo::TfrmSecond registration(environment);
-        registration.FormCreate();
-        registration.show();
+        kevo::Program flow(environment);
+        flow.start();
+        kevo::RegistrationScreen& registration = *flow.registrationScreen();
         settle();
 
         for (int i = 0; i < examinees; ++i) {
@@ -238,14 +238,14 @@ int main(int argc, char** argv)
             click(child<QPushButton>(&registration, "btnStart"));
             settle();
 
-            kevo::TfrmTest* test = kevo::frmTest;
+            kevo::TestScreen* test = flow.testScreen();
             if (!test || !test->isVisible()) {
                 std::fprintf(stderr, "examinee %d: no test screen\n", i + 1);
                 ++unfinished;
                 continue;
             }
             // Every question answered, by a choice picked at random among those shown.
-            for (int step = 0; step < 500 && !kevo::frmLast; ++step) {
+            for (int step = 0; step < 500 && !flow.resultsScreen(); ++step) {
                 QList<QAbstractButton*> shown;
                 for (int c = 1; c <= 6; ++c) {
                     auto* rb =
@@ -260,7 +260,7 @@ int main(int argc, char** argv)
             }
             settle();
 
-            kevo::TfrmLast* last = kevo::frmLast;
+            kevo::ResultsScreen* last = flow.resultsScreen();
             if (!last || !last->isVisible()) {
                 std::fprintf(stderr, "examinee %d: no results screen\n", i + 1);
                 ++unfinished;
@@ -268,7 +268,7 @@ int main(int argc, char** argv)
             }
             click(child<QPushButton>(last, "btnClose"));
             settle();
-            screensLeft = screensOf("kevo::TfrmTest") + screensOf("kevo::TfrmLast");
+            screensLeft = screensOf("kevo::TestScreen") + screensOf("kevo::ResultsScreen");
             if (screensLeft != 0 || !registration.isVisible()) {
                 std::fprintf(stderr, "examinee %d: %d released screens still alive, registration %s\n", i + 1,
                              screensLeft, registration.isVisible() ? "shown" : "hidden");

@@ -50,7 +50,9 @@ double timeProcess(const QString& program, const QStringList& arguments, const Q
 int main(int argc, char** argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "--child") == 0) {
-        return kevo::runProgram(argc, argv, [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); });
+        // The screens alone: the workstation check before them is measured by kevo --check.
+        return kevo::runProgram(
+            argc, argv, [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); }, false);
     }
 
     QCoreApplication app(argc, argv);

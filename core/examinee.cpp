@@ -13,16 +13,16 @@ QString trimControl(QStringView text)
     return text.mid(begin, end - begin).toString();
 }
 
-Examinee Examinee::fromEntries(QStringView serName, QStringView name, QStringView lastName, const QString& zvanie,
-                               int zvanieIndex, QStringView dolzhnost)
+Examinee Examinee::fromEntries(QStringView surname, QStringView name, QStringView patronymic,
+                               QStringView position, const QString& rankText, int rankIndex)
 {
     Examinee e;
-    e.SerName = trimControl(serName);
-    e.Name = trimControl(name);
-    e.LastName = trimControl(lastName);
-    e.Zvanie = zvanie;
-    e.ZvanieIndex = zvanieIndex;
-    e.Dolzhnost = trimControl(dolzhnost);
+    e.surname = trimControl(surname);
+    e.name = trimControl(name);
+    e.patronymic = trimControl(patronymic);
+    e.position = trimControl(position);
+    e.rankText = rankText;
+    e.rankIndex = rankIndex;
     return e;
 }
 

@@ -8,19 +8,21 @@ namespace kevo {
 // Removes every character of code 32 or below from both ends.
 QString trimControl(QStringView text);
 
-// The person tested, as the registration screen holds it. Texts are in capitals.
+// The person tested, as registered. Typed texts are in capitals and trimmed.
 struct Examinee
 {
-    QString SerName;    // surname, trimmed
-    QString Name;       // given name, trimmed
-    QString LastName;   // patronymic, trimmed
-    QString Zvanie;     // rank text, as the list shows it (not trimmed)
-    int ZvanieIndex = -1; // position in the rank list, -1 when none is chosen
-    QString Dolzhnost;  // position held, trimmed
+    QString surname;
+    QString name;
+    QString patronymic;
+    QString position;   // position held
+    QString rankText;   // as the rank list shows it (not trimmed)
+    int rankIndex = -1; // position in the rank list, -1 when none is chosen
 
-    // Builds the record from the raw registration entries, trimming the four typed fields.
-    static Examinee fromEntries(QStringView serName, QStringView name, QStringView lastName,
-                                const QString& zvanie, int zvanieIndex, QStringView dolzhnost);
+    // Builds the examinee from the raw registration entries, trimming the four typed fields.
+    static Examinee fromEntries(QStringView surname, QStringView name, QStringView patronymic,
+                                QStringView position, const QString& rankText, int rankIndex);
+
+    bool operator==(const Examinee&) const = default;
 };
 
 } // namespace kevo

@@ -4,6 +4,7 @@
 #include "core/examinee.h"
 #include "core/failure.h"
 #include "core/questionbank.h"
+#include "core/verdicts.h"
 #include "platform/textrules.h"
 
 #include <QTime>
@@ -17,6 +18,16 @@ namespace {
 
 constexpr int choiceCount = 6;
 
+// The texts of a session that was never composed: every read gives its default.
+class NoTexts : public TextSource
+{
+public:
+    QString ReadString(const QString&, const QString&, const QString& defaultValue) const override
+    {
+        return defaultValue;
+    }
+};
+
 // How many attempts in a row may miss before a draw takes a question directly from the open
 // ones: a multiple of the bank's line count, so a generator that works misses this often only
 // with a probability of about e^-64.
@@ -24,11 +35,14 @@ constexpr quint64 missesPerLine = 64;
 
 } // namespace
 
-ExamSession::ExamSession(TestView& view, MessageBoxes& boxes, RandomSource& random)
-    : timeText([this] { return longTimeText(QTime::currentTime(), m_state.str_lang); }), m_view(view),
-      m_boxes(boxes),
-      m_random(random)
+ExamSession::ExamSession(TestView& view, MessageBoxes& boxes, RandomSource& random, const Clock& clock)
+    : m_view(view), m_boxes(boxes), m_random(random), m_clock(clock)
 {
+}
+
+QString ExamSession::timeNow() const
+{
+    return longTimeText(m_clock.timeOfDay(), m_record.language);
 }
 
 QString ExamSession::clockText(qint32 hours, qint32 minutes, qint32 seconds)
@@ -59,66 +73,78 @@ QString ExamSession::clockText(qint32 hours, qint32 minutes, qint32 seconds)
 
 QString ExamSession::readText(const QString& key, const QString& defaultValue) const
 {
-    if (!m_state.LangIniFile)
+    if (!m_texts)
         return defaultValue;
-    return m_state.LangIniFile->ReadString(m_state.str_lang, key, defaultValue);
+    return m_texts->ReadString(m_record.language, key, defaultValue);
 }
 
 const QuestionBlock* ExamSession::currentBlock() const
 {
-    if (m_state.vse < 0 || m_state.vse >= m_state.voprosi_block.size())
+    if (m_record.currentQuestion < 0 || m_record.currentQuestion >= m_record.questions.size())
         return nullptr;
-    return &m_state.voprosi_block[m_state.vse];
+    return &m_record.questions[m_record.currentQuestion];
 }
 
 // ---------------------------------------------------------------------------------------------
 // Composition
 
-void ExamSession::FormCreate(const Registration& registration, const QString& programFolder)
+void ExamSession::compose(const Registration& registration, const QString& programFolder)
 {
-    ExamState& st = m_state;
+    ExamRecord& r = m_record;
 
-    st.str_lang = registration.kz ? QStringLiteral("kz") : QStringLiteral("ru");
-    st.ProgramPath = programFolder;
-    st.LangIniFile = m_view.ChangeLang(st.str_lang);
+    r.language = registration.kazakh ? QStringLiteral("kz") : QStringLiteral("ru");
+    m_texts = m_view.applyLanguage(r.language);
 
     for (const Category& c : categories()) {
-        st.countOf(c.id) = c.count;
-        st.resultOf(c.id) = 0;
+        r.questionCount(c.id) = c.count;
+        r.rightCount(c.id) = 0;
     }
-    st.Hours = 1;
-    st.Minutes = 10;
-    st.Seconds = 0;
+    r.clock = {1, 10, 0};
 
-    const int n = st.N();
+    const int n = r.questionTotal();
     m_view.setProgressMaximum(n);
-    st.allocate();
+    r.allocate();
 
-    int s = 0;
+    int next = 0;
     QSet<QString> placed;
     placed.reserve(n);
     for (const Category& c : categories()) {
-        const QStringList lines = loadBank(programFolder, st.str_lang, c);
-        drawCategory(c, lines, s, placed);
+        const QStringList lines = loadBank(programFolder, r.language, c);
+        drawCategory(c, lines, next, placed);
     } // each bank's lines are released before the next is read
 
-    std::fill(st.otvechenie.begin(), st.otvechenie.begin() + n, quint8(0));
-    std::fill(st.result.begin(), st.result.end(), 0);
-    st.vse = 0;
-    ShowCategoryCaption();
-    RadioBtn();
-    st.podschetotvetov = 0;
-    m_view.setNumberLabel(QString::number(st.vse + 1));
-    st.timebegin = timeText ? timeText() : QString();
-    m_view.setExamineeLabels(trimControl(registration.EdSerName), trimControl(registration.EdName),
-                             trimControl(registration.EdLastName), registration.cbbZvanie,
-                             trimControl(registration.EdDolzhnost));
+    r.currentQuestion = 0;
+    showSubjectCaption();
+    showQuestion();
+    r.answeredCount = 0;
+    m_view.setNumberLabel(QString::number(r.currentQuestion + 1));
+    r.startTime = timeNow();
+    r.examinee = Examinee::fromEntries(registration.surname, registration.name, registration.patronymic,
+                                       registration.position, registration.rankText, registration.rankIndex);
+    m_view.showExaminee(r.examinee);
 }
 
-void ExamSession::drawCategory(const Category& category, const QStringList& lines, int& s,
+void ExamSession::resume(const ExamRecord& record)
+{
+    m_record = record;
+    m_finished = false;
+    m_texts = m_view.applyLanguage(m_record.language);
+    const int n = m_record.questionTotal();
+    m_view.setProgressMaximum(n);
+    m_view.setProgressPosition(m_record.answeredCount);
+    showSubjectCaption();
+    showQuestion();
+    m_view.setNumberLabel(QString::number(m_record.currentQuestion + 1));
+    m_view.setNextEnabled(false);
+    m_view.setPrevEnabled(m_record.answeredCount < n - 1);
+    m_view.showExaminee(m_record.examinee);
+    setClock(m_record.clock);
+}
+
+void ExamSession::drawCategory(const Category& category, const QStringList& lines, int& next,
                                QSet<QString>& placed)
 {
-    const int quota = m_state.countOf(category.id);
+    const int quota = m_record.questionCount(category.id);
     const qsizetype lineCount = lines.size();
     const auto isOpenTagLine = [&](qsizetype g) {
         return g + 1 < lineCount && lines[g].contains(category.tag) && !placed.contains(lines[g + 1]);
@@ -136,7 +162,7 @@ void ExamSession::drawCategory(const Category& category, const QStringList& line
                                QStringLiteral("В банке вопросов \"%1\" (язык %2) недостаточно вопросов с "
                                               "меткой %3: найдено %4, нужно %5. Повторы и вопросы, уже "
                                               "выбранные из других банков, не засчитываются."))
-                          .arg(bankRelativePath(m_state.str_lang, category), m_state.str_lang, category.tag)
+                          .arg(bankRelativePath(m_record.language, category), m_record.language, category.tag)
                           .arg(open.size())
                           .arg(quota));
     }
@@ -167,25 +193,25 @@ void ExamSession::drawCategory(const Category& category, const QStringList& line
         }
         QuestionBlock block = cutBlock(lines, static_cast<int>(g));
         placed.insert(block.question());
-        m_state.voprosi_block[s] = std::move(block);
-        ++s;
+        m_record.questions[next] = std::move(block);
+        ++next;
     }
 }
 
 // ---------------------------------------------------------------------------------------------
 // Answering and navigation
 
-void ExamSession::RadioBtn()
+void ExamSession::showQuestion()
 {
     for (int choice = 1; choice <= choiceCount; ++choice)
         m_view.setChoiceVisible(choice, false);
     const QuestionBlock* block = currentBlock();
     if (!block)
         return;
-    m_state.schetvarotvetov = block->answerCount();
+    m_shownAnswerCount = block->answerCount();
     m_view.clearQuestion();
     m_view.addQuestionLine(block->question());
-    for (int k = 1; k <= m_state.schetvarotvetov && k + 1 <= choiceCount; ++k) {
+    for (int k = 1; k <= m_shownAnswerCount && k + 1 <= choiceCount; ++k) {
         m_view.setChoiceCaption(k + 1, block->answerText(k));
         m_view.setChoiceVisible(k + 1, true);
     }
@@ -193,7 +219,7 @@ void ExamSession::RadioBtn()
         m_view.clearChoiceSelection(choice);
 }
 
-void ExamSession::DoRadioBtn()
+void ExamSession::recordAnswer()
 {
     const QuestionBlock* block = currentBlock();
     if (!block)
@@ -206,33 +232,34 @@ void ExamSession::DoRadioBtn()
     if (selected == 0)
         return;
     const QString caption = m_view.choiceCaption(selected);
-    for (int k = 1; k <= m_state.schetvarotvetov && k + 1 < 8; ++k) {
+    for (int k = 1; k <= m_shownAnswerCount && k + 1 < 8; ++k) {
         if (block->answerText(k) == caption) {
-            if (block->isCorrect(k))
-                m_state.result[m_state.vse] = 1;
-            m_state.Result_block[m_state.vse] = caption;
+            GivenAnswer& given = m_record.answers[m_record.currentQuestion];
+            given.slot = k;
+            given.text = caption;
+            given.marker = block->marker(k);
             return;
         }
     }
 }
 
-int ExamSession::FindOtvechenie() const
+int ExamSession::nextOpenQuestion() const
 {
-    const int n = m_state.N();
-    if (m_state.otvechenie.size() < n)
-        return m_state.vse;
-    int i = m_state.vse;
+    const int n = m_record.questionTotal();
+    if (m_record.answers.size() < n)
+        return m_record.currentQuestion;
+    int i = m_record.currentQuestion;
     for (int step = 0; step < n; ++step) {
         ++i;
         if (i >= n)
             i = 0;
-        if (m_state.otvechenie[i] == 0)
+        if (!m_record.answers[i].answered)
             return i;
     }
-    return m_state.vse;
+    return m_record.currentQuestion;
 }
 
-void ExamSession::ShowCategoryCaption()
+void ExamSession::showSubjectCaption()
 {
     const QuestionBlock* block = currentBlock();
     if (!block)
@@ -241,47 +268,47 @@ void ExamSession::ShowCategoryCaption()
         m_view.setAnswersCaption(readText(c->languageKey(), m_view.answersCaption()));
 }
 
-void ExamSession::btnNextClick()
+void ExamSession::answer()
 {
     if (m_finished || !currentBlock())
         return;
-    ExamState& st = m_state;
+    ExamRecord& r = m_record;
     m_view.setNextEnabled(false);
-    DoRadioBtn();
-    if (st.result[st.vse] == 1) {
-        if (const Category* c = categoryOfLine(st.voprosi_block[st.vse].tagLine()))
-            ++st.resultOf(c->id);
+    recordAnswer();
+    GivenAnswer& given = r.answers[r.currentQuestion];
+    if (given.right()) {
+        if (const Category* c = categoryOfLine(r.questions[r.currentQuestion].tagLine()))
+            ++r.rightCount(c->id);
     }
     m_view.setProgressPosition(m_view.progressPosition() + 1);
-    st.otvechenie[st.vse] = 1;
-    ++st.podschetotvetov;
-    const int n = st.N();
-    if (st.podschetotvetov >= n) {
-        m_finished = true;
-        st.timeend = timeText ? timeText() : QString();
-        handOver(false);
+    given.answered = true;
+    ++r.answeredCount;
+    const int n = r.questionTotal();
+    if (r.answeredCount >= n) {
+        r.endTime = timeNow();
+        finish(false);
     } else {
-        st.vse = FindOtvechenie();
+        r.currentQuestion = nextOpenQuestion();
     }
-    ShowCategoryCaption();
-    m_view.setNumberLabel(QString::number(st.vse + 1));
-    if (st.podschetotvetov >= n - 1)
+    showSubjectCaption();
+    m_view.setNumberLabel(QString::number(r.currentQuestion + 1));
+    if (r.answeredCount >= n - 1)
         m_view.setPrevEnabled(false);
-    RadioBtn();
+    showQuestion();
 }
 
-void ExamSession::btnPrevClick()
+void ExamSession::postpone()
 {
     if (m_finished || !currentBlock())
         return;
-    m_state.vse = FindOtvechenie();
-    ShowCategoryCaption();
-    m_view.setNumberLabel(QString::number(m_state.vse + 1));
-    RadioBtn();
+    m_record.currentQuestion = nextOpenQuestion();
+    showSubjectCaption();
+    m_view.setNumberLabel(QString::number(m_record.currentQuestion + 1));
+    showQuestion();
     m_view.setNextEnabled(false);
 }
 
-void ExamSession::RbClick(int /*choice*/)
+void ExamSession::choiceClicked(int /*choice*/)
 {
     m_view.setNextEnabled(true);
 }
@@ -289,53 +316,61 @@ void ExamSession::RbClick(int /*choice*/)
 // ---------------------------------------------------------------------------------------------
 // Exam clock and the ends of the test
 
-void ExamSession::Timer1Timer()
+void ExamSession::tick()
 {
-    ExamState& st = m_state;
-    --st.Seconds;
-    if (st.Seconds < 0) {
-        --st.Minutes;
-        st.Seconds = 59;
+    ExamClock& c = m_record.clock;
+    --c.seconds;
+    if (c.seconds < 0) {
+        --c.minutes;
+        c.seconds = 59;
     }
-    if (st.Minutes < 0) {
-        --st.Hours;
-        st.Minutes = 59;
+    if (c.minutes < 0) {
+        --c.hours;
+        c.minutes = 59;
     }
 
     // Ticks go on while the boxes below are open, so every test reads the clock afresh.
-    if (!m_finished && st.Hours == 0 && st.Minutes == 5 && st.Seconds == 0 && m_view.isTestShown()) {
+    if (!m_finished && c.hours == 0 && c.minutes == 5 && c.seconds == 0 && m_view.isTestShown()) {
         m_boxes.information(readText(QStringLiteral("testendtitle"), QStringLiteral("Выход")),
                             readText(QStringLiteral("fiveminutes"), QStringLiteral("Осталось 5 минут!!!")));
     }
-    if (!m_finished && st.Hours == 0 && st.Minutes == 0 && st.Seconds == 0 && m_view.isTestShown()) {
+    if (!m_finished && c.hours == 0 && c.minutes == 0 && c.seconds == 0 && m_view.isTestShown()) {
         m_finished = true;
-        st.timeend = timeText ? timeText() : QString();
+        m_record.endTime = timeNow();
         m_boxes.information(readText(QStringLiteral("testendtitle"), QStringLiteral("Внимание")),
                             readText(QStringLiteral("testend"), QStringLiteral("Ваше время закончилось")));
-        handOver(true);
+        finish(true);
     }
-    m_view.setTimeLabel(clockText(st.Hours, st.Minutes, st.Seconds));
+    m_view.setTimeLabel(clockText(c.hours, c.minutes, c.seconds));
 }
 
-void ExamSession::BitBtn1Click()
+void ExamSession::setClock(const ExamClock& clock)
+{
+    m_record.clock = clock;
+    m_view.setTimeLabel(clockText(clock.hours, clock.minutes, clock.seconds));
+}
+
+void ExamSession::exitNow()
 {
     if (m_finished)
         return;
     m_finished = true;
-    m_state.timeend = timeText ? timeText() : QString();
-    handOver(true);
+    m_record.endTime = timeNow();
+    finish(true);
 }
 
-void ExamSession::handOver(bool hideFirst)
+void ExamSession::finish(bool hideFirst)
 {
     m_finished = true;
-    m_view.stopTimer();
+    m_view.stopClock();
+    m_record.date = m_clock.today();
+    gradeRecord(m_record, m_texts ? *m_texts : static_cast<const TextSource&>(NoTexts()));
     if (hideFirst)
         m_view.hideTest();
     // A results screen that fails while it builds still exists and is shown; its failure is
     // reported and the hand-over goes on.
     try {
-        m_view.createResults();
+        m_view.makeResults();
     } catch (const Failure& failure) {
         m_boxes.error(failure.message());
     } catch (const std::exception& error) {

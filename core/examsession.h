@@ -1,95 +1,115 @@
 #pragma once
 
-#include "core/examstate.h"
+#include "core/clock.h"
+#include "core/examrecord.h"
 #include "core/messageboxes.h"
 #include "core/randomsource.h"
 #include "core/testview.h"
+#include "core/textsource.h"
 
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <functional>
+#include <memory>
 
 namespace kevo {
 
-// What composition reads from the registration screen.
+// What the registration screen hands to composition.
 struct Registration
 {
-    bool kz = true;          // the Kazakh language button is selected
-    QString EdSerName;       // raw texts of the four edits (trimmed by composition)
-    QString EdName;
-    QString EdLastName;
-    QString EdDolzhnost;
-    QString cbbZvanie;       // selected rank text, unchanged
-    int cbbZvanieIndex = -1; // selected rank position, -1 when none
+    bool kazakh = true; // the Kazakh language is chosen
+    QString surname;    // the raw texts of the four edits (trimmed by composition)
+    QString name;
+    QString patronymic;
+    QString position;
+    QString rankText;   // the chosen rank as the list shows it
+    int rankIndex = -1; // its position in the list, -1 when none
 };
 
-// The logic of one test screen: composition, answering and navigation, the exam clock's count.
-// Holds the ExamState; reaches the screen only through TestView and the boxes through
-// MessageBoxes. One instance per test.
+// One examination: composition, answering and navigation, the exam clock's count, the end. Owns
+// the ExamRecord and alone changes it; reaches the test screen only through TestView, the boxes
+// through MessageBoxes, the time of day through Clock.
 class ExamSession
 {
 public:
-    ExamSession(TestView& view, MessageBoxes& boxes, RandomSource& random);
+    ExamSession(TestView& view, MessageBoxes& boxes, RandomSource& random,
+                const Clock& clock = Clock::system());
 
-    ExamState& state() { return m_state; }
-    const ExamState& state() const { return m_state; }
+    const ExamRecord& record() const { return m_record; }
+    // The test language's texts (the screen's reader of the language file), once composed.
+    const std::shared_ptr<const TextSource>& texts() const { return m_texts; }
 
-    // Composition (the test screen's FormCreate): language, counts and clock, progress maximum,
-    // storage, drawing, clearing, first question, podschetotvetov, number label, timebegin,
-    // examinee labels. programFolder ends in a separator; banks are read from it.
+    // Composition: language, counts and clock (1:10:00), progress maximum, drawing, the first
+    // question, start time, examinee. programFolder ends in a separator; banks are read from it.
     // Throws Failure on a bank that cannot be read or cut, and on a bank with fewer different
-    // questions left to draw than its quota (the message names language, bank, found, needed);
-    // the steps done before keep their effect. Never loops without end: a draw that keeps missing
-    // (64 times the bank's line count in a row) takes a question uniformly from those still open.
-    void FormCreate(const Registration& registration, const QString& programFolder);
+    // questions left to draw than its quota (the message names language, bank, found, needed).
+    // Never loops without end: a draw that keeps missing (64 times the bank's line count in a
+    // row) takes a question uniformly from those still open. Each question is drawn after a
+    // reseed of the generator.
+    void compose(const Registration& registration, const QString& programFolder);
 
-    // Answering and navigation.
-    void RadioBtn();
-    void DoRadioBtn();
-    // Index of the next unanswered question in cyclic order from vse + 1 (vse itself last);
-    // vse when no question is open.
-    int FindOtvechenie() const;
-    void ShowCategoryCaption();
-    // Both do nothing once the test has ended.
-    void btnNextClick();
-    void btnPrevClick();
-    // Rb1Click .. Rb6Click and Rb1DblClick .. Rb6DblClick: each enables btnNext.
-    void RbClick(int choice);
+    // Takes up an examination where it stood (a sitting resumed after an interruption): the same
+    // questions in the same order, the answers given, the question that was on screen, the time
+    // that was left. The record must come from a composed test that has not ended.
+    void resume(const ExamRecord& record);
 
-    // The exam clock: one call is one tick of Timer1. Ticks may arrive from inside the clock's own
-    // message boxes; the end of the test runs once only, whichever path reaches it first.
-    void Timer1Timer();
-    // The hidden exit button: stop, hide, create, show (once; nothing after the test has ended).
-    void BitBtn1Click();
+    // Shows the current question: its text, its answers on choices 2 onwards, none selected.
+    void showQuestion();
+    // Keeps the selected choice as the current question's answer (slot, text, marker).
+    void recordAnswer();
+    // The next unanswered question in cyclic order after the current one (the current one last);
+    // the current one when none is open.
+    int nextOpenQuestion() const;
+    // Sets the answers' caption to the current question's subject.
+    void showSubjectCaption();
 
-    // Whether the test has ended: the last answer, the time-up or the exit button has begun the
-    // hand-over to the results screen. timeend holds the moment of that end.
+    // The answer button: keeps the answer, counts it, moves on or ends the test. Nothing once the
+    // test has ended.
+    void answer();
+    // The postpone button: moves on to the next open question. Nothing once the test has ended.
+    void postpone();
+    // A click or double click on a choice: the answer button becomes usable.
+    void choiceClicked(int choice);
+
+    // One tick of the exam clock. Ticks may arrive from inside the clock's own message boxes;
+    // the warning comes at 0:05:00, the end at 0:00:00, once.
+    void tick();
+    // Sets the clock's count (a test resumed with the time that was left) and shows it.
+    void setClock(const ExamClock& clock);
+    // The hidden exit button: ends the test at once (nothing after the test has ended).
+    void exitNow();
+
+    // Whether the test has ended (last answer, time up or exit button): from then on the record
+    // is graded and holds its end time and date.
     bool finished() const { return m_finished; }
 
     // The clock label text "H:M:S" without leading zeros.
     static QString clockText(qint32 hours, qint32 minutes, qint32 seconds);
 
-    // The time text stored in timebegin and timeend (the system's long time of the current time
-    // of day by default); tests replace it.
-    std::function<QString()> timeText;
+protected:
+    // The record itself, for tests that set up a situation directly.
+    ExamRecord& mutableRecord() { return m_record; }
 
 private:
     QString readText(const QString& key, const QString& defaultValue) const;
-    // Draws the category's quota from its loaded bank into blocks s, s + 1, ...
-    void drawCategory(const Category& category, const QStringList& lines, int& s, QSet<QString>& placed);
+    // Draws the category's quota from its loaded bank into the blocks from next on.
+    void drawCategory(const Category& category, const QStringList& lines, int& next, QSet<QString>& placed);
     // The block on screen, or nullptr before a composition has placed one.
     const QuestionBlock* currentBlock() const;
-    // Stops the clock and passes to the results screen; hideFirst hides the test screen before
-    // the results screen is made (clock and exit button), else after (last answer). A failure
-    // while the results screen is made is reported through MessageBoxes::error and the hand-over
-    // goes on to show it.
-    void handOver(bool hideFirst);
+    QString timeNow() const;
+    // Ends the test: end time, date, grading; stops the clock and hands over to the results
+    // screen. hideFirst hides the test screen before the results screen is made (clock and exit
+    // button), else after (last answer). A failure while the results screen is made is reported
+    // through MessageBoxes::error and the hand-over goes on to show it.
+    void finish(bool hideFirst);
 
     TestView& m_view;
     MessageBoxes& m_boxes;
     RandomSource& m_random;
-    ExamState m_state;
+    const Clock& m_clock;
+    std::shared_ptr<const TextSource> m_texts;
+    ExamRecord m_record;
+    int m_shownAnswerCount = 0; // answers of the question on screen
     bool m_finished = false;
 };
 

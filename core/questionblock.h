@@ -24,6 +24,8 @@ struct QuestionBlock
     QChar marker(int k) const;
     QString answerText(int k) const;
     bool isCorrect(int k) const { return marker(k) == QLatin1Char('+'); }
+
+    bool operator==(const QuestionBlock&) const = default;
 };
 
 // True when the line's first two characters are "\/".

@@ -27,32 +27,33 @@ const Category* protocolCategoryOfLine(const QString& line)
 
 } // namespace
 
-QStringList protocolLines(const ExamState& state, const QString& serName, const QString& name,
-                          const QString& lastName, const TextSource& texts, const QString& dateText)
+QStringList protocolLines(const ExamRecord& record, const TextSource& texts)
 {
     const QString blank = QStringLiteral(" ");
-    const QString section = state.str_lang;
+    const QString section = record.language;
+    const Examinee& who = record.examinee;
     QStringList lines;
-    lines << QStringLiteral("/\\") + serName + blank + name + blank + lastName;
-    lines << state.timebegin << state.timeend << dateText << blank;
+    lines << QStringLiteral("/\\") + who.surname + blank + who.name + blank + who.patronymic;
+    lines << record.startTime << record.endTime << shortDateText(record.date, record.language) << blank;
 
-    const int n = state.N();
+    const int n = record.questionTotal();
     for (int i = 0; i < n; ++i) {
-        // A state whose arrays are shorter than its counts gives groups without block lines.
-        if (i < state.voprosi_block.size()) {
-            for (const QString& line : state.voprosi_block[i].lines) {
+        // A record whose arrays are shorter than its counts gives groups without block lines.
+        if (i < record.questions.size()) {
+            for (const QString& line : record.questions[i].lines) {
                 if (isTerminator(line))
                     break;
                 const Category* c = protocolCategoryOfLine(line);
                 lines << (c ? texts.ReadString(section, c->languageKey(), c->fullNameDefault) : line);
             }
         }
+        const GivenAnswer given = record.answers.value(i);
         lines << blank;
         lines << texts.ReadString(section, QStringLiteral("appelanswer"),
                                   QStringLiteral("Тестируемый ответил: ")) +
-                     state.Result_block.value(i);
+                     given.text;
         lines << texts.ReadString(section, QStringLiteral("appelbal"), QStringLiteral("Балл за ответ: ")) +
-                     QString::number(state.result.value(i, 0));
+                     QString::number(given.right() ? 1 : 0);
         lines << QString(55, QLatin1Char('-'));
         lines << blank;
     }
@@ -60,21 +61,19 @@ QStringList protocolLines(const ExamState& state, const QString& serName, const 
     const QChar quote = QLatin1Char('"');
     for (const Category& c : categories()) {
         lines << QStringLiteral("По предмету ") + quote + c.summaryTitle + quote +
-                     QStringLiteral(" экзаменуемый ответил на ") + QString::number(state.resultOf(c.id)) +
-                     QStringLiteral(" вопрос(а) из ") + QString::number(state.countOf(c.id));
+                     QStringLiteral(" экзаменуемый ответил на ") + QString::number(record.rightCount(c.id)) +
+                     QStringLiteral(" вопрос(а) из ") + QString::number(record.questionCount(c.id));
         lines << blank;
     }
     lines << QString(71, QLatin1Char('=')) << blank << QStringLiteral("\\/");
     return lines;
 }
 
-QString writeAppealProtocol(const QStringList& lines, const QString& outputDir, const QString& serName,
-                            const QString& name, const QString& lastName, const TextSource* texts,
-                            const QString& language)
+QString writeAppealProtocol(const QStringList& lines, const QString& outputDir, const Examinee& examinee,
+                            const TextSource* texts, const QString& language)
 {
     ensureOutputFolders(outputDir);
-    const QString path = joinPath(joinPath(outputDir, QStringLiteral("appel")),
-                                  examineeFileName(serName, name, lastName, QStringLiteral(".txt")));
+    const QString path = protocolPath(outputDir, examinee);
 
     QByteArray bytes;
     for (const QString& line : lines) {

@@ -1,6 +1,7 @@
 #include "output/outputdir.h"
 
 #include "platform/paths.h"
+#include "platform/textrules.h"
 
 #include <QDir>
 
@@ -15,6 +16,20 @@ QString OutputDir(const LanguageFile& file)
     if (!dir.endsWith(QLatin1Char('/')) && !dir.endsWith(QDir::separator()))
         dir += QDir::separator();
     return dir;
+}
+
+QString sheetPath(const QString& outputDir, const Examinee& examinee)
+{
+    return joinPath(
+        joinPath(outputDir, QStringLiteral("result")),
+        examineeFileName(examinee.surname, examinee.name, examinee.patronymic, QStringLiteral(".pdf")));
+}
+
+QString protocolPath(const QString& outputDir, const Examinee& examinee)
+{
+    return joinPath(
+        joinPath(outputDir, QStringLiteral("appel")),
+        examineeFileName(examinee.surname, examinee.name, examinee.patronymic, QStringLiteral(".txt")));
 }
 
 bool ensureOutputFolders(const QString& outputDir)

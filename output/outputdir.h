@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/examinee.h"
 #include "localisation/languagefile.h"
 
 #include <QString>
@@ -9,6 +10,12 @@ namespace kevo {
 // The base folder of result sheets and protocols: the value of key "dir" in section "dir" when
 // the key is present (even empty), else defaultOutputDir(); a trailing separator is added.
 QString OutputDir(const LanguageFile& file);
+
+// Where the files of an examinee go: OutputDir + "result/" + SURNAME_NAME_PATRONYMIC.PDF for the
+// sheet, OutputDir + "appel/" + SURNAME_NAME_PATRONYMIC.TXT for the protocol (safe name parts,
+// upper-cased file name). The writers and the repeat check all take the names from here.
+QString sheetPath(const QString& outputDir, const Examinee& examinee);
+QString protocolPath(const QString& outputDir, const Examinee& examinee);
 
 // Makes OutputDir + "result" and OutputDir + "appel" when missing; false when one cannot be made.
 bool ensureOutputFolders(const QString& outputDir);

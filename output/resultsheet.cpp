@@ -60,8 +60,12 @@ void produce(SheetOutcome& out, const ResultSheetData& data, const QString& prog
 
     const QString outputDir = OutputDir(languageFile);
     ensureOutputFolders(outputDir);
-    const QString fileName = examineeFileName(data.SerName, data.Name, data.LastName, QStringLiteral(".pdf"));
-    out.pdfPath = joinPath(joinPath(outputDir, QStringLiteral("result")), fileName);
+    Examinee examinee;
+    examinee.surname = data.SerName;
+    examinee.name = data.Name;
+    examinee.patronymic = data.LastName;
+    out.pdfPath = sheetPath(outputDir, examinee);
+    const QString fileName = QFileInfo(out.pdfPath).fileName();
     step(20);
 
     const ReportVariables variables(data);

@@ -2,11 +2,10 @@
 
 #include "platform/paths.h"
 #include "screens/checkscreen.h"
+#include "screens/registrationscreen.h"
+#include "screens/resultsscreen.h"
 #include "screens/screenenvironment.h"
-#include "screens/screenreferences.h"
-#include "screens/tfrmlast.h"
-#include "screens/tfrmsecond.h"
-#include "screens/tfrmtest.h"
+#include "screens/testscreen.h"
 #include "screens/widgetmessageboxes.h"
 
 #include <QApplication>
@@ -43,7 +42,89 @@ private:
 
 } // namespace
 
-int runProgram(int argc, char** argv, const std::function<void()>& whenShown)
+Program::Program(ScreenEnvironment environment) : m_environment(std::move(environment)) {}
+
+Program::~Program()
+{
+    // Screens of a cycle still under way go first.
+    delete m_results.data();
+    delete m_test.data();
+}
+
+RegistrationScreen* Program::registrationScreen() const
+{
+    return m_registration.get();
+}
+
+TestScreen* Program::testScreen() const
+{
+    return m_test.data();
+}
+
+ResultsScreen* Program::resultsScreen() const
+{
+    return m_results.data();
+}
+
+void Program::start()
+{
+    m_registration = std::make_unique<RegistrationScreen>(m_environment);
+    connect(m_registration.get(), &RegistrationScreen::startRequested, this, &Program::startTest);
+    connect(m_registration.get(), &RegistrationScreen::closed, this, &Program::finished);
+    m_registration->create();
+    m_registration->show();
+}
+
+void Program::startTest(const Registration& registration)
+{
+    auto* test = new TestScreen(m_environment);
+    m_test = test;
+    connect(
+        test, &TestScreen::resultsRequested, this,
+        [this](const ExamRecord& record, const std::shared_ptr<const TextSource>&) { makeResults(record); });
+    connect(test, &TestScreen::resultsShowRequested, this, &Program::showResults);
+    if (!test->compose(registration)) {
+        test->release();
+        m_test = nullptr;
+        return;
+    }
+    test->showTest();
+    m_registration->hide();
+}
+
+void Program::makeResults(const ExamRecord& record)
+{
+    auto* results = new ResultsScreen(m_environment, record);
+    m_results = results;
+    connect(results, &ResultsScreen::closed, this, &Program::endCycle);
+    results->build();
+}
+
+void Program::showResults()
+{
+    if (ResultsScreen* results = m_results) {
+        results->show();
+        results->raise();
+        results->activateWindow();
+    }
+}
+
+void Program::endCycle()
+{
+    if (TestScreen* test = m_test) {
+        test->close();
+        test->release();
+    }
+    m_test = nullptr;
+    if (ResultsScreen* results = m_results)
+        results->deleteLater();
+    m_results = nullptr;
+    m_registration->show();
+    m_registration->raise();
+    m_registration->activateWindow();
+}
+
+int runProgram(int argc, char** argv, const std::function<void()>& whenShown, bool startCheck)
 {
     std::setlocale(LC_ALL, "");
     QApplication app(argc, argv);
@@ -51,25 +132,21 @@ int runProgram(int argc, char** argv, const std::function<void()>& whenShown)
     // The registration screen alone ends the program (message boxes and hidden screens do not).
     app.setQuitOnLastWindowClosed(false);
     // The workstation check: what is not ready is shown before the registration screen takes input.
-    if (!passStartCheck(programFolder()))
+    if (startCheck && !passStartCheck(programFolder()))
         return 1;
 
     WidgetMessageBoxes boxes;
-    TfrmSecond registration(ScreenEnvironment::system(boxes));
-    QObject::connect(&registration, &TfrmSecond::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
-    registration.FormCreate();
+    Program program(ScreenEnvironment::system(boxes));
+    QObject::connect(&program, &Program::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    program.start();
+    RegistrationScreen& registration = *program.registrationScreen();
 
     FirstExpose firstExpose([whenShown] { whenShown(); });
     if (whenShown) {
         registration.winId(); // the native window, to watch it from its first expose on
         registration.windowHandle()->installEventFilter(&firstExpose);
     }
-    registration.show();
-    const int code = app.exec();
-    // Screens of a cycle still under way are freed before the application object.
-    delete frmLast.data();
-    delete frmTest.data();
-    return code;
+    return app.exec();
 }
 
 } // namespace kevo

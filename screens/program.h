@@ -1,13 +1,66 @@
 #pragma once
 
+#include "core/examrecord.h"
+#include "core/examsession.h"
+#include "core/textsource.h"
+#include "screens/screenenvironment.h"
+
+#include <QObject>
+#include <QPointer>
 #include <functional>
+#include <memory>
 
 namespace kevo {
 
-// The program: sets the locale (code page and upper-casing follow it), makes the registration
-// screen once as the main window, and runs the event loop until that screen is closed, whatever
-// other screens still exist. whenShown, if given, runs once the registration screen's window is
-// first exposed on the display (start-up measurements use it to quit).
-int runProgram(int argc, char** argv, const std::function<void()>& whenShown = {});
+class RegistrationScreen;
+class ResultsScreen;
+class TestScreen;
+
+// The owner of the examination's flow: the registration screen, made once, and for each examinee
+// a test screen and a results screen, each handed the record by this object alone. Screens never
+// reach one another.
+class Program : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Program(ScreenEnvironment environment);
+    ~Program() override;
+
+    // Makes the registration screen (Kazakh, logo) and shows it.
+    void start();
+
+    RegistrationScreen* registrationScreen() const;
+    // The test of the examinee under way, or null.
+    TestScreen* testScreen() const;
+    // The results on view, or null.
+    ResultsScreen* resultsScreen() const;
+
+Q_SIGNALS:
+    // The registration screen was closed: the program ends.
+    void finished();
+
+private:
+    // A test for the entries: composed on a new test screen, shown in place of the registration
+    // screen. A test that cannot be composed is reported and released; the entries stay.
+    void startTest(const Registration& registration);
+    // The test has ended: its results screen is made from the finished record and built.
+    void makeResults(const ExamRecord& record);
+    void showResults();
+    // The results screen was closed: the test and results screens are released and the
+    // registration screen comes back, emptied.
+    void endCycle();
+
+    ScreenEnvironment m_environment;
+    std::unique_ptr<RegistrationScreen> m_registration;
+    QPointer<TestScreen> m_test;
+    QPointer<ResultsScreen> m_results;
+};
+
+// The program: sets the locale (code page and upper-casing follow it), runs the workstation check,
+// makes the registration screen once as the main window, and runs the event loop until that
+// screen is closed, whatever other screens still exist. whenShown, if given, runs once the
+// registration screen's window is first exposed on the display (start-up measurements use it);
+// startCheck false leaves the workstation check out (start-up measurements of the screens alone).
+int runProgram(int argc, char** argv, const std::function<void()>& whenShown = {}, bool startCheck = true);
 
 } // namespace kevo

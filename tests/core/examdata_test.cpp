@@ -1,7 +1,8 @@
 #include "core/category.h"
 #include "core/examinee.h"
-#include "core/examstate.h"
+#include "core/examrecord.h"
 
+#include <QJsonArray>
 #include <gtest/gtest.h>
 
 using namespace kevo;
@@ -19,8 +20,8 @@ TEST(SubjectTable, RowsInTestOrderWithTheirTexts)
     };
     const Row rows[] = {
         {"konst", 10, "Конституция", "Конституция", "Конституция Республики Казахстан", true},
-        {"pravoohr", 20, "Закон \"О правоохранительной службе\"", "Правоохранка", "Закон о правоохранительной службе",
-         true},
+        {"pravoohr", 20, "Закон \"О правоохранительной службе\"", "Правоохранка",
+         "Закон о правоохранительной службе", true},
         {"ovd", 10, "Закон об ОВД", "ОВД", "Закон об ОВД", true},
         {"korrup", 10, "Закон о коррупции", "lblKorrup", "Закон о коррупции", true},
         {"kodeks", 10, "Кодекс чести", "lblKodeks", "Кодекс чести", true},
@@ -55,31 +56,56 @@ TEST(SubjectTable, TagLineCategoryFollowsTheTagOrder)
 
 TEST(Examinee, TrimsControlCharactersAndBlanksButNotTheRank)
 {
-    const Examinee e = Examinee::fromEntries(u"\t  ИВАНОВ \x01", u"ӘЛИ", u" \u00a0ПЕТРОВИЧ ", QStringLiteral(" МАЙОР "), 11,
-                                             u"\r\nИНСПЕКТОР\n");
-    EXPECT_EQ(e.SerName, "ИВАНОВ");
-    EXPECT_EQ(e.Name, "ӘЛИ");
-    EXPECT_EQ(e.LastName, QStringLiteral("\u00a0ПЕТРОВИЧ")); // U+00A0 is above 32: kept
-    EXPECT_EQ(e.Zvanie, " МАЙОР ");
-    EXPECT_EQ(e.ZvanieIndex, 11);
-    EXPECT_EQ(e.Dolzhnost, "ИНСПЕКТОР");
+    const Examinee e = Examinee::fromEntries(u"\t  ИВАНОВ \x01", u"ӘЛИ", u" \u00a0ПЕТРОВИЧ ",
+                                             u"\r\nИНСПЕКТОР\n", QStringLiteral(" МАЙОР "), 11);
+    EXPECT_EQ(e.surname, "ИВАНОВ");
+    EXPECT_EQ(e.name, "ӘЛИ");
+    EXPECT_EQ(e.patronymic, QStringLiteral("\u00a0ПЕТРОВИЧ")); // U+00A0 is above 32: kept
+    EXPECT_EQ(e.rankText, " МАЙОР ");
+    EXPECT_EQ(e.rankIndex, 11);
+    EXPECT_EQ(e.position, "ИНСПЕКТОР");
     EXPECT_EQ(trimControl(u"   "), "");
 }
 
-TEST(ExamState, StorageIsSizedFromTheSixCounts)
+TEST(ExamRecord, StorageIsSizedFromTheSixCountsAndTheWholeRecordComesBackFromJson)
 {
-    ExamState s;
-    s.konst = 10;
-    s.pravoohr = 20;
-    s.korrup = s.ovd = s.kodeks = s.logic = 10;
-    EXPECT_EQ(s.N(), 70);
-    s.allocate();
-    EXPECT_EQ(s.otvechenie.size(), 71);
-    EXPECT_EQ(s.result.size(), 70);
-    EXPECT_EQ(s.Result_block.size(), 70);
-    EXPECT_EQ(s.voprosi_block.size(), 70);
-    EXPECT_EQ(s.otvechenie[70], 0);
-    s.resultOf(CategoryId::ovd) = 3;
-    EXPECT_EQ(s.result_ovd, 3);
-    EXPECT_EQ(s.countOf(CategoryId::pravoohr), 20);
+    ExamRecord r;
+    for (const Category& c : categories())
+        r.questionCount(c.id) = c.count;
+    EXPECT_EQ(r.questionTotal(), 70);
+    r.allocate();
+    EXPECT_EQ(r.questions.size(), 70);
+    EXPECT_EQ(r.answers.size(), 70);
+    r.rightCount(CategoryId::ovd) = 3;
+    EXPECT_EQ(r.rightCounts[2], 3);
+
+    r.examinee = Examinee::fromEntries(u"ӘБІЛОВ", u"ҮМІТ", u"ҒАЛЫМҰЛЫ", u"ИНСПЕКТОР", " МАЙОР ", 11);
+    r.language = "kz";
+    r.questions[0].lines = {"[konst]", "Сұрақ \"бір\"", "+Иә", "-Жоқ", "\\/", "", "", ""};
+    r.answers[0] = {true, 1, "Иә", QLatin1Char('+')};
+    r.answers[1] = {true, 0, "", QChar()};
+    r.currentQuestion = 2;
+    r.answeredCount = 2;
+    r.percentages = {66.66666666666667, 0, 100, 5, 0, 0};
+    r.verdicts = {"өтті", "өтпеді", " ", "", "", ""};
+    r.overallVerdict = "өтпеді";
+    r.passed = false;
+    r.startTime = "10:00:01";
+    r.endTime = "11:10:00";
+    r.date = QDate(2026, 12, 16);
+    r.clock = {0, 5, 59};
+
+    const std::optional<ExamRecord> back = ExamRecord::fromJson(r.toJson());
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(*back, r);
+    ExamRecord changed = r;
+    changed.answers[0].slot = 2;
+    EXPECT_NE(changed, r);
+
+    QJsonObject broken = r.toJson();
+    broken.remove("answers");
+    EXPECT_FALSE(ExamRecord::fromJson(broken).has_value());
+    broken = r.toJson();
+    broken["questionCounts"] = QJsonArray{1, 2};
+    EXPECT_FALSE(ExamRecord::fromJson(broken).has_value());
 }

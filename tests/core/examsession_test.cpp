@@ -2,6 +2,7 @@
 #include "core/examsession.h"
 #include "core/failure.h"
 #include "core/questionbank.h"
+#include "platform/textrules.h"
 #include "fakes.h"
 
 #include <QFile>
@@ -22,6 +23,14 @@ const Category& cat(CategoryId id)
 }
 
 // A scratch installation with six banks, a fake screen, fake boxes and a repeatable generator.
+// A session whose record a test may set up directly (a block placed on screen, an answer undone).
+class EditableSession : public ExamSession
+{
+public:
+    using ExamSession::ExamSession;
+    ExamRecord& edit() { return mutableRecord(); }
+};
+
 class ExamCore : public ::testing::Test
 {
 protected:
@@ -30,29 +39,28 @@ protected:
     FakeTestView view;
     FakeBoxes boxes;
     FixedRandom random{777};
-    std::unique_ptr<ExamSession> session;
+    std::unique_ptr<EditableSession> session;
     Registration registration;
-    int timeCalls = 0;
+    SteppingClock clock;
 
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        registration.EdSerName = QStringLiteral("  ИВАНОВ\t");
-        registration.EdName = QStringLiteral(" ИВАН ");
-        registration.EdLastName = QStringLiteral("ИВАНОВИЧ\n");
-        registration.EdDolzhnost = QStringLiteral("\x01 ИНСПЕКТОР  ");
-        registration.cbbZvanie = QStringLiteral(" СЕРЖАНТ ");
-        registration.cbbZvanieIndex = 2;
+        registration.surname = QStringLiteral("  ИВАНОВ\t");
+        registration.name = QStringLiteral(" ИВАН ");
+        registration.patronymic = QStringLiteral("ИВАНОВИЧ\n");
+        registration.position = QStringLiteral("\x01 ИНСПЕКТОР  ");
+        registration.rankText = QStringLiteral(" СЕРЖАНТ ");
+        registration.rankIndex = 2;
         newSession(random);
     }
 
     void newSession(RandomSource& source)
     {
-        session = std::make_unique<ExamSession>(view, boxes, source);
-        session->timeText = [this] { return QStringLiteral("T%1").arg(++timeCalls); };
+        session = std::make_unique<EditableSession>(view, boxes, source, clock);
     }
 
-    ExamState& st() { return session->state(); }
+    const ExamRecord& st() { return session->record(); }
 
     void writeSubject(const Category& c, const std::vector<BankQuestion>& questions,
                       const QString& lang = "kz")
@@ -67,7 +75,7 @@ protected:
             writeSubject(c, subjectQuestions(c.tag, c.key, 2 * c.count), lang);
     }
 
-    void compose() { session->FormCreate(registration, folder); }
+    void compose() { session->compose(registration, folder); }
 
     // Selects the shown choice with this text, as a click does, and answers.
     void answerWith(const QString& text)
@@ -75,16 +83,16 @@ protected:
         const int choice = view.choiceWithCaption(text);
         ASSERT_NE(choice, 0) << text.toStdString();
         view.select(choice);
-        session->RbClick(choice);
-        session->btnNextClick();
+        session->choiceClicked(choice);
+        session->answer();
     }
 
     // Postpones until question index `index` is on screen.
     void postponeTo(int index)
     {
-        for (int i = 0; i < 200 && st().vse != index; ++i)
-            session->btnPrevClick();
-        ASSERT_EQ(st().vse, index);
+        for (int i = 0; i < 200 && st().currentQuestion != index; ++i)
+            session->postpone();
+        ASSERT_EQ(st().currentQuestion, index);
     }
 
     // Puts a crafted block on screen in place of the current question.
@@ -93,19 +101,19 @@ protected:
         QuestionBlock b;
         for (int i = 0; i < lines.size(); ++i)
             b[i] = lines[i];
-        st().voprosi_block[st().vse] = b;
-        session->ShowCategoryCaption();
-        session->RadioBtn();
+        session->edit().questions[st().currentQuestion] = b;
+        session->showSubjectCaption();
+        session->showQuestion();
     }
 
     void expectInvariants()
     {
-        const int answered = static_cast<int>(std::count(st().otvechenie.begin(), st().otvechenie.end(), 1));
-        EXPECT_EQ(st().podschetotvetov, answered);
+        const int answered = static_cast<int>(
+            std::count_if(st().answers.begin(), st().answers.end(), [](const GivenAnswer& a) { return a.answered; }));
+        EXPECT_EQ(st().answeredCount, answered);
         EXPECT_EQ(view.progressPos, answered);
-        EXPECT_EQ(st().otvechenie[st().N()], 0);
         if (!session->finished()) {
-            EXPECT_EQ(st().otvechenie[st().vse], 0) << "the question on screen must be open";
+            EXPECT_EQ(st().answers[st().currentQuestion].answered, false) << "the question on screen must be open";
         }
     }
 };
@@ -121,12 +129,11 @@ TEST_F(ExamCore, CompositionLaysOutSubjectsAndStartsAtQuestionOne)
     compose();
 
     EXPECT_EQ(view.langCodes, QStringList{"kz"});
-    EXPECT_EQ(st().str_lang, "kz");
-    EXPECT_EQ(st().ProgramPath, folder);
-    EXPECT_EQ(st().N(), 70);
+    EXPECT_EQ(st().language, "kz");
+    EXPECT_EQ(st().questionTotal(), 70);
     EXPECT_EQ(view.progressMax, 70);
     EXPECT_EQ(view.progressPos, 0);
-    EXPECT_EQ((std::array{st().Hours, st().Minutes, st().Seconds}), (std::array{1, 10, 0}));
+    EXPECT_EQ((std::array{st().clock.hours, st().clock.minutes, st().clock.seconds}), (std::array{1, 10, 0}));
 
     const std::pair<int, CategoryId> layout[] = {{0, CategoryId::konst},   {10, CategoryId::pravoohr},
                                                  {30, CategoryId::ovd},    {40, CategoryId::korrup},
@@ -138,7 +145,7 @@ TEST_F(ExamCore, CompositionLaysOutSubjectsAndStartsAtQuestionOne)
             if (i >= from)
                 expected = id;
         }
-        const QuestionBlock& b = st().voprosi_block[i];
+        const QuestionBlock& b = st().questions[i];
         ASSERT_NE(categoryOfLine(b.tagLine()), nullptr) << i;
         EXPECT_EQ(categoryOfLine(b.tagLine())->id, expected) << "slot " << i;
         EXPECT_TRUE(b.question().startsWith(cat(expected).key + " вопрос ")) << b.question().toStdString();
@@ -151,17 +158,16 @@ TEST_F(ExamCore, CompositionLaysOutSubjectsAndStartsAtQuestionOne)
     EXPECT_EQ(random.reseeds(), 70u);
     EXPECT_GT(random.draws(), 140u);
 
-    EXPECT_EQ(st().vse, 0);
-    EXPECT_EQ(st().podschetotvetov, 0);
-    EXPECT_EQ(st().otvechenie, QVector<quint8>(71, 0));
-    EXPECT_EQ(st().result, QVector<qint32>(70, 0));
+    EXPECT_EQ(st().currentQuestion, 0);
+    EXPECT_EQ(st().answeredCount, 0);
+    EXPECT_EQ(st().answers, QVector<GivenAnswer>(70));
     EXPECT_EQ(view.numberLabel, "1");
     EXPECT_EQ(view.answersCaptionText, "Конституция (kz)");
-    EXPECT_EQ(view.question, QStringList{st().voprosi_block[0].question()});
+    EXPECT_EQ(view.question, QStringList{st().questions[0].question()});
     EXPECT_FALSE(view.nextEnabled);
     EXPECT_TRUE(view.prevEnabled);
-    EXPECT_EQ(st().timebegin, "T1");
-    EXPECT_TRUE(st().timeend.isEmpty());
+    EXPECT_EQ(st().startTime, longTimeText(SteppingClock::reading(1), "kz"));
+    EXPECT_TRUE(st().endTime.isEmpty());
     EXPECT_EQ(view.examinee, (QStringList{"ИВАНОВ", "ИВАН", "ИВАНОВИЧ", " СЕРЖАНТ ", "ИНСПЕКТОР"}));
 }
 
@@ -169,10 +175,10 @@ TEST_F(ExamCore, RussianTestReadsRussianBanksAndSection)
 {
     writeStandardBanks("ru");
     view.texts->set("ru", "str[konst]", "Конституция (ru)");
-    registration.kz = false;
+    registration.kazakh = false;
     compose();
     EXPECT_EQ(view.langCodes, QStringList{"ru"});
-    EXPECT_EQ(st().str_lang, "ru");
+    EXPECT_EQ(st().language, "ru");
     EXPECT_EQ(view.answersCaptionText, "Конституция (ru)");
 }
 
@@ -201,9 +207,9 @@ TEST_F(ExamCore, BanksOfExactlyTheQuotaYieldEveryQuestionOnce)
         compose();
         QSet<QString> gotKonst, gotPravoohr;
         for (int i = 0; i < 10; ++i)
-            gotKonst.insert(st().voprosi_block[i].question());
+            gotKonst.insert(st().questions[i].question());
         for (int i = 10; i < 30; ++i)
-            gotPravoohr.insert(st().voprosi_block[i].question());
+            gotPravoohr.insert(st().questions[i].question());
         EXPECT_EQ(gotKonst, expectedKonst);
         EXPECT_EQ(gotPravoohr, expectedPravoohr);
     }
@@ -219,7 +225,7 @@ TEST_F(ExamCore, GeneratorThatNeverHitsStillComposesAValidTest)
     newSession(stuck);
     compose();
     QSet<QString> questions;
-    for (const QuestionBlock& b : st().voprosi_block)
+    for (const QuestionBlock& b : st().questions)
         questions.insert(b.question());
     EXPECT_EQ(questions.size(), 70);
     EXPECT_EQ(view.numberLabel, "1");
@@ -272,12 +278,12 @@ TEST_F(ExamCore, ShortBankStopsCompositionWithAClearMessage)
         }
         // The steps before keep their effect; the first question and the labels are not set.
         EXPECT_EQ(view.progressMax, 70);
-        EXPECT_EQ(st().voprosi_block.size(), 70);
+        EXPECT_EQ(st().questions.size(), 70);
         for (int i = 0; i < 70; ++i)
-            EXPECT_EQ(st().voprosi_block[i].question().isEmpty(), i >= c.placedBefore) << i;
+            EXPECT_EQ(st().questions[i].question().isEmpty(), i >= c.placedBefore) << i;
         EXPECT_TRUE(view.examinee.isEmpty());
         EXPECT_EQ(view.numberLabel, "lblNumberQuestion");
-        EXPECT_TRUE(st().timebegin.isEmpty());
+        EXPECT_TRUE(st().startTime.isEmpty());
     }
 }
 
@@ -293,8 +299,8 @@ TEST_F(ExamCore, BankThatCannotBeReadStopsCompositionWithItsMessage)
             f.message().startsWith("Cannot open file \"" + bankRelativePath("kz", cat(CategoryId::ovd))))
             << f.what();
     }
-    EXPECT_FALSE(st().voprosi_block[29].question().isEmpty());
-    EXPECT_TRUE(st().voprosi_block[30].question().isEmpty());
+    EXPECT_FALSE(st().questions[29].question().isEmpty());
+    EXPECT_TRUE(st().questions[30].question().isEmpty());
 }
 
 TEST_F(ExamCore, EveryQuestionOfABankIsEquallyLikely)
@@ -318,7 +324,7 @@ TEST_F(ExamCore, EveryQuestionOfABankIsEquallyLikely)
         newSession(random);
         compose();
         for (int i = 0; i < 10; ++i)
-            ++counts[st().voprosi_block[i].question()];
+            ++counts[st().questions[i].question()];
     }
     ASSERT_EQ(counts.size(), 40u);
     const double expected = runs * 10.0 / 40.0;
@@ -337,19 +343,19 @@ TEST_F(ExamCore, WholeTestScoresEachSubjectByTheMarkersOfTheChosenAnswers)
     writeStandardBanks();
     compose();
     QString timeendAtCreation;
-    view.onCreateResults = [&] { timeendAtCreation = st().timeend; };
+    view.onMakeResults = [&] { timeendAtCreation = st().endTime; };
 
     std::map<CategoryId, int> expected;
     QSet<int> postponedOnce;
     int steps = 0;
     while (!session->finished() && ++steps < 500) {
-        const int i = st().vse;
-        const QuestionBlock& b = st().voprosi_block[i];
+        const int i = st().currentQuestion;
+        const QuestionBlock& b = st().questions[i];
         ASSERT_EQ(view.numberLabel, QString::number(i + 1));
         ASSERT_EQ(view.question, QStringList{b.question()});
         if (i % 7 == 3 && !postponedOnce.contains(i)) {
             postponedOnce.insert(i);
-            session->btnPrevClick();
+            session->postpone();
         } else {
             // Pick an answer by a rule of our own; the bank says "верно" on the right one.
             const int k = 1 + (i * 5) % b.answerCount();
@@ -357,27 +363,27 @@ TEST_F(ExamCore, WholeTestScoresEachSubjectByTheMarkersOfTheChosenAnswers)
             if (text.startsWith("верно"))
                 ++expected[categoryOfLine(b.tagLine())->id];
             answerWith(text);
-            EXPECT_EQ(st().Result_block[i], text);
-            EXPECT_EQ(st().result[i], text.startsWith("верно") ? 1 : 0);
+            EXPECT_EQ(st().answers[i].text, text);
+            EXPECT_EQ(int(st().answers[i].right()), text.startsWith("верно") ? 1 : 0);
         }
         expectInvariants();
-        EXPECT_EQ(view.prevEnabled, st().podschetotvetov < 69);
+        EXPECT_EQ(view.prevEnabled, st().answeredCount < 69);
     }
     ASSERT_TRUE(session->finished());
 
     for (const Category& c : categories())
-        EXPECT_EQ(st().resultOf(c.id), expected[c.id]) << c.key.toStdString();
-    EXPECT_EQ(st().podschetotvetov, 70);
+        EXPECT_EQ(st().rightCount(c.id), expected[c.id]) << c.key.toStdString();
+    EXPECT_EQ(st().answeredCount, 70);
     EXPECT_EQ(view.progressPos, view.progressMax);
-    EXPECT_EQ(view.steps, (QStringList{"stopTimer", "createResults", "hideTest", "showResults"}));
-    EXPECT_EQ(timeendAtCreation, "T2");
+    EXPECT_EQ(view.steps, (QStringList{"stopClock", "makeResults", "hideTest", "showResults"}));
+    EXPECT_EQ(timeendAtCreation, longTimeText(SteppingClock::reading(2), "kz"));
     EXPECT_TRUE(boxes.boxes.empty());
     // The last question stays current; buttons after the end change nothing.
-    const int last = st().vse;
-    session->btnNextClick();
-    session->btnPrevClick();
-    EXPECT_EQ(st().vse, last);
-    EXPECT_EQ(st().podschetotvetov, 70);
+    const int last = st().currentQuestion;
+    session->answer();
+    session->postpone();
+    EXPECT_EQ(st().currentQuestion, last);
+    EXPECT_EQ(st().answeredCount, 70);
     EXPECT_EQ(view.steps.size(), 4);
 }
 
@@ -388,35 +394,35 @@ TEST_F(ExamCore, PostponingFollowsTheCyclicOrderAndRecordsNothing)
 
     // Select, then postpone: nothing recorded, selection cleared, answer button disabled.
     view.select(2);
-    session->RbClick(2);
+    session->choiceClicked(2);
     EXPECT_TRUE(view.nextEnabled);
-    session->btnPrevClick();
-    EXPECT_EQ(st().vse, 1);
+    session->postpone();
+    EXPECT_EQ(st().currentQuestion, 1);
     EXPECT_FALSE(view.nextEnabled);
     EXPECT_EQ(std::count(view.selected.begin(), view.selected.end(), true), 0);
-    EXPECT_EQ(st().otvechenie[0], 0);
-    EXPECT_EQ(st().result[0], 0);
-    EXPECT_TRUE(st().Result_block[0].isEmpty());
-    EXPECT_EQ(st().podschetotvetov, 0);
+    EXPECT_EQ(st().answers[0].answered, false);
+    EXPECT_EQ(int(st().answers[0].right()), 0);
+    EXPECT_TRUE(st().answers[0].text.isEmpty());
+    EXPECT_EQ(st().answeredCount, 0);
     EXPECT_EQ(view.progressPos, 0);
 
     // Questions 5 and 6 answered: postponing question 4 shows question 7.
     postponeTo(4);
-    answerWith(st().voprosi_block[4].answerText(1));
-    answerWith(st().voprosi_block[5].answerText(1));
-    EXPECT_EQ(st().vse, 6);
+    answerWith(st().questions[4].answerText(1));
+    answerWith(st().questions[5].answerText(1));
+    EXPECT_EQ(st().currentQuestion, 6);
     postponeTo(3);
-    session->btnPrevClick();
-    EXPECT_EQ(st().vse, 6);
+    session->postpone();
+    EXPECT_EQ(st().currentQuestion, 6);
     EXPECT_EQ(view.numberLabel, "7");
-    EXPECT_EQ(view.question, QStringList{st().voprosi_block[6].question()});
+    EXPECT_EQ(view.question, QStringList{st().questions[6].question()});
 
     // The last index moves on to the first open question from index 0.
     postponeTo(0);
-    answerWith(st().voprosi_block[0].answerText(1));
+    answerWith(st().questions[0].answerText(1));
     postponeTo(69);
-    session->btnPrevClick();
-    EXPECT_EQ(st().vse, 1);
+    session->postpone();
+    EXPECT_EQ(st().currentQuestion, 1);
     expectInvariants();
 }
 
@@ -428,10 +434,9 @@ TEST_F(ExamCore, AnswerLinesDecideByTextInSlotOrder)
         showBlock(block);
         view.select(choice);
         EXPECT_EQ(view.choiceCaption(choice), text);
-        session->DoRadioBtn();
-        const std::pair<int, QString> got{st().result[st().vse], st().Result_block[st().vse]};
-        st().result[st().vse] = 0;
-        st().Result_block[st().vse].clear();
+        session->recordAnswer();
+        const std::pair<int, QString> got{int(st().answers[st().currentQuestion].right()), st().answers[st().currentQuestion].text};
+        session->edit().answers[st().currentQuestion] = GivenAnswer();
         return got;
     };
 
@@ -440,7 +445,6 @@ TEST_F(ExamCore, AnswerLinesDecideByTextInSlotOrder)
     EXPECT_EQ(view.shownChoices(), (std::vector<int>{2, 3}));
     EXPECT_EQ(view.caption[2], "да");
     EXPECT_EQ(view.caption[3], "нет");
-    EXPECT_EQ(st().schetvarotvetov, 2);
     showBlock({"[konst]", "Q", "-1", "-2", "-3", "-4", "+5", "\\/"});
     EXPECT_EQ(view.shownChoices(), (std::vector<int>{2, 3, 4, 5, 6}));
     showBlock({"[konst]", "Q", "\\/"});
@@ -457,16 +461,16 @@ TEST_F(ExamCore, AnswerLinesDecideByTextInSlotOrder)
     // A right answer on a question without a tag scores the question but no subject.
     showBlock({"no tag here", "Q", "-x", "+y", "\\/"});
     answerWith("y");
-    EXPECT_EQ(st().result[0], 1);
+    EXPECT_EQ(int(st().answers[0].right()), 1);
     for (const Category& c : categories())
-        EXPECT_EQ(st().resultOf(c.id), 0);
+        EXPECT_EQ(st().rightCount(c.id), 0);
 
     // No choice selected: answered, wrong, empty answer text.
-    const int i = st().vse;
-    session->btnNextClick();
-    EXPECT_EQ(st().otvechenie[i], 1);
-    EXPECT_EQ(st().result[i], 0);
-    EXPECT_TRUE(st().Result_block[i].isEmpty());
+    const int i = st().currentQuestion;
+    session->answer();
+    EXPECT_EQ(st().answers[i].answered, true);
+    EXPECT_EQ(int(st().answers[i].right()), 0);
+    EXPECT_TRUE(st().answers[i].text.isEmpty());
     expectInvariants();
 }
 
@@ -480,8 +484,8 @@ TEST_F(ExamCore, MissingSubjectKeyKeepsThePreviousCaption)
     EXPECT_EQ(view.answersCaptionText, "Варианты ответов:") << "no str[konst]: the design caption stays";
     postponeTo(29);
     EXPECT_EQ(view.answersCaptionText, "Правоохранительная служба");
-    session->btnPrevClick();
-    EXPECT_EQ(st().vse, 30);
+    session->postpone();
+    EXPECT_EQ(st().currentQuestion, 30);
     EXPECT_EQ(view.answersCaptionText, "Правоохранительная служба");
     postponeTo(40);
     EXPECT_EQ(view.answersCaptionText, "Коррупция");
@@ -492,14 +496,14 @@ TEST_F(ExamCore, LastTwoOpenQuestionsDisablePostponeForGood)
     writeStandardBanks();
     compose();
     for (int i = 0; i < 68; ++i)
-        answerWith(st().voprosi_block[st().vse].answerText(1));
-    EXPECT_EQ(st().vse, 68);
+        answerWith(st().questions[st().currentQuestion].answerText(1));
+    EXPECT_EQ(st().currentQuestion, 68);
     EXPECT_TRUE(view.prevEnabled);
-    answerWith(st().voprosi_block[68].answerText(1));
+    answerWith(st().questions[68].answerText(1));
     EXPECT_FALSE(view.prevEnabled);
-    EXPECT_EQ(st().vse, 69);
+    EXPECT_EQ(st().currentQuestion, 69);
     EXPECT_FALSE(session->finished());
-    EXPECT_EQ(session->FindOtvechenie(), 69) << "the only open question is found last";
+    EXPECT_EQ(session->nextOpenQuestion(), 69) << "the only open question is found last";
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -535,12 +539,12 @@ TEST_F(ExamCore, ClockWarnsOnceAndEndsTheTestAfter4200Ticks)
             view.texts->set("kz", "testendtitle", "Заголовок");
         newSession(random);
         compose();
-        answerWith(st().voprosi_block[0].answerText(1));
+        answerWith(st().questions[0].answerText(1));
 
-        session->Timer1Timer();
+        session->tick();
         EXPECT_EQ(view.timeLabel, "1:9:59");
         for (int t = 2; t <= 3900; ++t)
-            session->Timer1Timer();
+            session->tick();
         EXPECT_EQ(view.timeLabel, "0:5:0");
         ASSERT_EQ(boxes.boxes.size(), 1u);
         EXPECT_EQ(boxes.boxes[0].caption, c.warnCaption);
@@ -548,20 +552,20 @@ TEST_F(ExamCore, ClockWarnsOnceAndEndsTheTestAfter4200Ticks)
         EXPECT_TRUE(view.steps.isEmpty());
 
         for (int t = 3901; t <= 4200; ++t)
-            session->Timer1Timer();
+            session->tick();
         EXPECT_EQ(view.timeLabel, "0:0:0");
         ASSERT_EQ(boxes.boxes.size(), 2u);
         EXPECT_EQ(boxes.boxes[1].caption, c.endCaption);
         EXPECT_EQ(boxes.boxes[1].text, "Ваше время закончилось");
-        EXPECT_EQ(view.steps, (QStringList{"stopTimer", "hideTest", "createResults", "showResults"}));
+        EXPECT_EQ(view.steps, (QStringList{"stopClock", "hideTest", "makeResults", "showResults"}));
         EXPECT_TRUE(session->finished());
-        EXPECT_FALSE(st().timeend.isEmpty());
-        EXPECT_EQ(st().podschetotvetov, 1);
-        EXPECT_EQ(st().otvechenie[1], 0);
-        EXPECT_TRUE(st().Result_block[1].isEmpty());
+        EXPECT_FALSE(st().endTime.isEmpty());
+        EXPECT_EQ(st().answeredCount, 1);
+        EXPECT_EQ(st().answers[1].answered, false);
+        EXPECT_TRUE(st().answers[1].text.isEmpty());
 
         // Ticks already on their way count on below zero and end nothing a second time.
-        session->Timer1Timer();
+        session->tick();
         EXPECT_EQ(view.timeLabel, "-1:59:59");
         EXPECT_EQ(boxes.boxes.size(), 2u);
         EXPECT_EQ(view.steps.size(), 4);
@@ -576,25 +580,25 @@ TEST_F(ExamCore, TimeRunsOutWhileTheWarningIsOpen)
     boxes.whileOpen = [&](size_t index) {
         if (index == 0) {
             for (int t = 0; t < 300; ++t) // the examinee leaves the warning open
-                session->Timer1Timer();
+                session->tick();
         } else if (index == 1) {
-            session->Timer1Timer(); // ticks go on while the time-up box is open
-            session->Timer1Timer();
+            session->tick(); // ticks go on while the time-up box is open
+            session->tick();
             stepsWhileEndBoxOpen = view.steps;
-            EXPECT_EQ((std::array{st().Hours, st().Minutes, st().Seconds}), (std::array{-1, 59, 58}));
+            EXPECT_EQ((std::array{st().clock.hours, st().clock.minutes, st().clock.seconds}), (std::array{-1, 59, 58}));
         }
     };
     for (int t = 1; t <= 3900; ++t)
-        session->Timer1Timer();
+        session->tick();
 
     ASSERT_EQ(boxes.boxes.size(), 2u);
     EXPECT_EQ(boxes.boxes[0].text, "Осталось 5 минут!!!");
     EXPECT_EQ(boxes.boxes[1].text, "Ваше время закончилось");
     EXPECT_TRUE(stepsWhileEndBoxOpen.isEmpty()) << "the clock stops only after OK";
-    EXPECT_EQ(view.steps, (QStringList{"stopTimer", "hideTest", "createResults", "showResults"}));
+    EXPECT_EQ(view.steps, (QStringList{"stopClock", "hideTest", "makeResults", "showResults"}));
     EXPECT_EQ(view.timeLabel, "-1:59:58");
     for (int t = 0; t < 5000; ++t)
-        session->Timer1Timer();
+        session->tick();
     EXPECT_EQ(boxes.boxes.size(), 2u);
     EXPECT_EQ(view.steps.size(), 4);
 }
@@ -605,7 +609,7 @@ TEST_F(ExamCore, ClockActsOnlyWhileTheTestIsShown)
     compose();
     view.shown = false;
     for (int t = 0; t < 4300; ++t)
-        session->Timer1Timer();
+        session->tick();
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_TRUE(view.steps.isEmpty());
     EXPECT_FALSE(session->finished());
@@ -615,14 +619,14 @@ TEST_F(ExamCore, ExitButtonEndsTheTestOnceAndAFailingResultsScreenIsStillShown)
 {
     writeStandardBanks();
     compose();
-    view.onCreateResults = [] { throw Failure("Ошибка печати"); };
-    session->BitBtn1Click();
-    EXPECT_EQ(view.steps, (QStringList{"stopTimer", "hideTest", "createResults", "showResults"}));
+    view.onMakeResults = [] { throw Failure("Ошибка печати"); };
+    session->exitNow();
+    EXPECT_EQ(view.steps, (QStringList{"stopClock", "hideTest", "makeResults", "showResults"}));
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].kind, "error");
     EXPECT_EQ(boxes.boxes[0].text, "Ошибка печати");
-    EXPECT_FALSE(st().timeend.isEmpty());
-    session->BitBtn1Click();
+    EXPECT_FALSE(st().endTime.isEmpty());
+    session->exitNow();
     EXPECT_EQ(view.steps.size(), 4);
 }
 

@@ -3,6 +3,7 @@
 // Stand-ins for the test screen, the message boxes, the generator and the language file, for
 // driving the examination core without widgets. Free of GoogleTest so the benchmarks use them too.
 
+#include "core/clock.h"
 #include "core/messageboxes.h"
 #include "core/randomsource.h"
 #include "core/testview.h"
@@ -49,7 +50,7 @@ class FakeTestView : public TestView
 {
 public:
     std::shared_ptr<MapTextSource> texts = std::make_shared<MapTextSource>();
-    QStringList langCodes; // every ChangeLang call
+    QStringList langCodes; // every applyLanguage call
 
     QStringList question;
     std::array<QString, 7> caption{};
@@ -65,10 +66,10 @@ public:
     bool prevEnabled = true;
     bool timerRunning = true;
     bool shown = true;
-    QStringList steps;                     // "stopTimer", "createResults", "hideTest", "showResults"
-    std::function<void()> onCreateResults; // runs inside createResults
+    QStringList steps;                   // "stopClock", "makeResults", "hideTest", "showResults"
+    std::function<void()> onMakeResults; // runs inside makeResults
 
-    std::shared_ptr<const TextSource> ChangeLang(const QString& code) override
+    std::shared_ptr<const TextSource> applyLanguage(const QString& code) override
     {
         langCodes << code;
         return texts;
@@ -84,27 +85,26 @@ public:
     void setAnswersCaption(const QString& text) override { answersCaptionText = text; }
     void setNumberLabel(const QString& text) override { numberLabel = text; }
     void setTimeLabel(const QString& text) override { timeLabel = text; }
-    void setExamineeLabels(const QString& serName, const QString& name, const QString& lastName,
-                           const QString& zvanie, const QString& dolzhnost) override
+    void showExaminee(const Examinee& e) override
     {
-        examinee = QStringList{serName, name, lastName, zvanie, dolzhnost};
+        examinee = QStringList{e.surname, e.name, e.patronymic, e.rankText, e.position};
     }
     void setProgressMaximum(int maximum) override { progressMax = maximum; }
     int progressPosition() const override { return progressPos; }
     void setProgressPosition(int position) override { progressPos = std::min(position, progressMax); }
     void setNextEnabled(bool enabled) override { nextEnabled = enabled; }
     void setPrevEnabled(bool enabled) override { prevEnabled = enabled; }
-    void stopTimer() override
+    void stopClock() override
     {
         timerRunning = false;
-        steps << QStringLiteral("stopTimer");
+        steps << QStringLiteral("stopClock");
     }
     bool isTestShown() const override { return shown; }
-    void createResults() override
+    void makeResults() override
     {
-        steps << QStringLiteral("createResults");
-        if (onCreateResults)
-            onCreateResults();
+        steps << QStringLiteral("makeResults");
+        if (onMakeResults)
+            onMakeResults();
     }
     void hideTest() override
     {
@@ -142,6 +142,19 @@ public:
 
 // Records every box. While a box is "open", whileOpen (when set) runs with the box's index in
 // `boxes`, as the real event loop delivers clock ticks during a modal box.
+// A clock whose time of day moves on by one second at every reading, from 10:00:00; its date is
+// 16 December 2026.
+class SteppingClock : public Clock
+{
+public:
+    QTime timeOfDay() const override { return QTime(10, 0, 0).addSecs(++readings); }
+    QDate today() const override { return QDate(2026, 12, 16); }
+    // The time of day of a reading, counted from 1.
+    static QTime reading(int n) { return QTime(10, 0, 0).addSecs(n); }
+
+    mutable int readings = 0;
+};
+
 class FakeBoxes : public MessageBoxes
 {
 public:

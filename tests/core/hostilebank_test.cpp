@@ -186,23 +186,23 @@ protected:
     FakeTestView view;
     FakeBoxes boxes;
     FixedRandom random{4242};
-    ExamSession session{view, boxes, random};
+    SteppingClock clock;
+    ExamSession session{view, boxes, random, clock};
 
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
         for (const Category& c : categories())
             ASSERT_TRUE(writeBank(folder, "kz", c.key, bankLines(subjectQuestions(c.tag, c.key, c.count))));
-        session.timeText = [] { return QStringLiteral("12:00:00"); };
     }
 
-    void compose() { session.FormCreate(Registration{}, folder); }
+    void compose() { session.compose(Registration{}, folder); }
 
     // The questions placed in the test, in test order.
     QStringList placedQuestions() const
     {
         QStringList out;
-        for (const QuestionBlock& block : session.state().voprosi_block)
+        for (const QuestionBlock& block : session.record().questions)
             out << block.question();
         return out;
     }
@@ -244,7 +244,7 @@ TEST_F(HostileBankComposition, BanksThatCannotMakeATestStopItWithTheirMessage)
         const Category& c = cat(row.id);
         ASSERT_TRUE(writeBank(folder, "kz", c.key, bankLines(row.bank)));
         ExamSession failing(view, boxes, random);
-        EXPECT_EQ(failureOf([&] { failing.FormCreate(Registration{}, folder); }), row.message);
+        EXPECT_EQ(failureOf([&] { failing.compose(Registration{}, folder); }), row.message);
         ASSERT_TRUE(writeBank(folder, "kz", c.key, bankLines(subjectQuestions(c.tag, c.key, c.count))));
     }
     // Mended banks make a test in the same program.
@@ -261,19 +261,18 @@ TEST_F(HostileBankComposition, QuestionsWithoutAnswersCanOnlyBePutOffAndTheClock
     ASSERT_TRUE(writeBank(folder, "kz", "logic", bankLines(bank)));
     compose();
 
-    const int firstLogic = session.state().N() - 10;
-    session.state().vse = firstLogic;
-    session.RadioBtn();
+    const int firstLogic = session.record().questionTotal() - 10;
+    while (session.record().currentQuestion < firstLogic)
+        session.postpone();
     EXPECT_TRUE(view.shownChoices().empty());
-    EXPECT_EQ(session.state().schetvarotvetov, 0);
     EXPECT_FALSE(view.nextEnabled); // no choice to click, so no answer
-    session.btnPrevClick();
-    EXPECT_EQ(session.state().vse, firstLogic + 1);
+    session.postpone();
+    EXPECT_EQ(session.record().currentQuestion, firstLogic + 1);
 
     for (int tick = 0; tick < 70 * 60 && !session.finished(); ++tick)
-        session.Timer1Timer();
+        session.tick();
     EXPECT_TRUE(session.finished());
-    EXPECT_EQ(view.steps, (QStringList{"stopTimer", "hideTest", "createResults", "showResults"}));
+    EXPECT_EQ(view.steps, (QStringList{"stopClock", "hideTest", "makeResults", "showResults"}));
 }
 
 // The big rows: the load must hold at most a few copies of the file. Figures are checked only

@@ -31,8 +31,8 @@ TEST(Verdicts, PassMarkBoundariesByRank)
         SCOPED_TRACE(::testing::Message() << "rank " << c.rank << ", " << c.correct << " of " << c.count);
         EXPECT_EQ(passMark(c.rank), c.rank <= 4 ? 50 : 70);
         Grader g(none, "kz", c.rank);
-        EXPECT_EQ(g.SchetResult(c.count, c.correct), c.passed ? "пройден" : "не пройден");
-        EXPECT_EQ(g.yesno, c.passed);
+        EXPECT_EQ(g.verdict(c.count, c.correct), c.passed ? "пройден" : "не пройден");
+        EXPECT_EQ(g.passed, c.passed);
         EXPECT_EQ(g.overallText(), c.passed ? "пройден" : "не пройден");
     }
 }
@@ -45,20 +45,20 @@ TEST(Verdicts, OverallFlagFallsOnceAndBlankSubjectsLeaveIt)
     texts.set("ru", "yes", "сдал");
 
     Grader g(texts, "kz", 5);
-    EXPECT_EQ(g.SchetResult(0, 0), " ");
-    EXPECT_TRUE(g.yesno);
-    EXPECT_EQ(g.SchetResult(10, 7), "өтті");
+    EXPECT_EQ(g.verdict(0, 0), " ");
+    EXPECT_TRUE(g.passed);
+    EXPECT_EQ(g.verdict(10, 7), "өтті");
     EXPECT_EQ(g.overallText(), "өтті");
-    EXPECT_EQ(g.SchetResult(10, 6), "өтпеді");
-    EXPECT_FALSE(g.yesno);
-    EXPECT_EQ(g.SchetResult(0, 0), " ");
-    EXPECT_EQ(g.SchetResult(20, 20), "өтті");
-    EXPECT_FALSE(g.yesno) << "nothing sets the flag back";
+    EXPECT_EQ(g.verdict(10, 6), "өтпеді");
+    EXPECT_FALSE(g.passed);
+    EXPECT_EQ(g.verdict(0, 0), " ");
+    EXPECT_EQ(g.verdict(20, 20), "өтті");
+    EXPECT_FALSE(g.passed) << "nothing sets the flag back";
     EXPECT_EQ(g.overallText(), "өтпеді");
 
     // An empty value is an empty verdict; the decision follows the pass test alone.
     texts.set("ru", "no", "");
     Grader r(texts, "ru", -1);
-    EXPECT_EQ(r.SchetResult(10, 4), "");
-    EXPECT_FALSE(r.yesno);
+    EXPECT_EQ(r.verdict(10, 4), "");
+    EXPECT_FALSE(r.passed);
 }

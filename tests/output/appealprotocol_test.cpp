@@ -1,5 +1,4 @@
 #include "outputfakes.h"
-#include "qtprint.h"
 
 #include "core/failure.h"
 #include "output/appealprotocol.h"
@@ -26,26 +25,31 @@ QuestionBlock block(std::initializer_list<const char*> lines)
 
 // A short Kazakh test: two konst questions, one pravoohr left unanswered, one ovd whose question
 // names two tags, one logic whose block has no terminator; korrup and kodeks have none.
-ExamState shortTest()
+ExamRecord shortTest()
 {
-    ExamState s;
-    s.str_lang = QStringLiteral("kz");
-    s.konst = 2;
-    s.pravoohr = 1;
-    s.ovd = 1;
-    s.logic = 1;
-    s.result_konst = 1;
-    s.result_ovd = 1;
-    s.timebegin = QStringLiteral("10:00:00");
+    ExamRecord s;
+    s.language = QStringLiteral("kz");
+    s.questionCount(CategoryId::konst) = 2;
+    s.questionCount(CategoryId::pravoohr) = 1;
+    s.questionCount(CategoryId::ovd) = 1;
+    s.questionCount(CategoryId::logic) = 1;
+    s.rightCount(CategoryId::konst) = 1;
+    s.rightCount(CategoryId::ovd) = 1;
+    s.examinee = Examinee::fromEntries(u"ӘБІЛҚАЙЫРОВ", u"ҮМІТ", u"ҒАЛЫМҰЛЫ", u"ИНСПЕКТОР", "МАЙОР", 11);
+    s.date = QDate(2026, 3, 7);
+    s.startTime = QStringLiteral("10:00:00");
     s.allocate();
-    s.voprosi_block[0] = block({"[konst] 1", "Қазақстанның астанасы?", "+Астана", "-Алматы", "\\/"});
-    s.voprosi_block[1] =
+    s.questions[0] = block({"[konst] 1", "Қазақстанның астанасы?", "+Астана", "-Алматы", "\\/"});
+    s.questions[1] =
         block({"[konst]", "Сұрақ, жауабында тег бар", "-Жауап [ovd] ішінде", "+Дұрыс", "\\/"});
-    s.voprosi_block[2] = block({"[pravoohr]", "Сұрақ?", "+Иә", "-Жоқ", "-Білмеймін", "\\/"});
-    s.voprosi_block[3] = block({"[ovd]", "Line with [korrup] and [ovd]", "+Иә", "\\/"});
-    s.voprosi_block[4] = block({"[logic]", "Логикалық сұрақ", "+1", "-2", "-3", "-4", "-5", "-6"});
-    s.Result_block = {"Астана", "Жауап [ovd] ішінде", "", "Иә", "2"};
-    s.result = {1, 0, 0, 1, 0};
+    s.questions[2] = block({"[pravoohr]", "Сұрақ?", "+Иә", "-Жоқ", "-Білмеймін", "\\/"});
+    s.questions[3] = block({"[ovd]", "Line with [korrup] and [ovd]", "+Иә", "\\/"});
+    s.questions[4] = block({"[logic]", "Логикалық сұрақ", "+1", "-2", "-3", "-4", "-5", "-6"});
+    s.answers = {{true, 1, "Астана", QLatin1Char('+')},
+                 {true, 1, "Жауап [ovd] ішінде", QLatin1Char('-')},
+                 {},
+                 {true, 1, "Иә", QLatin1Char('+')},
+                 {true, 2, "2", QLatin1Char('-')}};
     return s;
 }
 
@@ -81,7 +85,7 @@ protected:
 
     QStringList lines() const
     {
-        return protocolLines(shortTest(), "ӘБІЛҚАЙЫРОВ", "ҮМІТ", "ҒАЛЫМҰЛЫ", shortTestTexts(), "07.03.2026");
+        return protocolLines(shortTest(), shortTestTexts());
     }
 
     QTemporaryDir dir;
@@ -100,12 +104,14 @@ TEST_F(AppealProtocol, FileMatchesTheFixtureByteForByteInEachCodePage)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.codePage);
         setAnsiCodePageOverride(QString::fromLatin1(c.codePage));
-        const QString path = writeAppealProtocol(lines(), outputDir(), "ӘБІЛҚАЙЫРОВ", "ҮМІТ", "ҒАЛЫМҰЛЫ");
+        const QString path = writeAppealProtocol(lines(), outputDir(), shortTest().examinee);
         EXPECT_EQ(path,
                   QDir::toNativeSeparators(outputDir() + "appel/" +
                                            examineeFileName("ӘБІЛҚАЙЫРОВ", "ҮМІТ", "ҒАЛЫМҰЛЫ", ".txt")));
         const QByteArray written = readAll(path);
-        const QByteArray expected = fixture(c.fixture);
+        // The fixture's date line holds 07.03.2026; the file holds the date in the form of the day.
+        QByteArray expected = fixture(c.fixture);
+        expected.replace("\r\n07.03.2026\r\n", "\r\n" + toAnsi(shortDateText(QDate(2026, 3, 7), "kz")) + "\r\n");
         EXPECT_EQ(written, expected);
         // Shown line by line when they differ.
         if (written != expected) {
@@ -125,7 +131,7 @@ TEST_F(AppealProtocol, EmptyValuesAreEmptyLinesOnlyTheSeparatorsHoldOneBlank)
 
     setAnsiCodePageOverride("UTF-8");
     const QList<QByteArray> written =
-        readAll(writeAppealProtocol(l, outputDir(), "ӘБІЛҚАЙЫРОВ", "ҮМІТ", "ҒАЛЫМҰЛЫ")).split('\n');
+        readAll(writeAppealProtocol(l, outputDir(), shortTest().examinee)).split('\n');
     EXPECT_EQ(written[2], "\r");
     EXPECT_EQ(written[23], "\r");
     EXPECT_EQ(written[4], " \r"); // the blank after the header
@@ -133,10 +139,10 @@ TEST_F(AppealProtocol, EmptyValuesAreEmptyLinesOnlyTheSeparatorsHoldOneBlank)
 
 TEST_F(AppealProtocol, ShortStateArraysGiveEmptyGroupsNotACrash)
 {
-    ExamState s;
-    s.str_lang = "ru";
-    s.kodeks = 2; // no blocks, answers or scores behind the count
-    const QStringList l = protocolLines(s, "A", "B", "C", MapTextSource(), "d");
+    ExamRecord s;
+    s.language = "ru";
+    s.questionCount(CategoryId::kodeks) = 2; // no blocks, answers or scores behind the count
+    const QStringList l = protocolLines(s, MapTextSource());
     const QStringList group = {" ", "Тестируемый ответил: ", "Балл за ответ: 0", QString(55, '-'), " "};
     EXPECT_EQ(l.mid(5, 5), group);
     EXPECT_EQ(l.mid(10, 5), group);
@@ -147,8 +153,8 @@ TEST_F(AppealProtocol, ShortStateArraysGiveEmptyGroupsNotACrash)
 TEST_F(AppealProtocol, SecondProtocolOfTheSameNameReplacesTheFirstWhole)
 {
     setAnsiCodePageOverride("UTF-8");
-    const QString path = writeAppealProtocol(lines(), outputDir(), "ӘБІЛҚАЙЫРОВ", "ҮМІТ", "ҒАЛЫМҰЛЫ");
-    writeAppealProtocol({"short"}, outputDir(), "ӘБІЛҚАЙЫРОВ", "ҮМІТ", "ҒАЛЫМҰЛЫ");
+    const QString path = writeAppealProtocol(lines(), outputDir(), shortTest().examinee);
+    writeAppealProtocol({"short"}, outputDir(), shortTest().examinee);
     EXPECT_EQ(readAll(path), "short\r\n");
 }
 
@@ -159,7 +165,7 @@ TEST_F(AppealProtocol, FailedWriteThrowsAClearMessageAndLeavesNothingBehind)
     const QString path = outputDir() + "appel/" + name;
     const auto expectFailure = [&]() {
         try {
-            writeAppealProtocol(lines(), outputDir(), "ӘБІЛҚАЙЫРОВ", "ҮМІТ", "ҒАЛЫМҰЛЫ");
+            writeAppealProtocol(lines(), outputDir(), shortTest().examinee);
             ADD_FAILURE() << "no Failure thrown";
         } catch (const Failure& e) {
             EXPECT_TRUE(e.message().startsWith("Не удалось записать протокол апелляции " + path + ": "))

@@ -145,9 +145,11 @@ protected:
 
     QString writeProtocol(int version)
     {
-        return writeAppealProtocol(protocolVersion(version), install.outputDir(),
-                                   QStringLiteral("ӘБІЛҚАЙЫРОВ"), QStringLiteral("ҮМІТ"),
-                                   QStringLiteral("ҒАЛЫМҰЛЫ"));
+        Examinee examinee;
+        examinee.surname = QStringLiteral("ӘБІЛҚАЙЫРОВ");
+        examinee.name = QStringLiteral("ҮМІТ");
+        examinee.patronymic = QStringLiteral("ҒАЛЫМҰЛЫ");
+        return writeAppealProtocol(protocolVersion(version), install.outputDir(), examinee);
     }
 
     // The writer: from the version after `first` on, alternately writes both files in the other

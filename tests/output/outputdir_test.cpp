@@ -1,6 +1,5 @@
 #include "output/outputdir.h"
 #include "platform/paths.h"
-#include "qtprint.h"
 
 #include <QDir>
 #include <QFile>

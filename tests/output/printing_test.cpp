@@ -1,6 +1,5 @@
 #include "privatecupsd.h"
 #include "outputfakes.h"
-#include "qtprint.h"
 #include "sheetfixture.h"
 
 #include "output/appealprotocol.h"
@@ -31,11 +30,11 @@ EndOfTest finishTest(const ScratchInstall& install)
     const std::unique_ptr<Printer> printer = makeSystemPrinter();
     EndOfTest out;
     out.sheet = produceResultSheet(sampleSheetData(), install.programFolder(), "kz", file, *printer);
-    ExamState state;
-    state.str_lang = "kz";
-    out.protocolPath =
-        writeAppealProtocol(protocolLines(state, "ӘБІЛҚАЙЫРОВ", "ҮМІТ", "ҒАЛЫМҰЛЫ", file, "07.03.2026"),
-                            OutputDir(file), "ӘБІЛҚАЙЫРОВ", "ҮМІТ", "ҒАЛЫМҰЛЫ");
+    ExamRecord record;
+    record.language = "kz";
+    record.examinee = Examinee::fromEntries(u"ӘБІЛҚАЙЫРОВ", u"ҮМІТ", u"ҒАЛЫМҰЛЫ", u"ИНСПЕКТОР", "МАЙОР", 11);
+    record.date = QDate(2026, 3, 7);
+    out.protocolPath = writeAppealProtocol(protocolLines(record, file), OutputDir(file), record.examinee);
     return out;
 }
 

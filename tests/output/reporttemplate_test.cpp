@@ -1,5 +1,4 @@
 #include "output/reporttemplate.h"
-#include "qtprint.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,3 @@
-#include "qtprint.h"
 #include "sheetfixture.h"
 
 #include "output/reportvariables.h"

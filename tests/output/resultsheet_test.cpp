@@ -1,6 +1,5 @@
 #include "outputfakes.h"
-#include "pdftools.h"
-#include "qtprint.h"
+#include "support/pdftools.h"
 #include "sheetfixture.h"
 
 #include "output/reportlayout.h"

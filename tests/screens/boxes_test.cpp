@@ -1,8 +1,7 @@
 #include "screensfixture.h"
 
-#include "screens/screenreferences.h"
-#include "screens/tfrmsecond.h"
-#include "screens/tfrmtest.h"
+#include "screens/registrationscreen.h"
+#include "screens/testscreen.h"
 #include "screens/widgetmessageboxes.h"
 
 #include <QApplication>
@@ -89,19 +88,16 @@ TEST_F(RealBoxes, TheExamClockTicksOnWhileTheWarningBoxIsOpen)
     WidgetMessageBoxes realBoxes;
     ScreenEnvironment env = environment();
     env.boxes = &realBoxes;
-    m_registration = std::make_unique<TfrmSecond>(env);
-    m_registration->FormCreate();
-    m_registration->show();
+    m_program = std::make_unique<Program>(env);
+    m_program->start();
     fillIn("иванов", "иван", "иванович", 0, "инспектор");
     pressStart();
-    TfrmTest* test = frmTest;
+    TestScreen* test = testScreen();
     ASSERT_NE(test, nullptr);
 
     auto* clock = child<QLabel>(test, "lblTime");
     auto* timer = test->findChild<QTimer*>("Timer1");
-    test->session().state().Hours = 0;
-    test->session().state().Minutes = 5;
-    test->session().state().Seconds = 2;
+    test->session().setClock({0, 5, 2});
     // Ticks come fast here; the warning opens at 0:5:0 and waits for OK. The box is answered only
     // once later ticks have moved the clock on, and the clock is stopped before OK.
     timer->setInterval(1);

@@ -1,10 +1,9 @@
 #include "screensfixture.h"
 
 #include "screens/backgroundimage.h"
-#include "screens/screenreferences.h"
-#include "screens/tfrmlast.h"
-#include "screens/tfrmsecond.h"
-#include "screens/tfrmtest.h"
+#include "screens/resultsscreen.h"
+#include "screens/registrationscreen.h"
+#include "screens/testscreen.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -87,7 +86,7 @@ TEST_F(ScreenFlow, ResultsScreenShowsVerdictsWritesOutputsAndReturnsToAnEmptiedR
     pressStart();
     answerAll(rightUpTo({{"konst", 7}, {"pravoohr", 13}, {"korrup", 0}, {"logic", 0}}));
 
-    TfrmLast* last = frmLast;
+    ResultsScreen* last = resultsScreen();
     ASSERT_NE(last, nullptr);
     EXPECT_TRUE(last->isVisible());
     EXPECT_EQ(last->size(), QSize(545, 489));
@@ -121,7 +120,7 @@ TEST_F(ScreenFlow, ResultsScreenShowsVerdictsWritesOutputsAndReturnsToAnEmptiedR
     }
     // No "str[logic]" in the Kazakh section: the design text stays; logic has no verdict.
     EXPECT_EQ(child<QLabel>(last, "lblLogic")->text(), "lblLogic");
-    EXPECT_FALSE(last->yesno());
+    EXPECT_FALSE(last->passed());
     EXPECT_TRUE(m_boxes.shown.isEmpty());
 
     // The sheet, its two copies and the protocol.
@@ -145,11 +144,11 @@ TEST_F(ScreenFlow, ResultsScreenShowsVerdictsWritesOutputsAndReturnsToAnEmptiedR
     EXPECT_EQ(child<QComboBox>(&registration(), "cbbZvanie")->currentIndex(), -1);
     EXPECT_FALSE(child(&registration(), "btnStart")->isEnabled());
     EXPECT_TRUE(child<QRadioButton>(&registration(), "kz")->isChecked());
-    EXPECT_EQ(frmLast, nullptr);
-    EXPECT_EQ(frmTest, nullptr);
+    EXPECT_EQ(resultsScreen(), nullptr);
+    EXPECT_EQ(testScreen(), nullptr);
     flushReleases();
-    EXPECT_EQ(screensOf("kevo::TfrmLast"), 0);
-    EXPECT_EQ(screensOf("kevo::TfrmTest"), 0);
+    EXPECT_EQ(screensOf("kevo::ResultsScreen"), 0);
+    EXPECT_EQ(screensOf("kevo::TestScreen"), 0);
 
     // The same name is refused from now on.
     fillIn("иванов", "иван", "иванович", 1, "инспектор");
@@ -163,12 +162,12 @@ TEST_F(ScreenFlow, TwoExamineesInARowGetFreshScreensAndClocks)
     makeRegistration();
     fillIn("иванов", "иван", "иванович", 0, "инспектор");
     pressStart();
-    QPointer<TfrmTest> first = frmTest;
-    first->Timer1Timer();
+    QPointer<TestScreen> first = testScreen();
+    first->tick();
     answerAll([](const QString&, int) { return true; });
-    ASSERT_NE(frmLast, nullptr);
-    EXPECT_TRUE(frmLast->yesno());
-    QTest::mouseClick(child<QPushButton>(frmLast, "btnClose"), Qt::LeftButton);
+    ASSERT_NE(resultsScreen(), nullptr);
+    EXPECT_TRUE(resultsScreen()->passed());
+    QTest::mouseClick(child<QPushButton>(resultsScreen(), "btnClose"), Qt::LeftButton);
     flushReleases();
     EXPECT_TRUE(first.isNull());
 
@@ -176,20 +175,20 @@ TEST_F(ScreenFlow, TwoExamineesInARowGetFreshScreensAndClocks)
     QTest::mouseClick(child<QRadioButton>(&registration(), "ru"), Qt::LeftButton);
     fillIn("петров", "пётр", "петрович", 4, "водитель");
     pressStart();
-    TfrmTest* second = frmTest;
+    TestScreen* second = testScreen();
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(second->state().Hours, 1);
-    EXPECT_EQ(second->state().Minutes, 10);
-    EXPECT_EQ(second->state().Seconds, 0);
-    EXPECT_EQ(second->state().podschetotvetov, 0);
-    EXPECT_EQ(second->state().str_lang, "ru");
+    EXPECT_EQ(second->record().clock.hours, 1);
+    EXPECT_EQ(second->record().clock.minutes, 10);
+    EXPECT_EQ(second->record().clock.seconds, 0);
+    EXPECT_EQ(second->record().answeredCount, 0);
+    EXPECT_EQ(second->record().language, "ru");
     EXPECT_EQ(child<QLabel>(second, "lblTime")->text(), "00");
-    second->Timer1Timer();
+    second->tick();
     EXPECT_EQ(child<QLabel>(second, "lblTime")->text(), "1:9:59");
     EXPECT_EQ(child<QLabel>(second, "lblSerName")->text(), "ПЕТРОВ");
 
     answerAll(rightUpTo({{"konst", 5}, {"pravoohr", 9}}));
-    TfrmLast* last = frmLast;
+    ResultsScreen* last = resultsScreen();
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(child<QLabel>(last, "lblSerName")->text(), "ПЕТРОВ");
     EXPECT_EQ(child<QLabel>(last, "lblName")->text(), "ПЁТР");
@@ -198,9 +197,9 @@ TEST_F(ScreenFlow, TwoExamineesInARowGetFreshScreensAndClocks)
     EXPECT_EQ(child<QLabel>(last, "lblResultPravoohr")->text(), "не пройден");
     EXPECT_EQ(child<QLabel>(last, "lblLogic")->text(), "Логика");
     EXPECT_EQ(child<QPushButton>(last, "btnClose")->text(), "Выход");
-    EXPECT_FALSE(last->yesno());
-    EXPECT_EQ(screensOf("kevo::TfrmLast"), 1);
-    EXPECT_EQ(screensOf("kevo::TfrmTest"), 1);
+    EXPECT_FALSE(last->passed());
+    EXPECT_EQ(screensOf("kevo::ResultsScreen"), 1);
+    EXPECT_EQ(screensOf("kevo::TestScreen"), 1);
 }
 
 TEST_F(ScreenFlow, FailingOutputsAreReportedAndTheVerdictsStillShown)
@@ -214,7 +213,7 @@ TEST_F(ScreenFlow, FailingOutputsAreReportedAndTheVerdictsStillShown)
     pressStart();
     answerAll([](const QString&, int) { return true; });
 
-    TfrmLast* last = frmLast;
+    ResultsScreen* last = resultsScreen();
     ASSERT_NE(last, nullptr);
     EXPECT_TRUE(last->isVisible());
     ASSERT_GE(m_boxes.shown.size(), 2);
@@ -257,7 +256,7 @@ TEST_F(ScreenFlow, LogoReplacesTheEmblemAndBadOnesAreReported)
         if (!row.bytes.isEmpty())
             writeFile(m_install.path("img/logo.jpg"), row.bytes);
         m_boxes.shown.clear();
-        TfrmSecond& screen = makeRegistration();
+        RegistrationScreen& screen = makeRegistration();
         EXPECT_TRUE(screen.isVisible());
         auto* background = child<BackgroundImage>(&screen, "Image1");
         const QImage& picture = background->picture();
@@ -287,7 +286,7 @@ TEST_F(ScreenFlow, ResultsScreenWithABadLogoStillGradesAndWrites)
     fillIn("иванов", "иван", "иванович", 0, "инспектор");
     pressStart();
     answerAll([](const QString&, int) { return true; });
-    TfrmLast* last = frmLast;
+    ResultsScreen* last = resultsScreen();
     ASSERT_NE(last, nullptr);
     ASSERT_EQ(m_boxes.shown.size(), 1);
     EXPECT_TRUE(m_boxes.shown[0].text.contains("logo.jpg"));
@@ -308,7 +307,7 @@ TEST_F(ScreenFlow, TypedTextIsShownAsItStandsAndControlsSpeakTheirLabelAndValue)
     EXPECT_FALSE(ranks->currentText().isEmpty());
 
     pressStart();
-    TfrmTest* test = frmTest;
+    TestScreen* test = testScreen();
     ASSERT_NE(test, nullptr);
     const auto everyLabelIsPlain = [](QWidget* screen) {
         for (QLabel* label : screen->findChildren<QLabel*>())
@@ -318,7 +317,7 @@ TEST_F(ScreenFlow, TypedTextIsShownAsItStandsAndControlsSpeakTheirLabelAndValue)
     everyLabelIsPlain(test);
 
     answerAll(rightUpTo({{"konst", 7}, {"pravoohr", 13}, {"korrup", 0}}));
-    TfrmLast* last = frmLast;
+    ResultsScreen* last = resultsScreen();
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(child<QLabel>(last, "lblSerName")->text(), "<H1><S>ИВАНОВ");
     EXPECT_EQ(child<QLabel>(last, "lblDolzhnost")->text(), "<I>ИНСПЕКТОР");

@@ -8,14 +8,13 @@
 
 #include "screensfixture.h"
 
-#include "../output/pdftools.h"
+#include "support/pdftools.h"
 
 #include "platform/codepage.h"
 #include "screens/choicebutton.h"
-#include "screens/screenreferences.h"
-#include "screens/tfrmlast.h"
-#include "screens/tfrmsecond.h"
-#include "screens/tfrmtest.h"
+#include "screens/resultsscreen.h"
+#include "screens/registrationscreen.h"
+#include "screens/testscreen.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -341,9 +340,8 @@ protected:
     {
         ScreenEnvironment env = environment();
         env.makeRandom = [] { return std::make_unique<SeededRandom>(); };
-        m_registration = std::make_unique<TfrmSecond>(env);
-        m_registration->FormCreate();
-        m_registration->show();
+        m_program = std::make_unique<Program>(env);
+        m_program->start();
     }
 
     void installTemplates()
@@ -378,7 +376,7 @@ protected:
     }
 
     // The shown choice whose caption is text.
-    QAbstractButton* shownChoice(TfrmTest* test, const QString& text)
+    QAbstractButton* shownChoice(TestScreen* test, const QString& text)
     {
         QAbstractButton* found = nullptr;
         for (int c = 1; c <= 6; ++c) {
@@ -389,7 +387,7 @@ protected:
         return found;
     }
 
-    QStringList shownChoices(TfrmTest* test)
+    QStringList shownChoices(TestScreen* test)
     {
         QStringList texts;
         for (int c = 1; c <= 6; ++c) {
@@ -452,7 +450,7 @@ TEST_P(GoldenCycle, WholeExamineeGivesTheWorkedOutScreenSheetAndProtocol)
     const QDate firstDate = QDate::currentDate();
     pressStart();
     const QTime afterStart = QTime::currentTime();
-    TfrmTest* test = frmTest;
+    TestScreen* test = testScreen();
     ASSERT_NE(test, nullptr);
     ASSERT_TRUE(m_boxes.shown.isEmpty()) << m_boxes.shown[0].text.toStdString();
     EXPECT_EQ(child<QLabel>(test, "lblSerName")->text(), lang.capitals[0]);
@@ -535,19 +533,19 @@ TEST_P(GoldenCycle, WholeExamineeGivesTheWorkedOutScreenSheetAndProtocol)
     ASSERT_EQ(open.size(), 1u);
     const int leftOpen = *open.begin();
     EXPECT_EQ(kPlan[leftOpen], 'U');
-    EXPECT_EQ(frmLast, nullptr);
+    EXPECT_EQ(resultsScreen(), nullptr);
 
     // The clock runs out: one tick a call, from 1:10:0 down to 0:0:0.
     m_boxes.shown.clear();
     const QTime beforeEnd = QTime::currentTime();
     int ticks = 0;
-    while (frmLast == nullptr && ticks < 4300) {
-        test->Timer1Timer();
+    while (resultsScreen() == nullptr && ticks < 4300) {
+        test->tick();
         ++ticks;
     }
     const QTime afterEnd = QTime::currentTime();
     const QDate lastDate = QDate::currentDate();
-    TfrmLast* last = frmLast;
+    ResultsScreen* last = resultsScreen();
     ASSERT_NE(last, nullptr) << "the time ran out and no results screen came";
     EXPECT_LE(ticks, 4200);
     EXPECT_EQ(child<QLabel>(test, "lblTime")->text(), "0:0:0") << "the test ended before its time was up";

@@ -2,10 +2,9 @@
 
 #include "platform/textrules.h"
 #include "screens/backgroundimage.h"
-#include "screens/screenreferences.h"
-#include "screens/tfrmlast.h"
-#include "screens/tfrmsecond.h"
-#include "screens/tfrmtest.h"
+#include "screens/resultsscreen.h"
+#include "screens/registrationscreen.h"
+#include "screens/testscreen.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -193,12 +192,12 @@ protected:
         m_jobs->clear();
         enter(serName, name, lastName);
         pressStart();
-        cycle.started = frmTest != nullptr;
+        cycle.started = testScreen() != nullptr;
         if (cycle.started) {
             if (duringTest)
                 duringTest();
             answerAll([](const QString&, int) { return true; });
-            if (TfrmLast* last = frmLast) {
+            if (ResultsScreen* last = resultsScreen()) {
                 cycle.resultsShown = last->isVisible();
                 for (const char* verdict : {"lblResultKonst", "lblResultPravoohr", "lblResultOvd",
                                             "lblResultKorrup", "lblResultKodeks"})
@@ -210,7 +209,7 @@ protected:
                 QTest::mouseClick(child<QPushButton>(last, "btnClose"), Qt::LeftButton);
             }
             flushReleases();
-            cycle.registrationBack = registration().isVisible() && frmLast == nullptr && frmTest == nullptr &&
+            cycle.registrationBack = registration().isVisible() && resultsScreen() == nullptr && testScreen() == nullptr &&
                                      child<QLineEdit>(&registration(), "EdSerName")->text().isEmpty() &&
                                      !child<QPushButton>(&registration(), "btnStart")->isEnabled();
         }
@@ -398,7 +397,7 @@ TEST_F(HostileOutput, TypedNamesGiveSafeFilesInTheirFoldersAndTheRepeatCheckFind
         m_boxes.shown.clear();
         enter(row.serName, row.name, row.lastName);
         pressStart();
-        EXPECT_EQ(frmTest, nullptr);
+        EXPECT_EQ(testScreen(), nullptr);
         ASSERT_EQ(m_boxes.shown.size(), 1);
         EXPECT_EQ(m_boxes.shown[0].text, "Вы уже сдавали экзамен!!!");
         for (const char* field : {"EdSerName", "EdName", "EdLastName"})
@@ -479,7 +478,7 @@ TEST_F(HostileOutput, ReadOnlyOrFullOutputFolderKeepsEarlierFilesWhole)
         expectWritesFailedAndProgramWentOn(cycle);
         EXPECT_EQ(fileBytes(appelDir() + examineeFileName("ИВАНОВ", "ИВАН", "ИВАНОВИЧ", ".txt")), earlier);
         EXPECT_EQ(treeOf(m_install.outputDir()), before) << "something was left behind";
-        m_registration.reset();
+        m_program.reset();
     }
 }
 
@@ -536,13 +535,13 @@ TEST_F(ScreensOfADay, EveryNewScreenShowsTheSameButtonPictures)
     for (int examinee = 0; examinee < 2; ++examinee) {
         fillIn(QStringLiteral("иванов%1").arg(examinee), "иван", "иванович", 0, "инспектор");
         pressStart();
-        ASSERT_NE(frmTest, nullptr);
+        ASSERT_NE(testScreen(), nullptr);
         for (const char* button : {"btnNext", "btnPrev", "BitBtn1"})
-            pictures[examinee] << child<QPushButton>(frmTest, button)->icon().cacheKey();
+            pictures[examinee] << child<QPushButton>(testScreen(), button)->icon().cacheKey();
         answerAll([](const QString&, int) { return true; });
-        ASSERT_NE(frmLast, nullptr);
-        pictures[examinee] << child<QPushButton>(frmLast, "btnClose")->icon().cacheKey();
-        QTest::mouseClick(child<QPushButton>(frmLast, "btnClose"), Qt::LeftButton);
+        ASSERT_NE(resultsScreen(), nullptr);
+        pictures[examinee] << child<QPushButton>(resultsScreen(), "btnClose")->icon().cacheKey();
+        QTest::mouseClick(child<QPushButton>(resultsScreen(), "btnClose"), Qt::LeftButton);
         flushReleases();
     }
     EXPECT_EQ(pictures[0], pictures[1]);

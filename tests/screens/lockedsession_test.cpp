@@ -4,9 +4,8 @@
 // window manager again. The screens run in a child process on the X server (this program, running
 // only LockedSessionChild); the keys are sent with xdotool.
 #include "screens/keyboardgrab.h"
-#include "screens/screenreferences.h"
-#include "screens/tfrmsecond.h"
-#include "screens/tfrmtest.h"
+#include "screens/registrationscreen.h"
+#include "screens/testscreen.h"
 #include "screensfixture.h"
 
 #include <QCoreApplication>
@@ -218,8 +217,8 @@ TEST_F(LockedSessionChild, RunsATestUntilTold)
     makeRegistration();
     fillIn(QStringLiteral("ӘБІЛҚАЙЫРОВ"), QStringLiteral("ҮМІТ"), QStringLiteral("ҒАЛЫМҰЛЫ"), 2, QStringLiteral("инспектор"));
     pressStart();
-    ASSERT_NE(frmTest.data(), nullptr);
-    auto* grab = frmTest->findChild<KeyboardGrab*>();
+    ASSERT_NE(testScreen(), nullptr);
+    auto* grab = testScreen()->findChild<KeyboardGrab*>();
     ASSERT_NE(grab, nullptr);
     ASSERT_TRUE(waitFor([&] { return grab->holds(); })) << "the keyboard was never grabbed";
     touch(QDir(dir).filePath(QStringLiteral("test-shown")));
@@ -227,7 +226,7 @@ TEST_F(LockedSessionChild, RunsATestUntilTold)
     ASSERT_TRUE(waitFor([&] { return told("finish"); }, 120));
     EXPECT_TRUE(grab->holds());
     answerAll([](const QString&, int) { return true; });
-    ASSERT_TRUE(waitFor([&] { return frmTest.isNull() || !frmTest->isVisible(); }));
+    ASSERT_TRUE(waitFor([&] { return !testScreen() || !testScreen()->isVisible(); }));
     touch(QDir(dir).filePath(QStringLiteral("results-shown")));
     ASSERT_TRUE(waitFor([&] { return told("quit"); }, 120));
 }

@@ -1,9 +1,8 @@
 #include "screensfixture.h"
 
 #include "platform/textrules.h"
-#include "screens/screenreferences.h"
-#include "screens/tfrmsecond.h"
-#include "screens/tfrmtest.h"
+#include "screens/registrationscreen.h"
+#include "screens/testscreen.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -30,12 +29,12 @@ void touch(const QString& path)
 
 } // namespace
 
-using RegistrationScreen = ScreensTest;
+using RegistrationScreenTest = ScreensTest;
 
-TEST_F(RegistrationScreen, MadeWithTheDesignedWindowControlsAndKazakhRanks)
+TEST_F(RegistrationScreenTest, MadeWithTheDesignedWindowControlsAndKazakhRanks)
 {
-    TfrmSecond& screen = makeRegistration();
-    EXPECT_EQ(frmSecond, &screen);
+    RegistrationScreen& screen = makeRegistration();
+    EXPECT_EQ(program().registrationScreen(), &screen);
     EXPECT_EQ(screen.size(), QSize(523, 453));
     EXPECT_TRUE(screen.windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_EQ(screen.windowTitle(), "KEVO");
@@ -84,9 +83,9 @@ TEST_F(RegistrationScreen, MadeWithTheDesignedWindowControlsAndKazakhRanks)
     EXPECT_TRUE(m_boxes.shown.isEmpty());
 }
 
-TEST_F(RegistrationScreen, TypedLettersBecomeCapitalsWithTheCursorInPlace)
+TEST_F(RegistrationScreenTest, TypedLettersBecomeCapitalsWithTheCursorInPlace)
 {
-    TfrmSecond& screen = makeRegistration();
+    RegistrationScreen& screen = makeRegistration();
     for (const char* name : {"EdSerName", "EdName", "EdLastName", "EdDolzhnost"}) {
         auto* edit = child<QLineEdit>(&screen, name);
         typeText(edit, QString::fromUtf8("иванов әғқңөұүһі"));
@@ -109,9 +108,9 @@ TEST_F(RegistrationScreen, TypedLettersBecomeCapitalsWithTheCursorInPlace)
     EXPECT_EQ(edit->cursorPosition(), edit->text().size());
 }
 
-TEST_F(RegistrationScreen, StartButtonNeedsAllFiveEntriesUntrimmed)
+TEST_F(RegistrationScreenTest, StartButtonNeedsAllFiveEntriesUntrimmed)
 {
-    TfrmSecond& screen = makeRegistration();
+    RegistrationScreen& screen = makeRegistration();
     struct Row
     {
         const char* serName;
@@ -127,7 +126,7 @@ TEST_F(RegistrationScreen, StartButtonNeedsAllFiveEntriesUntrimmed)
         {"   ", "Б", "В", 14, "Г", true}, {"А", " ", " ", 3, " ", true},
     };
     for (const Row& row : rows) {
-        screen.FormShow();
+        screen.clearEntries();
         fillIn(QString::fromUtf8(row.serName), QString::fromUtf8(row.name), QString::fromUtf8(row.lastName),
                row.rank, QString::fromUtf8(row.position));
         EXPECT_EQ(child<QPushButton>(&screen, "btnStart")->isEnabled(), row.enabled)
@@ -135,17 +134,17 @@ TEST_F(RegistrationScreen, StartButtonNeedsAllFiveEntriesUntrimmed)
             << row.position;
     }
 
-    // Emptying a field again disables it; FormShow empties everything.
+    // Emptying a field again disables it; clearEntries empties everything.
     child<QLineEdit>(&screen, "EdName")->clear();
     EXPECT_FALSE(child<QPushButton>(&screen, "btnStart")->isEnabled());
-    screen.FormShow();
+    screen.clearEntries();
     EXPECT_TRUE(child<QLineEdit>(&screen, "EdSerName")->text().isEmpty());
     EXPECT_EQ(child<QComboBox>(&screen, "cbbZvanie")->currentIndex(), -1);
 }
 
-TEST_F(RegistrationScreen, LanguageSwitchKeepsNamesAndEmptiesRankAndPosition)
+TEST_F(RegistrationScreenTest, LanguageSwitchKeepsNamesAndEmptiesRankAndPosition)
 {
-    TfrmSecond& screen = makeRegistration();
+    RegistrationScreen& screen = makeRegistration();
     fillIn("иванов", "иван", "иванович", 5, "инспектор");
     ASSERT_TRUE(child<QPushButton>(&screen, "btnStart")->isEnabled());
 
@@ -174,10 +173,10 @@ TEST_F(RegistrationScreen, LanguageSwitchKeepsNamesAndEmptiesRankAndPosition)
     EXPECT_EQ(child(&screen, "EdSerName")->accessibleName(), "Тегі:");
 }
 
-TEST_F(RegistrationScreen, WithoutLanguageFileTheDesignedTextsStay)
+TEST_F(RegistrationScreenTest, WithoutLanguageFileTheDesignedTextsStay)
 {
     QFile::remove(m_install.path("lang/lang.ini"));
-    TfrmSecond& screen = makeRegistration();
+    RegistrationScreen& screen = makeRegistration();
     EXPECT_EQ(child<QPushButton>(&screen, "btnStart")->text(), "Тестті бастау / Начать тестирование");
     EXPECT_EQ(child<QPushButton>(&screen, "btnClose")->text(), "Шығу / Выход");
     EXPECT_EQ(child<QLabel>(&screen, "lblSerName")->text(), "Фамилия:");
@@ -185,7 +184,7 @@ TEST_F(RegistrationScreen, WithoutLanguageFileTheDesignedTextsStay)
     EXPECT_EQ(child<QRadioButton>(&screen, "kz")->text(), "Қазақша");
 }
 
-TEST_F(RegistrationScreen, RepeatCheckSearchesTheResultFolderByTheSheetName)
+TEST_F(RegistrationScreenTest, RepeatCheckSearchesTheResultFolderByTheSheetName)
 {
     struct Row
     {
@@ -216,7 +215,7 @@ TEST_F(RegistrationScreen, RepeatCheckSearchesTheResultFolderByTheSheetName)
         else
             touch(m_install.outputDir() + entry);
 
-        TfrmSecond& screen = makeRegistration();
+        RegistrationScreen& screen = makeRegistration();
         m_boxes.shown.clear();
         fillIn(QString::fromUtf8(row.serName), "иван", "  иванович", 2, "инспектор");
         pressStart();
@@ -224,34 +223,34 @@ TEST_F(RegistrationScreen, RepeatCheckSearchesTheResultFolderByTheSheetName)
             ASSERT_EQ(m_boxes.shown.size(), 1);
             EXPECT_EQ(m_boxes.shown[0].caption, "Внимание");
             EXPECT_EQ(m_boxes.shown[0].text, "Вы уже сдавали экзамен!!!");
-            EXPECT_EQ(frmTest, nullptr);
+            EXPECT_EQ(testScreen(), nullptr);
             EXPECT_TRUE(screen.isVisible());
             EXPECT_EQ(child<QLineEdit>(&screen, "EdName")->text(), "ИВАН");
         } else {
             EXPECT_TRUE(m_boxes.shown.isEmpty());
-            ASSERT_NE(frmTest, nullptr);
-            EXPECT_TRUE(frmTest->isVisible());
+            ASSERT_NE(testScreen(), nullptr);
+            EXPECT_TRUE(testScreen()->isVisible());
             EXPECT_FALSE(screen.isVisible());
-            frmTest->release();
+            testScreen()->release();
             flushReleases();
         }
     }
 }
 
-TEST_F(RegistrationScreen, CompositionFailureReturnsWithEntriesKept)
+TEST_F(RegistrationScreenTest, CompositionFailureReturnsWithEntriesKept)
 {
     m_install.writeBank("kz", "ovd", 4); // 10 needed
-    TfrmSecond& screen = makeRegistration();
+    RegistrationScreen& screen = makeRegistration();
     fillIn("иванов", "иван", "иванович", 5, "инспектор");
     pressStart();
 
     ASSERT_EQ(m_boxes.shown.size(), 1);
     EXPECT_EQ(m_boxes.shown[0].kind, ShownBox::Error);
     EXPECT_TRUE(m_boxes.shown[0].text.contains("ovd")) << m_boxes.shown[0].text.toStdString();
-    EXPECT_EQ(frmTest, nullptr);
+    EXPECT_EQ(testScreen(), nullptr);
     flushReleases();
     for (QWidget* window : QApplication::topLevelWidgets())
-        EXPECT_EQ(qobject_cast<TfrmTest*>(window), nullptr);
+        EXPECT_EQ(qobject_cast<TestScreen*>(window), nullptr);
     EXPECT_TRUE(screen.isVisible());
     EXPECT_EQ(child<QLineEdit>(&screen, "EdSerName")->text(), "ИВАНОВ");
     EXPECT_EQ(child<QComboBox>(&screen, "cbbZvanie")->currentIndex(), 5);
@@ -259,9 +258,9 @@ TEST_F(RegistrationScreen, CompositionFailureReturnsWithEntriesKept)
     EXPECT_TRUE(child<QPushButton>(&screen, "btnStart")->isEnabled());
 }
 
-TEST_F(RegistrationScreen, KeyboardAloneFillsInAndStarts)
+TEST_F(RegistrationScreenTest, KeyboardAloneFillsInAndStarts)
 {
-    TfrmSecond& screen = makeRegistration();
+    RegistrationScreen& screen = makeRegistration();
     screen.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
     auto* surname = child<QLineEdit>(&screen, "EdSerName");
@@ -291,11 +290,11 @@ TEST_F(RegistrationScreen, KeyboardAloneFillsInAndStarts)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     ASSERT_EQ(QApplication::focusWidget()->objectName(), "btnStart");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    ASSERT_NE(frmTest, nullptr);
-    EXPECT_TRUE(frmTest->isVisible());
+    ASSERT_NE(testScreen(), nullptr);
+    EXPECT_TRUE(testScreen()->isVisible());
 }
 
-TEST_F(RegistrationScreen, OnlyLabelsButtonsAndTheCaptionAreTranslated)
+TEST_F(RegistrationScreenTest, OnlyLabelsButtonsAndTheCaptionAreTranslated)
 {
     m_install.writeLanguageFile("[kz]\n"
                                 "frmSecond=KEVO тест\n"
@@ -305,7 +304,7 @@ TEST_F(RegistrationScreen, OnlyLabelsButtonsAndTheCaptionAreTranslated)
                                 "frmSecondcbbZvanie=Y\n"
                                 "frmSecondEdSerName=Z\n"
                                 "frmSecondImage1=W\n");
-    TfrmSecond& screen = makeRegistration();
+    RegistrationScreen& screen = makeRegistration();
     EXPECT_EQ(screen.windowTitle(), "KEVO тест");
     EXPECT_EQ(child<QLabel>(&screen, "lblZvanie")->text(), "Атағы:");
     EXPECT_EQ(child<QPushButton>(&screen, "btnClose")->text(), "Шығу");
@@ -315,11 +314,11 @@ TEST_F(RegistrationScreen, OnlyLabelsButtonsAndTheCaptionAreTranslated)
     EXPECT_EQ(child(&screen, "cbbZvanie")->accessibleName(), "Атағы:");
 }
 
-TEST_F(RegistrationScreen, CloseButtonClosesTheMainWindow)
+TEST_F(RegistrationScreenTest, CloseButtonClosesTheMainWindow)
 {
-    TfrmSecond& screen = makeRegistration();
+    RegistrationScreen& screen = makeRegistration();
     bool closed = false;
-    QObject::connect(&screen, &TfrmSecond::closed, [&] { closed = true; });
+    QObject::connect(&screen, &RegistrationScreen::closed, [&] { closed = true; });
     QTest::mouseClick(child<QPushButton>(&screen, "btnClose"), Qt::LeftButton);
     EXPECT_TRUE(closed);
     EXPECT_FALSE(screen.isVisible());

@@ -1,10 +1,9 @@
 #include "screensfixture.h"
 
 #include "core/category.h"
-#include "screens/screenreferences.h"
-#include "screens/tfrmlast.h"
-#include "screens/tfrmsecond.h"
-#include "screens/tfrmtest.h"
+#include "screens/registrationscreen.h"
+#include "screens/resultsscreen.h"
+#include "screens/testscreen.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -171,9 +170,7 @@ ScreensTest::ScreensTest() = default;
 
 ScreensTest::~ScreensTest()
 {
-    delete frmLast.data();
-    delete frmTest.data();
-    m_registration.reset();
+    m_program.reset();
     flushReleases();
 }
 
@@ -187,18 +184,17 @@ ScreenEnvironment ScreensTest::environment()
     return env;
 }
 
-TfrmSecond& ScreensTest::makeRegistration()
+RegistrationScreen& ScreensTest::makeRegistration()
 {
-    m_registration = std::make_unique<TfrmSecond>(environment());
-    m_registration->FormCreate();
-    m_registration->show();
-    return *m_registration;
+    m_program = std::make_unique<Program>(environment());
+    m_program->start();
+    return registration();
 }
 
 void ScreensTest::fillIn(const QString& serName, const QString& name, const QString& lastName, int rank,
                          const QString& position)
 {
-    TfrmSecond* screen = m_registration.get();
+    RegistrationScreen* screen = &registration();
     typeText(child<QLineEdit>(screen, "EdSerName"), serName);
     typeText(child<QLineEdit>(screen, "EdName"), name);
     typeText(child<QLineEdit>(screen, "EdLastName"), lastName);
@@ -208,13 +204,13 @@ void ScreensTest::fillIn(const QString& serName, const QString& name, const QStr
 
 void ScreensTest::pressStart()
 {
-    QTest::mouseClick(child<QPushButton>(m_registration.get(), "btnStart"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(&registration(), "btnStart"), Qt::LeftButton);
 }
 
 void ScreensTest::answerAll(const std::function<bool(const QString&, int)>& rightAnswer)
 {
     static const QRegularExpression questionText(QStringLiteral("^(\\w+) question (\\d+)$"));
-    TfrmTest* test = frmTest;
+    TestScreen* test = testScreen();
     ASSERT_NE(test, nullptr);
     for (int step = 0; step < 200 && !test->session().finished(); ++step) {
         const QString question = child<QPlainTextEdit>(test, "mem_vopros")->toPlainText();

@@ -7,6 +7,7 @@
 
 #include "core/messageboxes.h"
 #include "platform/printer.h"
+#include "screens/program.h"
 #include "screens/screenenvironment.h"
 
 #include <QList>
@@ -20,9 +21,9 @@
 #include <QWidget>
 
 namespace kevo {
-class TfrmSecond;
-class TfrmTest;
-class TfrmLast;
+class RegistrationScreen;
+class TestScreen;
+class ResultsScreen;
 } // namespace kevo
 
 namespace kevo::testing {
@@ -105,9 +106,14 @@ protected:
     ~ScreensTest() override;
 
     ScreenEnvironment environment();
-    // Makes the registration screen (FormCreate) and shows it, as the program does.
-    TfrmSecond& makeRegistration();
-    TfrmSecond& registration() { return *m_registration; }
+    // Makes the program's flow on the scratch installation and starts it: the registration screen
+    // is made and shown.
+    RegistrationScreen& makeRegistration();
+    RegistrationScreen& registration() { return *m_program->registrationScreen(); }
+    Program& program() { return *m_program; }
+    // The test and results screens of the examinee under way, or null.
+    TestScreen* testScreen() const { return m_program ? m_program->testScreen() : nullptr; }
+    ResultsScreen* resultsScreen() const { return m_program ? m_program->resultsScreen() : nullptr; }
 
     template <typename T = QWidget> T* child(QWidget* screen, const char* name) const
     {
@@ -130,7 +136,7 @@ protected:
     ScratchInstallation m_install;
     RecordingBoxes m_boxes;
     std::shared_ptr<QList<RecordingPrinter::Job>> m_jobs = std::make_shared<QList<RecordingPrinter::Job>>();
-    std::unique_ptr<TfrmSecond> m_registration;
+    std::unique_ptr<Program> m_program;
 };
 
 } // namespace kevo::testing

@@ -1,9 +1,8 @@
 #include "screensfixture.h"
 
-#include "screens/screenreferences.h"
-#include "screens/tfrmlast.h"
-#include "screens/tfrmsecond.h"
-#include "screens/tfrmtest.h"
+#include "screens/resultsscreen.h"
+#include "screens/registrationscreen.h"
+#include "screens/testscreen.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -38,20 +37,20 @@ protected:
         fillIn(entries[0], entries[1], entries[2], rank, entries[3]);
         save(&registration(), "registration-" + lang);
         pressStart();
-        TfrmTest* test = frmTest;
+        TestScreen* test = testScreen();
         ASSERT_NE(test, nullptr);
         test->setWindowState(Qt::WindowNoState);
         test->resize(1024, 720);
         test->layout()->activate();
         for (int i = 0; i < 754; ++i)
-            test->Timer1Timer();
+            test->tick();
         QTest::mouseClick(child<QAbstractButton>(test, "Rb3"), Qt::LeftButton);
         save(test, "test-" + lang);
 
         // Right answers, but for the subject of corruption, to show both verdicts.
         for (int step = 0; step < 200 && !test->session().finished(); ++step) {
-            const ExamState& state = test->state();
-            const QuestionBlock& block = state.voprosi_block[state.vse];
+            const ExamRecord& state = test->record();
+            const QuestionBlock& block = state.questions[state.currentQuestion];
             const bool wantRight = !block.tagLine().contains("[korrup]");
             int answer = 1;
             for (int k = 1; k <= block.answerCount(); ++k) {
@@ -64,9 +63,9 @@ protected:
             QTest::mouseClick(child<QAbstractButton>(test, choice.constData()), Qt::LeftButton);
             QTest::mouseClick(child<QPushButton>(test, "btnNext"), Qt::LeftButton);
         }
-        ASSERT_NE(frmLast, nullptr);
-        save(frmLast, "results-" + lang);
-        QTest::mouseClick(child<QPushButton>(frmLast, "btnClose"), Qt::LeftButton);
+        ASSERT_NE(resultsScreen(), nullptr);
+        save(resultsScreen(), "results-" + lang);
+        QTest::mouseClick(child<QPushButton>(resultsScreen(), "btnClose"), Qt::LeftButton);
         flushReleases();
     }
 

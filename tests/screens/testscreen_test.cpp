@@ -1,10 +1,9 @@
 #include "screensfixture.h"
 
 #include "screens/choicebutton.h"
-#include "screens/screenreferences.h"
-#include "screens/tfrmlast.h"
-#include "screens/tfrmsecond.h"
-#include "screens/tfrmtest.h"
+#include "screens/resultsscreen.h"
+#include "screens/registrationscreen.h"
+#include "screens/testscreen.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,19 +23,19 @@ using namespace kevo::testing;
 
 namespace {
 
-class TestScreen : public ScreensTest
+class TestScreenTest : public ScreensTest
 {
 protected:
-    TfrmTest& startTest()
+    TestScreen& startTest()
     {
         makeRegistration();
         fillIn("  иванов ", "иван", "иванович", 5, " инспектор ");
         pressStart();
-        EXPECT_NE(frmTest, nullptr);
-        return *frmTest;
+        EXPECT_NE(testScreen(), nullptr);
+        return *testScreen();
     }
 
-    QStringList visibleChoices(TfrmTest& test)
+    QStringList visibleChoices(TestScreen& test)
     {
         QStringList names;
         for (int i = 1; i <= 6; ++i) {
@@ -47,27 +46,25 @@ protected:
         return names;
     }
 
-    void setClock(TfrmTest& test, int hours, int minutes, int seconds)
+    void setClock(TestScreen& test, int hours, int minutes, int seconds)
     {
-        test.session().state().Hours = hours;
-        test.session().state().Minutes = minutes;
-        test.session().state().Seconds = seconds;
+        test.session().setClock({hours, minutes, seconds});
     }
 
     int resultScreens()
     {
         int count = 0;
         for (QWidget* window : QApplication::topLevelWidgets())
-            count += qobject_cast<TfrmLast*>(window) != nullptr;
+            count += qobject_cast<ResultsScreen*>(window) != nullptr;
         return count;
     }
 };
 
 } // namespace
 
-TEST_F(TestScreen, ComposedTestOnAFullScreenWithTheFirstQuestion)
+TEST_F(TestScreenTest, ComposedTestOnAFullScreenWithTheFirstQuestion)
 {
-    TfrmTest& test = startTest();
+    TestScreen& test = startTest();
     EXPECT_TRUE(test.isVisible());
     EXPECT_FALSE(registration().isVisible());
     EXPECT_TRUE(test.windowFlags().testFlag(Qt::FramelessWindowHint));
@@ -108,9 +105,9 @@ TEST_F(TestScreen, ComposedTestOnAFullScreenWithTheFirstQuestion)
     EXPECT_LT(child(&test, "Rb3")->y(), child(&test, "Rb4")->y());
 }
 
-TEST_F(TestScreen, ClicksAndDoubleClicksSelectPostponeMovesOn)
+TEST_F(TestScreenTest, ClicksAndDoubleClicksSelectPostponeMovesOn)
 {
-    TfrmTest& test = startTest();
+    TestScreen& test = startTest();
     auto* next = child<QPushButton>(&test, "btnNext");
     auto* rb3 = child<ChoiceButton>(&test, "Rb3");
     QTest::mouseClick(rb3, Qt::LeftButton);
@@ -121,21 +118,21 @@ TEST_F(TestScreen, ClicksAndDoubleClicksSelectPostponeMovesOn)
     EXPECT_EQ(child<QLabel>(&test, "lblNumberQuestion")->text(), "2");
     EXPECT_FALSE(next->isEnabled());
     EXPECT_FALSE(rb3->isChecked());
-    EXPECT_EQ(test.state().podschetotvetov, 0);
+    EXPECT_EQ(test.record().answeredCount, 0);
 
     QSignalSpy doubleClicks(child<ChoiceButton>(&test, "Rb4"), &ChoiceButton::doubleClicked);
     QTest::mouseDClick(child(&test, "Rb4"), Qt::LeftButton);
     EXPECT_EQ(doubleClicks.count(), 1);
     EXPECT_TRUE(next->isEnabled());
     QTest::mouseClick(next, Qt::LeftButton);
-    EXPECT_EQ(test.state().podschetotvetov, 1);
+    EXPECT_EQ(test.record().answeredCount, 1);
     EXPECT_EQ(child<QProgressBar>(&test, "ProgBar")->value(), 1);
     EXPECT_EQ(child<QLabel>(&test, "lblNumberQuestion")->text(), "3");
 }
 
-TEST_F(TestScreen, KeyboardAnswersAQuestion)
+TEST_F(TestScreenTest, KeyboardAnswersAQuestion)
 {
-    TfrmTest& test = startTest();
+    TestScreen& test = startTest();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&test));
     ASSERT_EQ(QApplication::focusWidget(), child(&test, "Rb2"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
@@ -150,43 +147,43 @@ TEST_F(TestScreen, KeyboardAnswersAQuestion)
     ASSERT_EQ(QApplication::focusWidget(), child(&test, "btnNext"));
     const QString chosen = child<QAbstractButton>(&test, "Rb3")->text();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    EXPECT_EQ(test.state().podschetotvetov, 1);
-    EXPECT_EQ(test.state().Result_block[0], chosen);
+    EXPECT_EQ(test.record().answeredCount, 1);
+    EXPECT_EQ(test.record().answers[0].text, chosen);
     // The next question starts with the keyboard on its first choice again.
     EXPECT_EQ(QApplication::focusWidget(), child(&test, "Rb2"));
 }
 
-TEST_F(TestScreen, WholeTestByClicksHandsOverToTheResults)
+TEST_F(TestScreenTest, WholeTestByClicksHandsOverToTheResults)
 {
-    TfrmTest& test = startTest();
+    TestScreen& test = startTest();
     answerAll([](const QString&, int) { return true; });
     EXPECT_FALSE(test.isVisible());
-    ASSERT_NE(frmLast, nullptr);
-    EXPECT_TRUE(frmLast->isVisible());
+    ASSERT_NE(resultsScreen(), nullptr);
+    EXPECT_TRUE(resultsScreen()->isVisible());
     EXPECT_FALSE(test.findChild<QTimer*>("Timer1")->isActive());
     EXPECT_EQ(child<QProgressBar>(&test, "ProgBar")->value(), 70);
-    EXPECT_EQ(test.state().result_pravoohr, 20);
+    EXPECT_EQ(test.record().rightCount(CategoryId::pravoohr), 20);
     EXPECT_FALSE(child(&test, "btnPrev")->isEnabled());
     EXPECT_EQ(resultScreens(), 1);
 }
 
-TEST_F(TestScreen, ClockLabelAfterOneTick)
+TEST_F(TestScreenTest, ClockLabelAfterOneTick)
 {
-    TfrmTest& test = startTest();
+    TestScreen& test = startTest();
     auto* timer = test.findChild<QTimer*>("Timer1");
     // A timeout of Timer1 is one tick, counted from the event loop.
     QMetaObject::invokeMethod(timer, "timeout");
     QCoreApplication::processEvents();
     EXPECT_EQ(child<QLabel>(&test, "lblTime")->text(), "1:9:59");
-    test.Timer1Timer();
+    test.tick();
     EXPECT_EQ(child<QLabel>(&test, "lblTime")->text(), "1:9:58");
 }
 
-TEST_F(TestScreen, WarningAtFiveMinutesAndTheEndOfTime)
+TEST_F(TestScreenTest, WarningAtFiveMinutesAndTheEndOfTime)
 {
-    TfrmTest& test = startTest();
+    TestScreen& test = startTest();
     setClock(test, 0, 5, 1);
-    test.Timer1Timer();
+    test.tick();
     ASSERT_EQ(m_boxes.shown.size(), 1);
     EXPECT_EQ(m_boxes.shown[0].caption, "Выход");
     EXPECT_EQ(m_boxes.shown[0].text, "Осталось 5 минут!!!");
@@ -196,40 +193,40 @@ TEST_F(TestScreen, WarningAtFiveMinutesAndTheEndOfTime)
     setClock(test, 0, 0, 1);
     bool shownDuringBox = false;
     m_boxes.whileOpen = [&](const ShownBox&) { shownDuringBox = test.isVisible(); };
-    test.Timer1Timer();
+    test.tick();
     ASSERT_EQ(m_boxes.shown.size(), 2);
     EXPECT_EQ(m_boxes.shown[1].caption, "Внимание");
     EXPECT_EQ(m_boxes.shown[1].text, "Ваше время закончилось");
     EXPECT_TRUE(shownDuringBox);
     EXPECT_FALSE(test.isVisible());
     EXPECT_FALSE(test.findChild<QTimer*>("Timer1")->isActive());
-    ASSERT_NE(frmLast, nullptr);
-    EXPECT_TRUE(frmLast->isVisible());
-    EXPECT_EQ(child<QLabel>(frmLast, "lblResultKonst")->text(), "өтпеді");
+    ASSERT_NE(resultsScreen(), nullptr);
+    EXPECT_TRUE(resultsScreen()->isVisible());
+    EXPECT_EQ(child<QLabel>(resultsScreen(), "lblResultKonst")->text(), "өтпеді");
 }
 
-TEST_F(TestScreen, TicksGoOnWhileTheWarningWaitsAndTheEndComesOnce)
+TEST_F(TestScreenTest, TicksGoOnWhileTheWarningWaitsAndTheEndComesOnce)
 {
-    TfrmTest& test = startTest();
+    TestScreen& test = startTest();
     setClock(test, 0, 5, 1);
     m_boxes.whileOpen = [&](const ShownBox& box) {
         if (box.text == "Осталось 5 минут!!!") {
             for (int i = 0; i < 302; ++i)
-                test.Timer1Timer();
+                test.tick();
         }
     };
-    test.Timer1Timer();
+    test.tick();
     ASSERT_EQ(m_boxes.shown.size(), 2);
     EXPECT_EQ(m_boxes.shown[1].text, "Ваше время закончилось");
     EXPECT_EQ(resultScreens(), 1);
     EXPECT_FALSE(test.isVisible());
-    ASSERT_NE(frmLast, nullptr);
-    EXPECT_TRUE(frmLast->isVisible());
+    ASSERT_NE(resultsScreen(), nullptr);
+    EXPECT_TRUE(resultsScreen()->isVisible());
 }
 
-TEST_F(TestScreen, CloseRequestsAreRefusedWhileTheTestRuns)
+TEST_F(TestScreenTest, CloseRequestsAreRefusedWhileTheTestRuns)
 {
-    TfrmTest& test = startTest();
+    TestScreen& test = startTest();
     EXPECT_FALSE(test.close());
     EXPECT_TRUE(test.isVisible());
     ASSERT_EQ(m_boxes.shown.size(), 1);
@@ -243,29 +240,29 @@ TEST_F(TestScreen, CloseRequestsAreRefusedWhileTheTestRuns)
     EXPECT_EQ(m_boxes.shown[1].text, "Alt+F4 not enabled");
     EXPECT_TRUE(test.isVisible());
     EXPECT_TRUE(test.findChild<QTimer*>("Timer1")->isActive());
-    EXPECT_EQ(frmTest, &test);
+    EXPECT_EQ(testScreen(), &test);
 }
 
-TEST_F(TestScreen, CloseRequestsAreRefusedUntilTheResultsAreOnViewWhateverBoxIsOpen)
+TEST_F(TestScreenTest, CloseRequestsAreRefusedUntilTheResultsAreOnViewWhateverBoxIsOpen)
 {
-    TfrmTest& test = startTest();
+    TestScreen& test = startTest();
     setClock(test, 0, 0, 1);
     bool refusedDuringTimeUpBox = false;
     m_boxes.whileOpen = [&](const ShownBox& box) {
         if (box.text == "Ваше время закончилось")
             refusedDuringTimeUpBox = !test.close() && test.isVisible();
     };
-    test.Timer1Timer();
+    test.tick();
     EXPECT_TRUE(refusedDuringTimeUpBox);
     ASSERT_GE(m_boxes.shown.size(), 2);
     EXPECT_EQ(m_boxes.shown[1].text, "Alt+F4 not enabled");
-    ASSERT_NE(frmLast, nullptr);
-    EXPECT_TRUE(frmLast->isVisible());
+    ASSERT_NE(resultsScreen(), nullptr);
+    EXPECT_TRUE(resultsScreen()->isVisible());
 }
 
-TEST_F(TestScreen, LongAnswersWrapAndAreNeverCutOff)
+TEST_F(TestScreenTest, LongAnswersWrapAndAreNeverCutOff)
 {
-    TfrmTest& test = startTest();
+    TestScreen& test = startTest();
     const QString longAnswer =
         QString("Ответ, который намного длиннее строки экрана и потому переносится. ").repeated(8) +
         QString(120, QChar(0x0416)); // and one overlong word

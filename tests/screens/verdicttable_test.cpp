@@ -4,11 +4,10 @@
 
 #include "screensfixture.h"
 
-#include "../output/pdftools.h"
+#include "support/pdftools.h"
 
-#include "screens/screenreferences.h"
-#include "screens/tfrmlast.h"
-#include "screens/tfrmsecond.h"
+#include "screens/resultsscreen.h"
+#include "screens/registrationscreen.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -76,12 +75,12 @@ TEST_F(VerdictTable, EachSubjectByTheMarkOfTheRankAndLogicNeverCounts)
             quota[keys[s]] = row.right[s];
         answerAll([&](const QString& key, int) { return given[key]++ < quota[key]; });
 
-        TfrmLast* last = frmLast;
+        ResultsScreen* last = resultsScreen();
         ASSERT_NE(last, nullptr);
         for (int s = 0; s < 5; ++s)
             EXPECT_EQ(child<QLabel>(last, verdictLabels[s])->text(), row.passed[s] ? "өтті" : "өтпеді")
                 << keys[s];
-        EXPECT_EQ(last->yesno(), row.overall);
+        EXPECT_EQ(last->passed(), row.overall);
         EXPECT_EQ(overallOnSheet(last->sheetPath()), row.overall ? "өтті" : "өтпеді");
         EXPECT_TRUE(m_boxes.shown.isEmpty());
         QTest::mouseClick(child<QPushButton>(last, "btnClose"), Qt::LeftButton);

@@ -177,13 +177,13 @@ TEST_P(SharedQuestions, CheckFindsTheWorstCaseThatCompositionsMeet)
         ExamSession session(view, boxes, random);
         QString failure;
         try {
-            session.FormCreate(Registration{}, programFolder);
+            session.compose(Registration{}, programFolder);
         } catch (const Failure& f) {
             failure = f.message();
         }
         int taken = 0;
         for (int s = 0; s < firstSlot; ++s) {
-            if (laterQuestions.contains(session.state().voprosi_block[s].question()))
+            if (laterQuestions.contains(session.record().questions[s].question()))
                 ++taken;
         }
         mostTaken = std::max(mostTaken, taken);

@@ -19,51 +19,43 @@ namespace kevo {
 
 class BackgroundImage;
 
-// The registration screen, the program's main window: the examinee's entries, the language, the
-// repeat check and the hand-over to a new test screen. The entries stay in its controls until it
-// is shown again; the test and results screens read them there.
-class TfrmSecond : public QWidget
+// The registration screen, the program's main window: the examinee's entries, the language and
+// the repeat check. When the entries pass it asks for a test (startRequested); the program makes
+// the test screen. The entries stay until the screen is shown again.
+class RegistrationScreen : public QWidget
 {
     Q_OBJECT
 public:
-    // Makes the screen (client 523 x 453, no border, centred); FormCreate is the caller's next step.
-    explicit TfrmSecond(ScreenEnvironment environment, QWidget* parent = nullptr);
-    ~TfrmSecond() override;
+    // Makes the screen (client 523 x 453, no border, centred); create() is the caller's next step.
+    explicit RegistrationScreen(ScreenEnvironment environment, QWidget* parent = nullptr);
+    ~RegistrationScreen() override;
 
     // Applies "kz", makes program folder + img (one level), loads img/logo.jpg over the built-in
     // emblem; a logo that cannot be loaded is reported in an error box and the screen is made.
-    void FormCreate();
+    void create();
     // Empties the four edits, unselects the rank, disables the start button.
-    void FormShow();
+    void clearEntries();
     // Translation by the key scheme, the output folders and program folder + subdivision/<code>,
     // the rank list of the code (none selected), position emptied, start disabled.
-    void ChangeLang(const QString& LangSection);
+    void applyLanguage(const QString& code);
     // Enables the start button exactly when surname, name, patronymic (untrimmed), rank and
     // position are all given.
-    void CheckFullWrite();
-    void kzClick();
-    void ruClick();
-    // Refuses a second test for a name whose result sheet lies in OutputDir + "result"; else makes
-    // a new test screen and shows it in place of this one. A test that cannot be composed is
-    // reported, released, and this screen stays with its entries.
-    void btnStartClick();
-    // Closes the screen, which ends the program.
-    void btnCloseClick();
+    void updateStartButton();
+    // The start button: refuses a second test for a name whose result sheet lies in OutputDir +
+    // "result"; else asks for a test with the entries (startRequested).
+    void start();
 
     // Whether OutputDir + "result" holds an entry (file or folder, hidden ones included) whose
     // name is the sheet name of the trimmed surname, name and patronymic, compared in capitals.
     bool hasEarlierSheet() const;
 
-    // What composition reads from this screen.
+    // The entries as they stand.
     Registration registration() const;
-    const ScreenEnvironment& environment() const { return m_environment; }
-    // The reader of the language applied last.
-    const LanguageFile& LangIniFile() const { return *m_langIniFile; }
 
     // The two rank lists (15 entries each, same order of seniority).
     static QStringList rankList(const QString& code);
 
-    // The controls, by their names; the other screens read them.
+    // The controls, by their names (the language file's keys).
     BackgroundImage* Image1 = nullptr;
     QFrame* GroupBox1 = nullptr;
     QLabel* lblFirst = nullptr;
@@ -87,6 +79,8 @@ public:
     QRadioButton* ru = nullptr;
 
 Q_SIGNALS:
+    // The entries passed the repeat check: a test is to be made for them.
+    void startRequested(const kevo::Registration& registration);
     // The screen has closed: the program ends.
     void closed();
 
@@ -99,7 +93,7 @@ private:
 
     ScreenEnvironment m_environment;
     std::unique_ptr<LanguageFile> m_langIniFile;
-    QList<QObject*> m_components; // in the order ChangeLang walks them
+    QList<QObject*> m_components; // in the order the translation walks them
 };
 
 } // namespace kevo

@@ -1,26 +1,17 @@
-#include "screens/tfrmlast.h"
+#include "screens/resultsscreen.h"
 
 #include "core/category.h"
-#include "core/examstate.h"
 #include "core/failure.h"
-#include "output/appealprotocol.h"
-#include "output/outputdir.h"
-#include "output/resultsheet.h"
+#include "output/examinationoutputs.h"
 #include "platform/paths.h"
-#include "platform/textrules.h"
 #include "screens/backgroundimage.h"
 #include "screens/controls.h"
 #include "screens/labelledvalue.h"
-#include "screens/screenreferences.h"
 #include "screens/screenstyle.h"
 #include "screens/screentranslation.h"
-#include "screens/tfrmsecond.h"
-#include "screens/tfrmtest.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QDate>
 #include <QDir>
 #include <QFrame>
 #include <QGuiApplication>
@@ -53,11 +44,10 @@ public:
 
 } // namespace
 
-TfrmLast::TfrmLast(ScreenEnvironment environment, TfrmSecond* registration, TfrmTest* test, QWidget* parent)
+ResultsScreen::ResultsScreen(ScreenEnvironment environment, ExamRecord record, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_environment(std::move(environment)),
-      m_registration(registration), m_test(test)
+      m_record(std::move(record))
 {
-    frmLast = this;
     setObjectName(QStringLiteral("frmLast"));
     setWindowTitle(QStringLiteral("KEVO"));
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -71,9 +61,9 @@ TfrmLast::TfrmLast(ScreenEnvironment environment, TfrmSecond* registration, Tfrm
         move(screen->availableGeometry().center() - rect().center());
 }
 
-TfrmLast::~TfrmLast() = default;
+ResultsScreen::~ResultsScreen() = default;
 
-void TfrmLast::makeControls()
+void ResultsScreen::makeControls()
 {
     Img = new BackgroundImage(this);
     Img->setObjectName(QStringLiteral("Img"));
@@ -118,7 +108,7 @@ void TfrmLast::makeControls()
     btnClose->setGeometry(400, 446, 137, 33);
     btnClose->setFont(text);
     btnClose->setDefault(true);
-    connect(btnClose, &QPushButton::clicked, this, &TfrmLast::btnCloseClick);
+    connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
 
     // Each verdict is named by its subject's caption; its value is the verdict word.
     const std::pair<QLabel*, QLabel*> rows[] = {{lblKonst, lblResultKonst},
@@ -137,23 +127,25 @@ void TfrmLast::makeControls()
                     lblKorrup, lblResultKorrup, lblKodeks,   lblResultKodeks,   lblLogic,  btnClose};
 }
 
-void TfrmLast::ChangeLang(const QString& LangSection)
+void ResultsScreen::applyLanguage(const QString& code)
 {
-    m_langIniFile = std::make_shared<LanguageFile>(
+    m_texts = std::make_shared<LanguageFile>(
         joinPath(m_environment.programFolder, QStringLiteral("lang/lang.ini")));
-    translateScreen(*this, QStringLiteral("frmLast"), m_components, TranslatedKind::Button, *m_langIniFile,
-                    LangSection);
+    translateScreen(*this, QStringLiteral("frmLast"), m_components, TranslatedKind::Button, *m_texts, code);
 }
 
-QString TfrmLast::SchetResult(int a, int b)
-{
-    return m_grader->SchetResult(a, b);
-}
-
-void TfrmLast::FormCreate()
+void ResultsScreen::build()
 {
     try {
-        build();
+        applyLanguage(m_record.language);
+        QDir().mkdir(joinPath(m_environment.programFolder, QStringLiteral("img")));
+        const LogoPicture logo = loadLogo(m_environment.programFolder, size());
+        if (!logo.picture.isNull())
+            Img->setPicture(logo.picture);
+        else if (!logo.error.isEmpty())
+            m_environment.boxes->error(logo.error);
+        showRecord();
+        makeOutputs();
     } catch (const Failure& failure) {
         m_environment.boxes->error(failure.message());
     } catch (const std::exception& error) {
@@ -163,87 +155,34 @@ void TfrmLast::FormCreate()
         label->adjustSize();
 }
 
-void TfrmLast::build()
+void ResultsScreen::showRecord()
 {
-    // 1. The overall flag starts true: no subject has been graded yet.
-    m_grader.reset();
-    if (!m_test)
-        throw Failure(QStringLiteral("The test screen is gone; nothing to grade."));
-    const ExamState& state = m_test->state();
+    // The sheet's texts are the screen's texts.
+    const ResultSheetData shown = sheetDataOf(m_record, *m_texts);
+    lblFirst->setText(shown.first);
+    lblStates->setText(shown.states);
+    lblSerName->setText(shown.SerName);
+    lblName->setText(shown.Name);
+    lblLastName->setText(shown.LastName);
+    lblDolzhnost->setText(shown.dolzhnost);
+    lblZvanie->setText(shown.zvanie);
 
-    // 2. Language of the test.
-    ChangeLang(state.str_lang);
-
-    // 3, 4. Picture folder and logo.
-    QDir().mkdir(joinPath(m_environment.programFolder, QStringLiteral("img")));
-    const LogoPicture logo = loadLogo(m_environment.programFolder, size());
-    if (!logo.picture.isNull())
-        Img->setPicture(logo.picture);
-    else if (!logo.error.isEmpty())
-        m_environment.boxes->error(logo.error);
-
-    // 5. Texts of the other screens.
-    if (m_registration) {
-        lblFirst->setText(m_registration->lblFirst->text());
-        lblStates->setText(m_registration->lblStates->text());
-    }
-    lblDolzhnost->setText(m_test->lblDolzhnost->text());
-    lblZvanie->setText(m_test->lblZvanie->text());
-    lblSerName->setText(m_test->lblSerName->text());
-    lblName->setText(m_test->lblName->text());
-    lblLastName->setText(m_test->lblLastName->text());
-
-    // 6. Subject captions, in test order.
     QLabel* const captions[] = {lblKonst, lblPravoohr, lblOvd, lblKorrup, lblKodeks, lblLogic};
     for (size_t i = 0; i < categories().size(); ++i) {
-        QLabel* caption = captions[i];
-        caption->setText(
-            m_langIniFile->ReadString(state.str_lang, categories()[i].languageKey(), caption->text()));
-        if (QWidget* verdict = caption->buddy())
-            verdict->setAccessibleName(caption->text());
+        captions[i]->setText(shown.captions[i]);
+        if (QWidget* verdict = captions[i]->buddy())
+            verdict->setAccessibleName(shown.captions[i]);
     }
-
-    // 7. Verdicts, in the grading order.
-    const int rankIndex = m_registration ? m_registration->cbbZvanie->currentIndex() : -1;
-    m_grader.emplace(*m_langIniFile, state.str_lang, rankIndex);
-    lblResultPravoohr->setText(SchetResult(state.pravoohr, state.result_pravoohr));
-    lblResultKonst->setText(SchetResult(state.konst, state.result_konst));
-    lblResultOvd->setText(SchetResult(state.ovd, state.result_ovd));
-    lblResultKorrup->setText(SchetResult(state.korrup, state.result_korrup));
-    lblResultKodeks->setText(SchetResult(state.kodeks, state.result_kodeks));
-
-    // 8. Result sheet: its problems are told and the protocol is written all the same.
-    produceSheet();
-
-    // 9. Appeal protocol.
-    writeProtocol();
+    QLabel* const verdicts[] = {lblResultKonst, lblResultPravoohr, lblResultOvd, lblResultKorrup,
+                                lblResultKodeks};
+    for (size_t i = 0; i < shown.verdicts.size(); ++i)
+        verdicts[i]->setText(shown.verdicts[i]);
 }
 
-void TfrmLast::produceSheet()
+void ResultsScreen::makeOutputs()
 {
-    const ExamState& state = m_test->state();
-    ResultSheetData data;
-    data.first = lblFirst->text();
-    data.states = lblStates->text();
-    data.SerName = lblSerName->text();
-    data.Name = lblName->text();
-    data.LastName = lblLastName->text();
-    data.dolzhnost = lblDolzhnost->text();
-    data.zvanie = lblZvanie->text();
-    const QLabel* const captions[] = {lblKonst, lblPravoohr, lblOvd, lblKorrup, lblKodeks, lblLogic};
-    for (size_t i = 0; i < categories().size(); ++i) {
-        data.captions[i] = captions[i]->text();
-        data.counts[i] = state.countOf(categories()[i].id);
-        data.correct[i] = state.resultOf(categories()[i].id);
-    }
-    data.verdicts = {lblResultKonst->text(), lblResultPravoohr->text(), lblResultOvd->text(),
-                     lblResultKorrup->text(), lblResultKodeks->text()};
-    data.yesno = m_grader->overallText();
-    data.date = QDate::currentDate();
-    data.language = state.str_lang;
-
     std::unique_ptr<Printer> printer = m_environment.makePrinter();
-    SheetOutcome outcome;
+    ExaminationOutcome outcome;
     {
         QProgressDialog progress;
         progress.setWindowTitle(QStringLiteral("KEVO"));
@@ -257,62 +196,24 @@ void TfrmLast::produceSheet()
         progress.show();
         progress.setValue(0);
         BusyCursor busy;
-        outcome = produceResultSheet(data, m_environment.programFolder, state.str_lang, *m_langIniFile,
-                                     *printer, [&progress](int percent) { progress.setValue(percent); });
+        outcome = finishExamination(m_record, *m_texts, m_environment.programFolder, *printer,
+                                    [&progress](int percent) { progress.setValue(percent); });
     }
-    if (outcome.pdfWritten)
-        m_sheetPath = outcome.pdfPath;
+    if (outcome.sheet.pdfWritten)
+        m_sheetPath = outcome.sheet.pdfPath;
+    m_protocolPath = outcome.protocolPath;
     for (const QString& message : std::as_const(outcome.messages))
         m_environment.boxes->error(message);
 }
 
-void TfrmLast::writeProtocol()
-{
-    const ExamState& state = m_test->state();
-    const QString serName = lblSerName->text();
-    const QString name = lblName->text();
-    const QString lastName = lblLastName->text();
-    const QStringList lines =
-        protocolLines(state, serName, name, lastName, *m_langIniFile, shortDateText(QDate::currentDate(), state.str_lang));
-    m_protocolPath = writeAppealProtocol(lines, OutputDir(*m_langIniFile), serName, name, lastName,
-                                         m_langIniFile.get(), state.str_lang);
-}
-
-void TfrmLast::btnCloseClick()
-{
-    close();
-}
-
-void TfrmLast::FormClose()
-{
-    m_grader.reset();
-    m_langIniFile.reset();
-    if (TfrmTest* test = m_test) {
-        test->close();
-        test->release();
-    }
-    if (TfrmSecond* registration = m_registration) {
-        registration->show();
-        registration->raise();
-        registration->activateWindow();
-    }
-}
-
-void TfrmLast::closeEvent(QCloseEvent* event)
+void ResultsScreen::closeEvent(QCloseEvent* event)
 {
     event->accept();
     if (m_closed)
         return;
     m_closed = true;
-    FormClose();
-    release();
-}
-
-void TfrmLast::release()
-{
-    if (frmLast == this)
-        frmLast = nullptr;
-    deleteLater();
+    m_texts.reset();
+    Q_EMIT closed();
 }
 
 } // namespace kevo

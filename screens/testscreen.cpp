@@ -1,16 +1,13 @@
-#include "screens/tfrmtest.h"
+#include "screens/testscreen.h"
 
 #include "core/failure.h"
 #include "localisation/languagefile.h"
 #include "platform/paths.h"
 #include "screens/choicebutton.h"
-#include "screens/keyboardgrab.h"
 #include "screens/controls.h"
-#include "screens/screenreferences.h"
+#include "screens/keyboardgrab.h"
 #include "screens/screenstyle.h"
 #include "screens/screentranslation.h"
-#include "screens/tfrmlast.h"
-#include "screens/tfrmsecond.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -47,12 +44,10 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, 
 
 } // namespace
 
-TfrmTest::TfrmTest(ScreenEnvironment environment, TfrmSecond& registration, QWidget* parent)
+TestScreen::TestScreen(ScreenEnvironment environment, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_environment(std::move(environment)),
-      m_registration(&registration), m_random(m_environment.makeRandom()),
-      m_session(*this, *m_environment.boxes, *m_random)
+      m_random(m_environment.makeRandom()), m_session(*this, *m_environment.boxes, *m_random)
 {
-    frmTest = this;
     setObjectName(QStringLiteral("frmTest"));
     setWindowTitle(QStringLiteral("KEVO"));
     // Only the registration screen's closing ends the program.
@@ -66,9 +61,9 @@ TfrmTest::TfrmTest(ScreenEnvironment environment, TfrmSecond& registration, QWid
     new KeyboardGrab(this); // while shown, the window manager's switching keys reach nothing else
 }
 
-TfrmTest::~TfrmTest() = default;
+TestScreen::~TestScreen() = default;
 
-void TfrmTest::makeControls()
+void TestScreen::makeControls()
 {
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -132,8 +127,8 @@ void TfrmTest::makeControls()
         rb->setMinimumRowHeight(80);
         Rb[size_t(i)] = rb;
         const int number = i + 1;
-        connect(rb, &ChoiceButton::clicked, this, [this, number] { m_session.RbClick(number); });
-        connect(rb, &ChoiceButton::doubleClicked, this, [this, number] { m_session.RbClick(number); });
+        connect(rb, &ChoiceButton::clicked, this, [this, number] { m_session.choiceClicked(number); });
+        connect(rb, &ChoiceButton::doubleClicked, this, [this, number] { m_session.choiceClicked(number); });
     }
     // Shown choices stand in slot order, top to bottom.
     for (ChoiceButton* rb : Rb)
@@ -227,14 +222,14 @@ void TfrmTest::makeControls()
     AltF4->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
     AltF4->setShortcutContext(Qt::WindowShortcut);
     addAction(AltF4);
-    connect(AltF4, &QAction::triggered, this, &TfrmTest::AltF4Execute);
+    connect(AltF4, &QAction::triggered, this, &TestScreen::refuseClose);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
     // Queued: each tick runs from the event loop, not inside the timer's own event, so ticks go
     // on arriving while a box opened by an earlier tick waits for its OK.
-    connect(Timer1, &QTimer::timeout, this, &TfrmTest::Timer1Timer, Qt::QueuedConnection);
+    connect(Timer1, &QTimer::timeout, this, &TestScreen::tick, Qt::QueuedConnection);
 
     auto focusFirstChoice = [this] {
         for (ChoiceButton* rb : Rb) {
@@ -247,14 +242,14 @@ void TfrmTest::makeControls()
             btnPrev->setFocus(Qt::OtherFocusReason);
     };
     connect(btnNext, &QPushButton::clicked, this, [this, focusFirstChoice] {
-        m_session.btnNextClick();
+        m_session.answer();
         focusFirstChoice();
     });
     connect(btnPrev, &QPushButton::clicked, this, [this, focusFirstChoice] {
-        m_session.btnPrevClick();
+        m_session.postpone();
         focusFirstChoice();
     });
-    connect(BitBtn1, &QPushButton::clicked, this, &TfrmTest::BitBtn1Click);
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { m_session.exitNow(); });
 
     setTabOrder(mem_vopros, Rb[0]);
     for (size_t i = 1; i < Rb.size(); ++i)
@@ -273,10 +268,10 @@ void TfrmTest::makeControls()
     choices->setAccessibleName(grpRb->title());
 }
 
-bool TfrmTest::FormCreate()
+bool TestScreen::compose(const Registration& registration)
 {
     try {
-        m_session.FormCreate(m_registration->registration(), m_environment.programFolder);
+        m_session.compose(registration, m_environment.programFolder);
     } catch (const Failure& failure) {
         m_environment.boxes->error(failure.message());
         return false;
@@ -288,7 +283,7 @@ bool TfrmTest::FormCreate()
     return true;
 }
 
-void TfrmTest::showTest()
+void TestScreen::showTest()
 {
     if (QScreen* screen = QGuiApplication::primaryScreen())
         setGeometry(screen->geometry());
@@ -303,55 +298,41 @@ void TfrmTest::showTest()
     }
 }
 
-void TfrmTest::release()
+void TestScreen::release()
 {
-    if (frmTest == this)
-        frmTest = nullptr;
     Timer1->stop();
     hide();
     deleteLater();
 }
 
-void TfrmTest::Timer1Timer()
+void TestScreen::tick()
 {
     // A tick queued just before the clock stopped is not counted.
     if (!Timer1->isActive())
         return;
-    m_session.Timer1Timer();
+    m_session.tick();
 }
 
-void TfrmTest::AltF4Execute()
+void TestScreen::refuseClose()
 {
     m_environment.boxes->information(QStringLiteral("Alt+F4"), QStringLiteral("Alt+F4 not enabled"));
 }
 
-void TfrmTest::BitBtn1Click()
-{
-    m_session.BitBtn1Click();
-}
-
-void TfrmTest::FormClose()
-{
-    Timer1->stop();
-    m_session.state().LangIniFile.reset();
-}
-
-void TfrmTest::closeEvent(QCloseEvent* event)
+void TestScreen::closeEvent(QCloseEvent* event)
 {
     // From composition until the results screen is on view, whatever box is open: the time-up box
     // is open after the last tick has finished the session, and the screen must stay.
     if (!m_resultsShown) {
         event->ignore();
-        AltF4Execute();
+        refuseClose();
         return;
     }
-    FormClose();
+    Timer1->stop();
     event->accept();
 }
 
-std::shared_ptr<const TextSource> TfrmTest::ChangeLang(const QString& code)
+std::shared_ptr<const TextSource> TestScreen::applyLanguage(const QString& code)
 {
-    m_session.state().ProgramPath = m_environment.programFolder;
     auto reader = std::make_shared<LanguageFile>(
         joinPath(m_environment.programFolder, QStringLiteral("lang/lang.ini")));
     translateScreen(*this, QStringLiteral("frmTest"), m_components,
@@ -360,43 +341,43 @@ std::shared_ptr<const TextSource> TfrmTest::ChangeLang(const QString& code)
     return reader;
 }
 
-ChoiceButton* TfrmTest::choice(int number) const
+ChoiceButton* TestScreen::choice(int number) const
 {
     Q_ASSERT(number >= 1 && number <= 6);
     return Rb[size_t(number - 1)];
 }
 
-void TfrmTest::clearQuestion()
+void TestScreen::clearQuestion()
 {
     mem_vopros->clear();
 }
 
-void TfrmTest::addQuestionLine(const QString& line)
+void TestScreen::addQuestionLine(const QString& line)
 {
     mem_vopros->appendPlainText(line);
 }
 
-void TfrmTest::setChoiceCaption(int number, const QString& caption)
+void TestScreen::setChoiceCaption(int number, const QString& caption)
 {
     choice(number)->setText(caption);
 }
 
-QString TfrmTest::choiceCaption(int number) const
+QString TestScreen::choiceCaption(int number) const
 {
     return choice(number)->text();
 }
 
-void TfrmTest::setChoiceVisible(int number, bool visible)
+void TestScreen::setChoiceVisible(int number, bool visible)
 {
     choice(number)->setVisible(visible);
 }
 
-bool TfrmTest::choiceSelected(int number) const
+bool TestScreen::choiceSelected(int number) const
 {
     return choice(number)->isChecked();
 }
 
-void TfrmTest::clearChoiceSelection(int number)
+void TestScreen::clearChoiceSelection(int number)
 {
     ChoiceButton* rb = choice(number);
     if (!rb->isChecked())
@@ -407,93 +388,86 @@ void TfrmTest::clearChoiceSelection(int number)
     rb->setAutoExclusive(true);
 }
 
-QString TfrmTest::answersCaption() const
+QString TestScreen::answersCaption() const
 {
     return grpRb->title();
 }
 
-void TfrmTest::setAnswersCaption(const QString& caption)
+void TestScreen::setAnswersCaption(const QString& caption)
 {
     grpRb->setTitle(caption);
     if (QWidget* choices = Rb[0]->parentWidget())
         choices->setAccessibleName(caption);
 }
 
-void TfrmTest::setNumberLabel(const QString& text)
+void TestScreen::setNumberLabel(const QString& text)
 {
     lblNumberQuestion->setText(text);
 }
 
-void TfrmTest::setTimeLabel(const QString& text)
+void TestScreen::setTimeLabel(const QString& text)
 {
     lblTime->setText(text);
 }
 
-void TfrmTest::setExamineeLabels(const QString& serName, const QString& name, const QString& lastName,
-                                 const QString& zvanie, const QString& dolzhnost)
+void TestScreen::showExaminee(const Examinee& examinee)
 {
-    lblSerName->setText(serName);
-    lblName->setText(name);
-    lblLastName->setText(lastName);
-    lblZvanie->setText(zvanie);
-    lblDolzhnost->setText(dolzhnost);
+    lblSerName->setText(examinee.surname);
+    lblName->setText(examinee.name);
+    lblLastName->setText(examinee.patronymic);
+    lblZvanie->setText(examinee.rankText);
+    lblDolzhnost->setText(examinee.position);
 }
 
-void TfrmTest::setProgressMaximum(int maximum)
+void TestScreen::setProgressMaximum(int maximum)
 {
     ProgBar->setMaximum(maximum);
 }
 
-int TfrmTest::progressPosition() const
+int TestScreen::progressPosition() const
 {
     return ProgBar->value();
 }
 
-void TfrmTest::setProgressPosition(int position)
+void TestScreen::setProgressPosition(int position)
 {
     ProgBar->setValue(position);
 }
 
-void TfrmTest::setNextEnabled(bool enabled)
+void TestScreen::setNextEnabled(bool enabled)
 {
     btnNext->setEnabled(enabled);
 }
 
-void TfrmTest::setPrevEnabled(bool enabled)
+void TestScreen::setPrevEnabled(bool enabled)
 {
     btnPrev->setEnabled(enabled);
 }
 
-void TfrmTest::stopTimer()
+void TestScreen::stopClock()
 {
     Timer1->stop();
 }
 
-bool TfrmTest::isTestShown() const
+bool TestScreen::isTestShown() const
 {
     return isVisible();
 }
 
-void TfrmTest::createResults()
+void TestScreen::makeResults()
 {
-    auto* results = new TfrmLast(m_environment, m_registration, this);
-    m_results = results;
-    results->FormCreate();
+    Q_EMIT resultsRequested(m_session.record(), m_session.texts());
 }
 
-void TfrmTest::hideTest()
+void TestScreen::hideTest()
 {
     hide();
 }
 
-void TfrmTest::showResults()
+void TestScreen::showResults()
 {
-    if (!m_results)
-        return;
     m_resultsShown = true;
-    m_results->show();
-    m_results->raise();
-    m_results->activateWindow();
+    Q_EMIT resultsShowRequested();
 }
 
 } // namespace kevo

@@ -1,23 +1,21 @@
-#include "screens/tfrmsecond.h"
-
-#include "screens/controls.h"
-#include "screens/labelledvalue.h"
+#include "screens/registrationscreen.h"
 
 #include "core/examinee.h"
 #include "output/outputdir.h"
 #include "platform/paths.h"
 #include "platform/textrules.h"
 #include "screens/backgroundimage.h"
-#include "screens/screenreferences.h"
+#include "screens/controls.h"
+#include "screens/labelledvalue.h"
 #include "screens/screenstyle.h"
 #include "screens/screentranslation.h"
-#include "screens/tfrmtest.h"
 #include "screens/uppercaseedit.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -61,10 +59,9 @@ void nameField(QLabel* label, QWidget* field)
 
 } // namespace
 
-TfrmSecond::TfrmSecond(ScreenEnvironment environment, QWidget* parent)
+RegistrationScreen::RegistrationScreen(ScreenEnvironment environment, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_environment(std::move(environment))
 {
-    frmSecond = this;
     setObjectName(QStringLiteral("frmSecond"));
     setWindowTitle(QStringLiteral("KEVO"));
     setFixedSize(523, 453);
@@ -78,9 +75,9 @@ TfrmSecond::TfrmSecond(ScreenEnvironment environment, QWidget* parent)
         joinPath(m_environment.programFolder, QStringLiteral("lang/lang.ini")));
 }
 
-TfrmSecond::~TfrmSecond() = default;
+RegistrationScreen::~RegistrationScreen() = default;
 
-void TfrmSecond::makeControls()
+void RegistrationScreen::makeControls()
 {
     Image1 = new BackgroundImage(this);
     Image1->setObjectName(QStringLiteral("Image1"));
@@ -160,21 +157,21 @@ void TfrmSecond::makeControls()
                     btnStart,   GroupBox1, lblFirst,    lblStates,    grpLang,   ru,          kz};
 
     for (QLineEdit* edit : {EdSerName, EdName, EdLastName, EdDolzhnost})
-        connect(edit, &QLineEdit::textChanged, this, &TfrmSecond::CheckFullWrite);
-    connect(cbbZvanie, &QComboBox::currentIndexChanged, this, &TfrmSecond::CheckFullWrite);
+        connect(edit, &QLineEdit::textChanged, this, &RegistrationScreen::updateStartButton);
+    connect(cbbZvanie, &QComboBox::currentIndexChanged, this, &RegistrationScreen::updateStartButton);
     connect(kz, &QRadioButton::toggled, this, [this](bool checked) {
         if (checked)
-            kzClick();
+            applyLanguage(QStringLiteral("kz"));
     });
     connect(ru, &QRadioButton::toggled, this, [this](bool checked) {
         if (checked)
-            ruClick();
+            applyLanguage(QStringLiteral("ru"));
     });
-    connect(btnStart, &QPushButton::clicked, this, &TfrmSecond::btnStartClick);
-    connect(btnClose, &QPushButton::clicked, this, &TfrmSecond::btnCloseClick);
+    connect(btnStart, &QPushButton::clicked, this, &RegistrationScreen::start);
+    connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
 }
 
-QStringList TfrmSecond::rankList(const QString& code)
+QStringList RegistrationScreen::rankList(const QString& code)
 {
     QStringList ranks;
     if (code == QLatin1String("kz")) {
@@ -195,9 +192,9 @@ QStringList TfrmSecond::rankList(const QString& code)
     return ranks;
 }
 
-void TfrmSecond::FormCreate()
+void RegistrationScreen::create()
 {
-    ChangeLang(QStringLiteral("kz"));
+    applyLanguage(QStringLiteral("kz"));
     QDir().mkdir(joinPath(m_environment.programFolder, QStringLiteral("img")));
     const LogoPicture logo = loadLogo(m_environment.programFolder, size());
     if (!logo.picture.isNull())
@@ -206,7 +203,7 @@ void TfrmSecond::FormCreate()
         m_environment.boxes->error(logo.error);
 }
 
-void TfrmSecond::FormShow()
+void RegistrationScreen::clearEntries()
 {
     EdSerName->clear();
     EdName->clear();
@@ -216,12 +213,12 @@ void TfrmSecond::FormShow()
     btnStart->setEnabled(false);
 }
 
-void TfrmSecond::ChangeLang(const QString& LangSection)
+void RegistrationScreen::applyLanguage(const QString& code)
 {
     m_langIniFile = std::make_unique<LanguageFile>(
         joinPath(m_environment.programFolder, QStringLiteral("lang/lang.ini")));
     translateScreen(*this, QStringLiteral("frmSecond"), m_components,
-                    TranslatedKind::Button | TranslatedKind::Label, *m_langIniFile, LangSection);
+                    TranslatedKind::Button | TranslatedKind::Label, *m_langIniFile, code);
     for (QObject* component : std::as_const(m_components)) {
         if (auto* label = qobject_cast<QLabel*>(component))
             label->adjustSize();
@@ -229,16 +226,16 @@ void TfrmSecond::ChangeLang(const QString& LangSection)
 
     // Folders: failures are not reported here; the step that needs a folder meets them.
     ensureOutputFolders(OutputDir(*m_langIniFile));
-    forceDirectories(joinPath(m_environment.programFolder, QStringLiteral("subdivision/") + LangSection));
+    forceDirectories(joinPath(m_environment.programFolder, QStringLiteral("subdivision/") + code));
 
     cbbZvanie->clear();
-    cbbZvanie->addItems(rankList(LangSection));
+    cbbZvanie->addItems(rankList(code));
     cbbZvanie->setCurrentIndex(-1);
     EdDolzhnost->clear();
     btnStart->setEnabled(false);
 }
 
-void TfrmSecond::CheckFullWrite()
+void RegistrationScreen::updateStartButton()
 {
     const bool full = !EdSerName->text().isEmpty() && !EdName->text().isEmpty() &&
                       !EdLastName->text().isEmpty() && cbbZvanie->currentIndex() != -1 &&
@@ -246,23 +243,15 @@ void TfrmSecond::CheckFullWrite()
     btnStart->setEnabled(full);
 }
 
-void TfrmSecond::kzClick()
+bool RegistrationScreen::hasEarlierSheet() const
 {
-    ChangeLang(QStringLiteral("kz"));
-}
-
-void TfrmSecond::ruClick()
-{
-    ChangeLang(QStringLiteral("ru"));
-}
-
-bool TfrmSecond::hasEarlierSheet() const
-{
-    const QString folder = joinPath(OutputDir(*m_langIniFile), QStringLiteral("result"));
-    const QString expected =
-        localeUpper(examineeFileName(trimControl(EdSerName->text()), trimControl(EdName->text()),
-                                     trimControl(EdLastName->text()), QStringLiteral(".pdf")));
-    QDirIterator entries(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const Registration r = registration();
+    const Examinee examinee =
+        Examinee::fromEntries(r.surname, r.name, r.patronymic, r.position, r.rankText, r.rankIndex);
+    const QString path = sheetPath(OutputDir(*m_langIniFile), examinee);
+    const QString expected = QFileInfo(path).fileName();
+    QDirIterator entries(QFileInfo(path).path(),
+                         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     while (entries.hasNext()) {
         entries.next();
         const QString name = entries.fileName();
@@ -272,48 +261,37 @@ bool TfrmSecond::hasEarlierSheet() const
     return false;
 }
 
-Registration TfrmSecond::registration() const
+Registration RegistrationScreen::registration() const
 {
     Registration r;
-    r.kz = kz->isChecked();
-    r.EdSerName = EdSerName->text();
-    r.EdName = EdName->text();
-    r.EdLastName = EdLastName->text();
-    r.EdDolzhnost = EdDolzhnost->text();
-    r.cbbZvanie = cbbZvanie->currentText();
-    r.cbbZvanieIndex = cbbZvanie->currentIndex();
+    r.kazakh = kz->isChecked();
+    r.surname = EdSerName->text();
+    r.name = EdName->text();
+    r.patronymic = EdLastName->text();
+    r.position = EdDolzhnost->text();
+    r.rankText = cbbZvanie->currentText();
+    r.rankIndex = cbbZvanie->currentIndex();
     return r;
 }
 
-void TfrmSecond::btnStartClick()
+void RegistrationScreen::start()
 {
     if (hasEarlierSheet()) {
         m_environment.boxes->information(QStringLiteral("Внимание"),
                                          QStringLiteral("Вы уже сдавали экзамен!!!"));
         return;
     }
-    auto* test = new TfrmTest(m_environment, *this);
-    if (!test->FormCreate()) {
-        test->release();
-        return;
-    }
-    test->showTest();
-    hide();
+    Q_EMIT startRequested(registration());
 }
 
-void TfrmSecond::btnCloseClick()
-{
-    close();
-}
-
-void TfrmSecond::showEvent(QShowEvent* event)
+void RegistrationScreen::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (!event->spontaneous())
-        FormShow();
+        clearEntries();
 }
 
-void TfrmSecond::closeEvent(QCloseEvent* event)
+void RegistrationScreen::closeEvent(QCloseEvent* event)
 {
     event->accept();
     Q_EMIT closed();

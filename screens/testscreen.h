@@ -22,42 +22,38 @@ class QTimer;
 namespace kevo {
 
 class ChoiceButton;
-class TfrmSecond;
-class TfrmLast;
 
 // The test screen: one examinee's test, full screen and without border. Holds the ExamSession
 // (composition, answering, the clock's count) and gives it the screen operations; the clock is
-// Timer1, one tick a second. While the test runs it refuses every request to close it.
-class TfrmTest : public QWidget, public TestView
+// Timer1, one tick a second. It refuses every request to close it until the results are on view.
+// At the end it hands the finished record over (resultsRequested, then resultsShowRequested).
+class TestScreen : public QWidget, public TestView
 {
     Q_OBJECT
 public:
-    // Makes the screen for the registration screen's entries; it becomes frmTest. Nothing runs yet.
-    TfrmTest(ScreenEnvironment environment, TfrmSecond& registration, QWidget* parent = nullptr);
-    ~TfrmTest() override;
+    // Makes the screen. Nothing runs yet.
+    explicit TestScreen(ScreenEnvironment environment, QWidget* parent = nullptr);
+    ~TestScreen() override;
 
-    // Composition (language, banks, first question) and the start of the clock. A composition
-    // that fails is reported in an error box and false is returned: the screen cannot be used and
-    // the caller releases it.
-    bool FormCreate();
+    // Composition (language, banks, first question) for the registration's entries and the
+    // start of the clock. A composition that fails is reported in an error box and false is
+    // returned: the screen cannot be used and the caller releases it.
+    bool compose(const Registration& registration);
     // Shows the screen over the whole primary screen and gives it the keyboard.
     void showTest();
-    // Hides the screen and frees it once control returns to the event loop; frmTest stops
-    // designating it at once.
+    // Hides the screen and frees it once control returns to the event loop.
     void release();
 
-    void Timer1Timer();
-    void AltF4Execute();
-    void BitBtn1Click();
-    // Releases the language reader and stops the clock (the screen has been closed).
-    void FormClose();
+    // One tick of the clock.
+    void tick();
+    // A close request while the test runs: refused with "Alt+F4 not enabled".
+    void refuseClose();
 
     ExamSession& session() { return m_session; }
-    const ExamState& state() const { return m_session.state(); }
-    TfrmSecond* registrationScreen() const { return m_registration; }
+    const ExamRecord& record() const { return m_session.record(); }
 
     // TestView
-    std::shared_ptr<const TextSource> ChangeLang(const QString& code) override;
+    std::shared_ptr<const TextSource> applyLanguage(const QString& code) override;
     void clearQuestion() override;
     void addQuestionLine(const QString& line) override;
     void setChoiceCaption(int choice, const QString& caption) override;
@@ -69,16 +65,15 @@ public:
     void setAnswersCaption(const QString& caption) override;
     void setNumberLabel(const QString& text) override;
     void setTimeLabel(const QString& text) override;
-    void setExamineeLabels(const QString& serName, const QString& name, const QString& lastName,
-                           const QString& zvanie, const QString& dolzhnost) override;
+    void showExaminee(const Examinee& examinee) override;
     void setProgressMaximum(int maximum) override;
     int progressPosition() const override;
     void setProgressPosition(int position) override;
     void setNextEnabled(bool enabled) override;
     void setPrevEnabled(bool enabled) override;
-    void stopTimer() override;
+    void stopClock() override;
     bool isTestShown() const override;
-    void createResults() override;
+    void makeResults() override;
     void hideTest() override;
     void showResults() override;
 
@@ -107,6 +102,13 @@ public:
     QAction* AltF4 = nullptr;
     QTimer* Timer1 = nullptr;
 
+Q_SIGNALS:
+    // The test has ended and its record is finished and graded: the results are to be made
+    // (texts: the test language's reader of the language file).
+    void resultsRequested(const kevo::ExamRecord& record, std::shared_ptr<const kevo::TextSource> texts);
+    // The results are to be shown.
+    void resultsShowRequested();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -115,11 +117,9 @@ private:
     ChoiceButton* choice(int number) const;
 
     ScreenEnvironment m_environment;
-    QPointer<TfrmSecond> m_registration;
-    QPointer<TfrmLast> m_results;
     std::unique_ptr<RandomSource> m_random;
     ExamSession m_session;
-    QList<QObject*> m_components; // in the order ChangeLang walks them
+    QList<QObject*> m_components; // in the order the translation walks them
     bool m_resultsShown = false;  // close requests are accepted only from then on
 };
 

@@ -1,0 +1,22 @@
+#include "core/clock.h"
+
+namespace kevo {
+
+namespace {
+
+class SystemClock : public Clock
+{
+public:
+    QTime timeOfDay() const override { return QTime::currentTime(); }
+    QDate today() const override { return QDate::currentDate(); }
+};
+
+} // namespace
+
+const Clock& Clock::system()
+{
+    static const SystemClock clock;
+    return clock;
+}
+
+} // namespace kevo
