@@ -1,6 +1,10 @@
 #include "screens/program.h"
 
+#include "journal/journalrecords.h"
+#include "localisation/languagefile.h"
+#include "output/outputdir.h"
 #include "platform/paths.h"
+#include "register/sittingregister.h"
 #include "screens/checkscreen.h"
 #include "screens/registrationscreen.h"
 #include "screens/resultsscreen.h"
@@ -9,7 +13,9 @@
 #include "screens/widgetmessageboxes.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QEvent>
+#include <QFileInfo>
 #include <QWindow>
 #include <clocale>
 
@@ -68,6 +74,14 @@ ResultsScreen* Program::resultsScreen() const
 
 void Program::start()
 {
+    const LanguageFile texts(joinPath(m_environment.programFolder, QStringLiteral("lang/lang.ini")));
+    m_register = SittingRegister::open(texts, OutputDir(texts));
+    if (!m_register->isAvailable())
+        m_environment.boxes->error(m_register->problem().message(texts, QStringLiteral("kz")));
+    else if (m_register->queuedCount() > 0)
+        m_environment.boxes->error(
+            registerWaitingText(texts, QStringLiteral("kz"), m_register->queuedCount()));
+
     m_registration = std::make_unique<RegistrationScreen>(m_environment);
     connect(m_registration.get(), &RegistrationScreen::startRequested, this, &Program::startTest);
     connect(m_registration.get(), &RegistrationScreen::closed, this, &Program::finished);
@@ -88,6 +102,29 @@ void Program::startTest(const Registration& registration)
         m_test = nullptr;
         return;
     }
+    const ExamRecord& record = test->record();
+    const LanguageFile texts(joinPath(m_environment.programFolder, QStringLiteral("lang/lang.ini")));
+    m_sitting = SittingRow();
+    m_sitting.surname = record.examinee.surname;
+    m_sitting.name = record.examinee.name;
+    m_sitting.patronymic = record.examinee.patronymic;
+    m_sitting.position = record.examinee.position;
+    m_sitting.rankText = record.examinee.rankText;
+    m_sitting.rankIndex = record.examinee.rankIndex;
+    m_sitting.language = record.language;
+    m_sitting.workstation = workstationName();
+    m_sitting.programVersion = programVersion();
+    m_sitting.start = QDateTime::currentDateTime();
+    const SittingRegister::BeginOutcome begun = m_register->beginSitting(m_sitting);
+    if (begun.result == SittingRegister::BeginResult::AlreadyThere) {
+        test->release();
+        m_test = nullptr;
+        m_environment.boxes->information(QStringLiteral("Внимание"),
+                                         QStringLiteral("Вы уже сдавали экзамен!!!"));
+        return;
+    }
+    if (begun.result == SittingRegister::BeginResult::Unavailable)
+        m_environment.boxes->error(begun.problem.message(texts, record.language));
     test->showTest();
     m_registration->hide();
 }
@@ -98,6 +135,40 @@ void Program::makeResults(const ExamRecord& record)
     m_results = results;
     connect(results, &ResultsScreen::closed, this, &Program::endCycle);
     results->build();
+    recordFinishedSitting(record, results->sheetPath(), results->protocolPath());
+}
+
+void Program::recordFinishedSitting(const ExamRecord& record, const QString& sheetPath,
+                                    const QString& protocolPath)
+{
+    SittingRow& row = m_sitting;
+    row.end = QDateTime::currentDateTime();
+    for (size_t i = 0; i < row.questions.size(); ++i) {
+        row.questions[i] = record.questionCounts[i];
+        row.correct[i] = record.rightCounts[i];
+        row.percent[i] = record.percentages[i];
+        row.verdict[i] = record.verdicts[i];
+    }
+    row.passed = record.passed;
+    if (!sheetPath.isEmpty()) {
+        row.sheetFile = QFileInfo(sheetPath).fileName();
+        row.sheetSha256 = fileSha256(sheetPath);
+    }
+    if (!protocolPath.isEmpty()) {
+        row.protocolFile = QFileInfo(protocolPath).fileName();
+        row.protocolSha256 = fileSha256(protocolPath);
+    }
+    const SittingRegister::FinishOutcome finished = m_register->finishSitting(row);
+    if (finished.result == SittingRegister::FinishResult::Written)
+        return;
+    const LanguageFile texts(joinPath(m_environment.programFolder, QStringLiteral("lang/lang.ini")));
+    QString message = finished.problem.message(texts, record.language);
+    if (finished.result == SittingRegister::FinishResult::Queued)
+        message = registerQueuedText(texts, record.language, m_register->queue().folder()) +
+                  QLatin1Char('\n') + message;
+    else
+        message += QLatin1Char('\n') + finished.queueError;
+    m_environment.boxes->error(message);
 }
 
 void Program::showResults()

@@ -3,6 +3,7 @@
 #include "core/examrecord.h"
 #include "core/examsession.h"
 #include "core/textsource.h"
+#include "register/sittingrow.h"
 #include "screens/screenenvironment.h"
 
 #include <QObject>
@@ -13,6 +14,7 @@
 namespace kevo {
 
 class RegistrationScreen;
+class SittingRegister;
 class ResultsScreen;
 class TestScreen;
 
@@ -26,7 +28,8 @@ public:
     explicit Program(ScreenEnvironment environment);
     ~Program() override;
 
-    // Makes the registration screen (Kazakh, logo) and shows it.
+    // Opens the register of sittings (sending the rows that wait in its queue; a register that
+    // cannot be used is reported), then makes the registration screen (Kazakh, logo) and shows it.
     void start();
 
     RegistrationScreen* registrationScreen() const;
@@ -40,17 +43,25 @@ Q_SIGNALS:
     void finished();
 
 private:
-    // A test for the entries: composed on a new test screen, shown in place of the registration
-    // screen. A test that cannot be composed is reported and released; the entries stay.
+    // A test for the entries: composed on a new test screen and entered in the register as
+    // running, then shown in place of the registration screen. A test that cannot be composed is
+    // reported and released, and so is one whose name the register finds already taken (the
+    // repeat box); the entries stay. A register that cannot be used is reported and the test runs.
     void startTest(const Registration& registration);
-    // The test has ended: its results screen is made from the finished record and built.
+    // The test has ended: its results screen is made from the finished record and built, and the
+    // sitting's row is written to the register (or waits in its queue, which is told).
     void makeResults(const ExamRecord& record);
     void showResults();
     // The results screen was closed: the test and results screens are released and the
     // registration screen comes back, emptied.
     void endCycle();
 
+    void recordFinishedSitting(const ExamRecord& record, const QString& sheetPath,
+                               const QString& protocolPath);
+
     ScreenEnvironment m_environment;
+    std::unique_ptr<SittingRegister> m_register;
+    SittingRow m_sitting; // the sitting under way, as the register has it
     std::unique_ptr<RegistrationScreen> m_registration;
     QPointer<TestScreen> m_test;
     QPointer<ResultsScreen> m_results;

@@ -1,8 +1,10 @@
 #include "screensfixture.h"
 
+#include "localisation/languagefile.h"
+#include "register/sittingregister.h"
 #include "screens/backgroundimage.h"
-#include "screens/resultsscreen.h"
 #include "screens/registrationscreen.h"
+#include "screens/resultsscreen.h"
 #include "screens/testscreen.h"
 
 #include <QAccessible>
@@ -324,9 +326,9 @@ TEST_F(ScreenFlow, TypedTextIsShownAsItStandsAndControlsSpeakTheirLabelAndValue)
     everyLabelIsPlain(last);
     everyLabelIsPlain(&registration());
 
-    for (const auto& [caption, verdict] : {std::pair{"lblKonst", "lblResultKonst"},
-                                           std::pair{"lblPravoohr", "lblResultPravoohr"},
-                                           std::pair{"lblKodeks", "lblResultKodeks"}}) {
+    for (const auto& [caption, verdict] :
+         {std::pair{"lblKonst", "lblResultKonst"}, std::pair{"lblPravoohr", "lblResultPravoohr"},
+          std::pair{"lblKodeks", "lblResultKodeks"}}) {
         QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(child<QLabel>(last, verdict));
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(shown->text(QAccessible::Name), child<QLabel>(last, caption)->text()) << verdict;
@@ -335,4 +337,57 @@ TEST_F(ScreenFlow, TypedTextIsShownAsItStandsAndControlsSpeakTheirLabelAndValue)
     EXPECT_EQ(QAccessible::queryAccessibleInterface(child<QLabel>(last, "lblResultPravoohr"))
                   ->text(QAccessible::Value),
               "өтпеді");
+}
+
+TEST_F(ScreenFlow, EverySittingIsInTheRegisterAndASecondWorkstationCannotStartTheSameName)
+{
+    makeRegistration();
+    fillIn("иванов", "иван", "иванович", 5, "инспектор");
+    pressStart();
+    ASSERT_NE(testScreen(), nullptr);
+
+    // A second workstation on the same register, while the first test runs: the name is taken,
+    // although no sheet exists yet.
+    {
+        Program other(environment());
+        other.start();
+        RegistrationScreen& screen = *other.registrationScreen();
+        typeText(child<QLineEdit>(&screen, "EdSerName"), "иванов");
+        typeText(child<QLineEdit>(&screen, "EdName"), "иван");
+        typeText(child<QLineEdit>(&screen, "EdLastName"), "иванович");
+        child<QComboBox>(&screen, "cbbZvanie")->setCurrentIndex(2);
+        typeText(child<QLineEdit>(&screen, "EdDolzhnost"), "инспектор");
+        QTest::mouseClick(child<QPushButton>(&screen, "btnStart"), Qt::LeftButton);
+        EXPECT_EQ(other.testScreen(), nullptr);
+        ASSERT_EQ(m_boxes.shown.size(), 1);
+        EXPECT_EQ(m_boxes.shown[0].text, "Вы уже сдавали экзамен!!!");
+        EXPECT_TRUE(screen.isVisible());
+    }
+
+    answerAll(rightUpTo({{"konst", 7}, {"pravoohr", 13}, {"korrup", 0}}));
+    ResultsScreen* last = resultsScreen();
+    ASSERT_NE(last, nullptr);
+    const ExamRecord record = last->record();
+
+    const LanguageFile texts(m_install.path("lang/lang.ini"));
+    const std::unique_ptr<SittingRegister> sittings = SittingRegister::open(texts, m_install.outputDir());
+    const std::optional<SittingRow> row = sittings->sittingOfKey(sittingKey("ИВАНОВ", "ИВАН", "ИВАНОВИЧ"));
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->state, SittingRow::State::Finished);
+    EXPECT_EQ(row->surname, "ИВАНОВ");
+    EXPECT_EQ(row->rankText, "ПРАПОРЩИК");
+    EXPECT_EQ(row->rankIndex, 5);
+    EXPECT_EQ(row->language, "kz");
+    for (size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(row->questions[i], record.questionCounts[i]) << i;
+        EXPECT_EQ(row->correct[i], record.rightCounts[i]) << i;
+        EXPECT_EQ(row->verdict[i], record.verdicts[i]) << i;
+    }
+    EXPECT_EQ(row->correct[0], 7);
+    EXPECT_EQ(row->passed, std::optional<bool>(false));
+    EXPECT_EQ(row->sheetFile, "ИВАНОВ_ИВАН_ИВАНОВИЧ.PDF");
+    EXPECT_EQ(row->sheetSha256, fileSha256(last->sheetPath()));
+    EXPECT_EQ(row->protocolSha256, fileSha256(last->protocolPath()));
+    EXPECT_FALSE(row->sheetSha256.isEmpty());
+    EXPECT_EQ(m_boxes.shown.size(), 1); // nothing told besides the refused second start
 }

@@ -2,8 +2,8 @@
 
 #include "platform/textrules.h"
 #include "screens/backgroundimage.h"
-#include "screens/resultsscreen.h"
 #include "screens/registrationscreen.h"
+#include "screens/resultsscreen.h"
 #include "screens/testscreen.h"
 
 #include <QApplication>
@@ -209,7 +209,8 @@ protected:
                 QTest::mouseClick(child<QPushButton>(last, "btnClose"), Qt::LeftButton);
             }
             flushReleases();
-            cycle.registrationBack = registration().isVisible() && resultsScreen() == nullptr && testScreen() == nullptr &&
+            cycle.registrationBack = registration().isVisible() && resultsScreen() == nullptr &&
+                                     testScreen() == nullptr &&
                                      child<QLineEdit>(&registration(), "EdSerName")->text().isEmpty() &&
                                      !child<QPushButton>(&registration(), "btnStart")->isEnabled();
         }
@@ -236,12 +237,17 @@ protected:
         EXPECT_TRUE(cycle.sheetPath.isEmpty());
         EXPECT_TRUE(cycle.protocolPath.isEmpty());
         EXPECT_EQ(cycle.copies, 2);
-        ASSERT_EQ(cycle.boxes.size(), 2) << cycle.boxes.join('\n').toStdString();
-        EXPECT_TRUE(cycle.boxes[0].startsWith("Не удалось записать файл результата "))
-            << cycle.boxes[0].toStdString();
-        EXPECT_TRUE(cycle.boxes[1].startsWith("Не удалось записать протокол апелляции "))
-            << cycle.boxes[1].toStdString();
+        // The register of sittings lies in the same output folder: its own messages (the register
+        // cannot be used, the row waits in the queue or could not be kept) come besides.
+        QStringList boxes;
         for (const QString& box : cycle.boxes) {
+            if (!box.contains(QStringLiteral("register")))
+                boxes << box;
+        }
+        ASSERT_EQ(boxes.size(), 2) << cycle.boxes.join('\n').toStdString();
+        EXPECT_TRUE(boxes[0].startsWith("Не удалось записать файл результата ")) << boxes[0].toStdString();
+        EXPECT_TRUE(boxes[1].startsWith("Не удалось записать протокол апелляции ")) << boxes[1].toStdString();
+        for (const QString& box : boxes) {
             EXPECT_TRUE(box.contains("ИВАНОВ_ИВАН_ИВАНОВИЧ.")) << box.toStdString();
             EXPECT_FALSE(box.section(QStringLiteral(": "), -1).trimmed().isEmpty()) << "no reason given";
         }
@@ -352,13 +358,16 @@ TEST_F(HostileOutput, TypedNamesGiveSafeFilesInTheirFoldersAndTheRepeatCheckFind
         {"letters of many alphabets", QStringLiteral("ΐΰŉßﬃ Ελληνικά ქართული Հայերեն"),
          QStringLiteral("עברית العربية हिन्दी"), QStringLiteral("中文名字 日本語 한국어 😀")},
     };
-    makeRegistration();
     std::printf("Files made from typed names:\n");
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
+        // Each row on a fresh workstation: typed names of two rows may well give the same safe
+        // name, and the register would rightly refuse the second.
+        m_program.reset();
         QDir(m_install.outputDir()).removeRecursively();
         QDir().mkpath(resultDir());
         QDir().mkpath(appelDir());
+        makeRegistration();
         const QSet<QString> before = treeOf(m_install.programFolder());
 
         const Cycle cycle = takeTest(row.serName, row.name, row.lastName);
@@ -477,7 +486,11 @@ TEST_F(HostileOutput, ReadOnlyOrFullOutputFolderKeepsEarlierFilesWhole)
         EXPECT_TRUE(cycle.started);
         expectWritesFailedAndProgramWentOn(cycle);
         EXPECT_EQ(fileBytes(appelDir() + examineeFileName("ИВАНОВ", "ИВАН", "ИВАНОВИЧ", ".txt")), earlier);
-        EXPECT_EQ(treeOf(m_install.outputDir()), before) << "something was left behind";
+        // Besides what was there, only the register of sittings and its queue folder, which the
+        // program makes at start when the file system lets it.
+        QSet<QString> after = treeOf(m_install.outputDir());
+        after.removeIf([](const QString& entry) { return entry.startsWith(QStringLiteral("register")); });
+        EXPECT_EQ(after, before) << "something was left behind";
         m_program.reset();
     }
 }
