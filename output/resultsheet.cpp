@@ -81,7 +81,20 @@ void produce(SheetOutcome& out, const ResultSheetData& data, const QString& prog
                             .arg(out.pdfPath, reason);
     step(75);
 
-    printSheet(out, pdf, fileName, printer, languageFile, lang);
+    if (printer.drawsPages()) {
+        // The same drawing as the PDF, onto the printer's own pages.
+        QStringList unused;
+        const PrintOutcome printed = printer.printPages(
+            [&](QPagedPaintDevice& device) {
+                return paintSheet(device, layout.layout, variables, programFolder, unused);
+            },
+            2, fileName);
+        out.printed = printed.accepted;
+        if (!printed.accepted)
+            out.messages << printProblemText(printed, out.pdfPath, languageFile, lang);
+    } else {
+        printSheet(out, pdf, fileName, printer, languageFile, lang);
+    }
     step(100);
 }
 

@@ -130,6 +130,27 @@ QString sheetFontFamily(const QString& requested)
     return family;
 }
 
+bool paintSheet(QPagedPaintDevice& device, const ReportLayout& layout, const ReportVariables& variables,
+                const QString& programFolder, QStringList& messages)
+{
+    device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                     QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm),
+                                     QPageLayout::Millimeter));
+    QPainter painter;
+    if (!painter.begin(&device))
+        return false;
+    Painter draw(painter, device.logicalDpiX());
+    for (const ReportElement& element : layout.elements) {
+        if (const auto* t = std::get_if<ReportText>(&element))
+            draw.draw(*t, variables);
+        else if (const auto* l = std::get_if<ReportLine>(&element))
+            draw.draw(*l);
+        else if (const auto* p = std::get_if<ReportPicture>(&element))
+            draw.draw(*p, programFolder, messages);
+    }
+    return painter.end();
+}
+
 QByteArray renderSheetPdf(const ReportLayout& layout, const ReportVariables& variables, const QString& title,
                           const QString& programFolder, QStringList& messages)
 {
@@ -140,22 +161,7 @@ QByteArray renderSheetPdf(const ReportLayout& layout, const ReportVariables& var
         QPdfWriter writer(&buffer);
         writer.setTitle(title);
         writer.setCreator(QStringLiteral("KEVO " KEVO_VERSION));
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                         QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm),
-                                         QPageLayout::Millimeter));
-        QPainter painter;
-        if (!painter.begin(&writer))
-            throw Failure(QStringLiteral("Не удалось построить лист результата в PDF."));
-        Painter draw(painter, writer.resolution());
-        for (const ReportElement& element : layout.elements) {
-            if (const auto* t = std::get_if<ReportText>(&element))
-                draw.draw(*t, variables);
-            else if (const auto* l = std::get_if<ReportLine>(&element))
-                draw.draw(*l);
-            else if (const auto* p = std::get_if<ReportPicture>(&element))
-                draw.draw(*p, programFolder, messages);
-        }
-        if (!painter.end())
+        if (!paintSheet(writer, layout, variables, programFolder, messages))
             throw Failure(QStringLiteral("Не удалось построить лист результата в PDF."));
     }
     return bytes;

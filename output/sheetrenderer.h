@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+class QPagedPaintDevice;
+
 namespace kevo {
 
 // Draws a layout as a one-page PDF: A4 portrait, 10 mm margins, fonts embedded and text
@@ -15,6 +17,12 @@ namespace kevo {
 // when the PDF cannot be painted at all.
 QByteArray renderSheetPdf(const ReportLayout& layout, const ReportVariables& variables, const QString& title,
                           const QString& programFolder, QStringList& messages);
+
+// Paints the sheet onto a paged device (the PDF writer, or a printer that draws pages itself):
+// A4 portrait, 10 mm margins, the same drawing whatever the device. False when the device cannot
+// be painted on.
+bool paintSheet(QPagedPaintDevice& device, const ReportLayout& layout, const ReportVariables& variables,
+                const QString& programFolder, QStringList& messages);
 
 // The installed font family used for a requested one: the family itself when it is installed,
 // else its metric twin (Times New Roman: Liberation Serif, Arial: Liberation Sans, Courier New:

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
+
+class QPagedPaintDevice;
 
 namespace kevo {
 
@@ -36,6 +39,18 @@ public:
     virtual ~Printer() = default;
     // Sends a PDF file to the default destination, no dialog, with the given number of copies.
     virtual PrintOutcome printPdf(const QString& pdfPath, int copies, const QString& title) = 0;
+    // Whether this printer takes pages drawn for it (printPages) rather than the PDF file: printer
+    // drivers that cannot print a PDF handed to them as it is (the Windows spooler).
+    virtual bool drawsPages() const { return false; }
+    // Draws the pages onto the default printer through paint, no dialog, copies as asked.
+    virtual PrintOutcome printPages(const std::function<bool(QPagedPaintDevice&)>& paint, int copies,
+                                    const QString& title)
+    {
+        (void)paint;
+        (void)copies;
+        (void)title;
+        return {};
+    }
 };
 
 // CUPS on Linux, the Windows spooler on Windows.

@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QPdfWriter>
 #include <QRegularExpression>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -247,4 +248,46 @@ TEST_F(ResultSheet, EarlierSheetIsReplacedWholeOrKeptWhenTheNewOneCannotBeWritte
     EXPECT_TRUE(printer.jobs[1].bytes.startsWith("%PDF-"));
     EXPECT_FALSE(QFile::exists(printer.jobs[1].path)) << "the temporary copy for printing was left";
     EXPECT_EQ(printer.jobs[1].title, QFileInfo(path).fileName());
+}
+
+// A printer that takes drawn pages (as the Windows one does): the pages go into a PDF of its own.
+class PageDrawingPrinter : public Printer
+{
+public:
+    explicit PageDrawingPrinter(QString path) : m_path(std::move(path)) {}
+    PrintOutcome printPdf(const QString&, int, const QString&) override
+    {
+        ADD_FAILURE() << "the PDF file was handed over instead of drawn pages";
+        return {};
+    }
+    bool drawsPages() const override { return true; }
+    PrintOutcome printPages(const std::function<bool(QPagedPaintDevice&)>& paint, int copies,
+                            const QString&) override
+    {
+        copiesAsked = copies;
+        QPdfWriter pages(m_path);
+        PrintOutcome out;
+        out.accepted = paint(pages);
+        return out;
+    }
+    int copiesAsked = 0;
+
+private:
+    QString m_path;
+};
+
+TEST_F(ResultSheet, APrinterThatDrawsPagesGetsTheSameDrawingAsThePdf)
+{
+    const QString printed = install.dir.filePath("printed.pdf");
+    PageDrawingPrinter pages(printed);
+    const LanguageFile file(install.langIni());
+    const SheetOutcome out =
+        produceResultSheet(sampleSheetData(), install.programFolder(), "kz", file, pages);
+    EXPECT_TRUE(out.printed);
+    EXPECT_TRUE(out.messages.isEmpty()) << out.messages.join('\n').toStdString();
+    EXPECT_EQ(pages.copiesAsked, 2);
+    ASSERT_TRUE(out.pdfWritten);
+    const QString sheetText = pdfText(pdfWords(out.pdfPath));
+    EXPECT_FALSE(sheetText.isEmpty());
+    EXPECT_EQ(pdfText(pdfWords(printed)), sheetText);
 }
