@@ -35,7 +35,7 @@ const QStringList& languageKeys()
               "printFileUnreadable", "printServiceUnavailable", "printNoDefault", "printUnavailable", "printStopped",
               "printNotAccepting", "printRefused", "printFailed", "registerUnreachable", "registerDamaged",
               "registerLocked", "registerNewer", "registerFailed", "registerFallback", "registerQueued",
-              "registerWaiting"})
+              "registerWaiting", "journalIncomplete"})
             k << QLatin1String(key);
         // the workstation check
         for (const char* key :

@@ -283,10 +283,12 @@ void ExamSession::answer()
     m_view.setProgressPosition(m_view.progressPosition() + 1);
     given.answered = true;
     ++r.answeredCount;
+    if (m_events)
+        m_events->onAnswered(r.currentQuestion, given.slot, given.text, given.marker, r.clock.secondsLeft());
     const int n = r.questionTotal();
     if (r.answeredCount >= n) {
         r.endTime = timeNow();
-        finish(false);
+        finish(false, ExamEnd::LastAnswer);
     } else {
         r.currentQuestion = nextOpenQuestion();
     }
@@ -301,6 +303,8 @@ void ExamSession::postpone()
 {
     if (m_finished || !currentBlock())
         return;
+    if (m_events)
+        m_events->onPostponed(m_record.currentQuestion, m_record.clock.secondsLeft());
     m_record.currentQuestion = nextOpenQuestion();
     showSubjectCaption();
     m_view.setNumberLabel(QString::number(m_record.currentQuestion + 1));
@@ -329,6 +333,8 @@ void ExamSession::tick()
         c.minutes = 59;
     }
 
+    if (!m_finished && m_events && c.secondsLeft() > 0 && c.secondsLeft() % 10 == 0)
+        m_events->onTimeLeft(c.secondsLeft());
     // Ticks go on while the boxes below are open, so every test reads the clock afresh.
     if (!m_finished && c.hours == 0 && c.minutes == 5 && c.seconds == 0 && m_view.isTestShown()) {
         m_boxes.information(readText(QStringLiteral("testendtitle"), QStringLiteral("Выход")),
@@ -339,7 +345,7 @@ void ExamSession::tick()
         m_record.endTime = timeNow();
         m_boxes.information(readText(QStringLiteral("testendtitle"), QStringLiteral("Внимание")),
                             readText(QStringLiteral("testend"), QStringLiteral("Ваше время закончилось")));
-        finish(true);
+        finish(true, ExamEnd::TimeUp);
     }
     m_view.setTimeLabel(clockText(c.hours, c.minutes, c.seconds));
 }
@@ -356,13 +362,15 @@ void ExamSession::exitNow()
         return;
     m_finished = true;
     m_record.endTime = timeNow();
-    finish(true);
+    finish(true, ExamEnd::ExitButton);
 }
 
-void ExamSession::finish(bool hideFirst)
+void ExamSession::finish(bool hideFirst, ExamEnd reason)
 {
     m_finished = true;
     m_view.stopClock();
+    if (m_events)
+        m_events->onEnded(reason, m_record.clock.secondsLeft(), m_record.endTime);
     m_record.date = m_clock.today();
     gradeRecord(m_record, m_texts ? *m_texts : static_cast<const TextSource&>(NoTexts()));
     if (hideFirst)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/clock.h"
+#include "core/examevents.h"
 #include "core/examrecord.h"
 #include "core/messageboxes.h"
 #include "core/randomsource.h"
@@ -36,6 +37,9 @@ public:
                 const Clock& clock = Clock::system());
 
     const ExamRecord& record() const { return m_record; }
+    // The listener told of answers, postponements, the clock and the end; null for none. It
+    // must outlive the session or be replaced by null first.
+    void setEvents(ExamEvents* events) { m_events = events; }
     // The test language's texts (the screen's reader of the language file), once composed.
     const std::shared_ptr<const TextSource>& texts() const { return m_texts; }
 
@@ -101,12 +105,13 @@ private:
     // screen. hideFirst hides the test screen before the results screen is made (clock and exit
     // button), else after (last answer). A failure while the results screen is made is reported
     // through MessageBoxes::error and the hand-over goes on to show it.
-    void finish(bool hideFirst);
+    void finish(bool hideFirst, ExamEnd reason);
 
     TestView& m_view;
     MessageBoxes& m_boxes;
     RandomSource& m_random;
     const Clock& m_clock;
+    ExamEvents* m_events = nullptr;
     std::shared_ptr<const TextSource> m_texts;
     ExamRecord m_record;
     int m_shownAnswerCount = 0; // answers of the question on screen

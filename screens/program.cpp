@@ -1,6 +1,7 @@
 #include "screens/program.h"
 
 #include "journal/journalrecords.h"
+#include "journal/journalwriter.h"
 #include "localisation/languagefile.h"
 #include "output/outputdir.h"
 #include "platform/paths.h"
@@ -9,6 +10,7 @@
 #include "screens/registrationscreen.h"
 #include "screens/resultsscreen.h"
 #include "screens/screenenvironment.h"
+#include "screens/sittingjournal.h"
 #include "screens/testscreen.h"
 #include "screens/widgetmessageboxes.h"
 
@@ -54,6 +56,8 @@ Program::~Program()
 {
     // Screens of a cycle still under way go first.
     delete m_results.data();
+    if (TestScreen* test = m_test)
+        test->session().setEvents(nullptr);
     delete m_test.data();
 }
 
@@ -125,6 +129,9 @@ void Program::startTest(const Registration& registration)
     }
     if (begun.result == SittingRegister::BeginResult::Unavailable)
         m_environment.boxes->error(begun.problem.message(texts, record.language));
+    m_journal = std::make_unique<JournalWriter>();
+    m_journal->start(journalFolder(OutputDir(texts)), journalHeaderOf(record, m_sitting.start));
+    test->session().setEvents(this);
     test->showTest();
     m_registration->hide();
 }
@@ -135,7 +142,49 @@ void Program::makeResults(const ExamRecord& record)
     m_results = results;
     connect(results, &ResultsScreen::closed, this, &Program::endCycle);
     results->build();
+    reportIncompleteJournal(record.language);
     recordFinishedSitting(record, results->sheetPath(), results->protocolPath());
+}
+
+void Program::onAnswered(int question, int slot, const QString& text, QChar marker, int secondsLeft)
+{
+    if (m_journal)
+        m_journal->recordAnswer(question, slot + 1, text, marker.isNull() ? QString() : QString(marker),
+                                secondsLeft);
+}
+
+void Program::onPostponed(int question, int secondsLeft)
+{
+    if (m_journal)
+        m_journal->recordPostponement(question, secondsLeft);
+}
+
+void Program::onTimeLeft(int secondsLeft)
+{
+    if (m_journal)
+        m_journal->recordTimeLeft(secondsLeft);
+}
+
+void Program::onEnded(ExamEnd reason, int secondsLeft, const QString& endTime)
+{
+    if (!m_journal)
+        return;
+    const EndReason ended = reason == ExamEnd::TimeUp       ? EndReason::TimeUp
+                            : reason == ExamEnd::ExitButton ? EndReason::ExitButton
+                                                            : EndReason::LastAnswer;
+    m_journal->recordEnd(ended, secondsLeft, endTime);
+    m_sitting.journalLastHash = QString::fromLatin1(m_journal->lastLineHash());
+}
+
+void Program::reportIncompleteJournal(const QString& language)
+{
+    if (!m_journal || m_journal->isComplete())
+        return;
+    const LanguageFile texts(joinPath(m_environment.programFolder, QStringLiteral("lang/lang.ini")));
+    m_environment.boxes->error(
+        texts.ReadString(language, QStringLiteral("journalIncomplete"),
+                         QStringLiteral("Журнал экзамена неполон: %1"))
+            .arg(m_journal->problem()));
 }
 
 void Program::recordFinishedSitting(const ExamRecord& record, const QString& sheetPath,
@@ -187,6 +236,7 @@ void Program::endCycle()
         test->release();
     }
     m_test = nullptr;
+    m_journal.reset();
     if (ResultsScreen* results = m_results)
         results->deleteLater();
     m_results = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/examevents.h"
 #include "core/examrecord.h"
 #include "core/examsession.h"
 #include "core/textsource.h"
@@ -13,6 +14,7 @@
 
 namespace kevo {
 
+class JournalWriter;
 class RegistrationScreen;
 class SittingRegister;
 class ResultsScreen;
@@ -21,7 +23,11 @@ class TestScreen;
 // The owner of the examination's flow: the registration screen, made once, and for each examinee
 // a test screen and a results screen, each handed the record by this object alone. Screens never
 // reach one another.
-class Program : public QObject
+//
+// It keeps the journal of the sitting under way (OutputDir/journal): every answer, postponement,
+// the clock every ten seconds and the end are on the disk before the test screen goes on. A
+// journal that cannot be written does not stop the test; the results tell why it is incomplete.
+class Program : public QObject, private ExamEvents
 {
     Q_OBJECT
 public:
@@ -56,12 +62,22 @@ private:
     // registration screen comes back, emptied.
     void endCycle();
 
+    // ExamEvents: the sitting's journal.
+    void onAnswered(int question, int slot, const QString& text, QChar marker, int secondsLeft) override;
+    void onPostponed(int question, int secondsLeft) override;
+    void onTimeLeft(int secondsLeft) override;
+    void onEnded(ExamEnd reason, int secondsLeft, const QString& endTime) override;
+    // Tells, in the record's language, that the sitting's journal is incomplete and why; nothing
+    // when it is complete.
+    void reportIncompleteJournal(const QString& language);
+
     void recordFinishedSitting(const ExamRecord& record, const QString& sheetPath,
                                const QString& protocolPath);
 
     ScreenEnvironment m_environment;
     std::unique_ptr<SittingRegister> m_register;
     SittingRow m_sitting; // the sitting under way, as the register has it
+    std::unique_ptr<JournalWriter> m_journal; // the journal of the sitting under way
     std::unique_ptr<RegistrationScreen> m_registration;
     QPointer<TestScreen> m_test;
     QPointer<ResultsScreen> m_results;

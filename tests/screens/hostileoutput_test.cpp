@@ -237,13 +237,18 @@ protected:
         EXPECT_TRUE(cycle.sheetPath.isEmpty());
         EXPECT_TRUE(cycle.protocolPath.isEmpty());
         EXPECT_EQ(cycle.copies, 2);
-        // The register of sittings lies in the same output folder: its own messages (the register
-        // cannot be used, the row waits in the queue or could not be kept) come besides.
+        // The register of sittings and the sitting's journal lie in the same output folder: their
+        // own messages (the register cannot be used, the row waits in the queue or could not be
+        // kept; the journal is incomplete) come besides, the journal's at most once.
         QStringList boxes;
+        int journalBoxes = 0;
         for (const QString& box : cycle.boxes) {
-            if (!box.contains(QStringLiteral("register")))
+            if (box.startsWith(QStringLiteral("Журнал экзамена неполон: ")))
+                ++journalBoxes;
+            else if (!box.contains(QStringLiteral("register")))
                 boxes << box;
         }
+        EXPECT_LE(journalBoxes, 1) << cycle.boxes.join('\n').toStdString();
         ASSERT_EQ(boxes.size(), 2) << cycle.boxes.join('\n').toStdString();
         EXPECT_TRUE(boxes[0].startsWith("Не удалось записать файл результата ")) << boxes[0].toStdString();
         EXPECT_TRUE(boxes[1].startsWith("Не удалось записать протокол апелляции ")) << boxes[1].toStdString();
@@ -397,6 +402,9 @@ TEST_F(HostileOutput, TypedNamesGiveSafeFilesInTheirFoldersAndTheRepeatCheckFind
                          QStringLiteral("/\\:*?\"<>|").contains(c))
                 << "character U+" << std::hex << int(c.unicode());
         QSet<QString> added = treeOf(m_install.programFolder()) - before;
+        // Besides the sitting's journal, under its own name.
+        for (auto it = added.begin(); it != added.end();)
+            it = it->startsWith(QStringLiteral("out/journal")) ? added.erase(it) : std::next(it);
         EXPECT_EQ(added,
                   (QSet<QString>{QDir(m_install.programFolder()).relativeFilePath(cycle.sheetPath),
                                  QDir(m_install.programFolder()).relativeFilePath(cycle.protocolPath)}));
@@ -487,9 +495,12 @@ TEST_F(HostileOutput, ReadOnlyOrFullOutputFolderKeepsEarlierFilesWhole)
         expectWritesFailedAndProgramWentOn(cycle);
         EXPECT_EQ(fileBytes(appelDir() + examineeFileName("ИВАНОВ", "ИВАН", "ИВАНОВИЧ", ".txt")), earlier);
         // Besides what was there, only the register of sittings and its queue folder, which the
-        // program makes at start when the file system lets it.
+        // program makes at start when the file system lets it, and the sitting's journal as far
+        // as it could be written.
         QSet<QString> after = treeOf(m_install.outputDir());
-        after.removeIf([](const QString& entry) { return entry.startsWith(QStringLiteral("register")); });
+        after.removeIf([](const QString& entry) {
+            return entry.startsWith(QStringLiteral("register")) || entry.startsWith(QStringLiteral("journal"));
+        });
         EXPECT_EQ(after, before) << "something was left behind";
         m_program.reset();
     }

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "core/examrecord.h"
+#include "journal/journalreader.h"
+#include "journal/journalrecords.h"
+
+#include <QDateTime>
+
+namespace kevo {
+
+// The journal's first record for a composed test that starts at startTime.
+JournalHeader journalHeaderOf(const ExamRecord& record, const QDateTime& startTime);
+
+// The examination as its journal left it: the examinee, the drawn questions, the answers given
+// (counted per subject), the question on screen and the time that was left. Not graded.
+ExamRecord recordFromJournal(const JournalContents& journal);
+
+} // namespace kevo

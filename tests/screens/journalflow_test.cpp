@@ -1,0 +1,101 @@
+#include "screensfixture.h"
+
+#include "journal/journalreader.h"
+#include "journal/journalrecords.h"
+#include "screens/registrationscreen.h"
+#include "screens/resultsscreen.h"
+#include "screens/testscreen.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+
+using namespace kevo;
+using namespace kevo::testing;
+
+namespace {
+
+std::function<bool(const QString&, int)> everyOther()
+{
+    auto count = std::make_shared<int>(0);
+    return [count](const QString&, int) { return (*count)++ % 2 == 0; };
+}
+
+QStringList journalFiles(const QString& outputDir)
+{
+    QStringList paths;
+    const QDir folder(journalFolder(outputDir));
+    for (const QString& name : folder.entryList({QStringLiteral("*.journal")}, QDir::Files, QDir::Name))
+        paths << folder.filePath(name);
+    return paths;
+}
+
+} // namespace
+
+using JournalFlow = ScreensTest;
+
+TEST_F(JournalFlow, ACycleThroughTheScreensLeavesAFinishedJournalWithEveryAnswerOfTheRecord)
+{
+    makeRegistration();
+    fillIn("иванов", "иван", "иванович", 5, "инспектор");
+    pressStart();
+    TestScreen* test = testScreen();
+    ASSERT_NE(test, nullptr);
+    // A postponement on the way: the journal follows the screen's order, not the bank's.
+    QTest::mouseClick(child<QPushButton>(test, "btnPrev"), Qt::LeftButton);
+    answerAll(everyOther());
+    ResultsScreen* results = resultsScreen();
+    ASSERT_NE(results, nullptr);
+    const ExamRecord& record = results->record();
+
+    const QStringList files = journalFiles(m_install.outputDir());
+    ASSERT_EQ(files.size(), 1);
+    const JournalContents journal = readJournal(files.first());
+    EXPECT_TRUE(journal.readError.isEmpty()) << journal.readError.toStdString();
+    EXPECT_EQ(journal.chainBreakLine, 0) << journal.chainBreakReason.toStdString();
+    EXPECT_TRUE(journal.finished);
+    EXPECT_EQ(journal.endReason, EndReason::LastAnswer);
+    EXPECT_EQ(journal.endTimeText, record.endTime);
+    EXPECT_EQ(journal.header.examinee.serName, "ИВАНОВ");
+    EXPECT_EQ(journal.header.language, "kz");
+    EXPECT_EQ(journal.header.startTimeText, record.startTime);
+    ASSERT_EQ(journal.header.questions.size(), 70);
+    for (int q = 0; q < 70; ++q)
+        EXPECT_EQ(journal.header.questions[q].first(), record.questions[q].tagLine()) << q;
+    EXPECT_EQ(journal.postponements, QVector<int>{0});
+    ASSERT_EQ(journal.answeredCount(), 70);
+    QSet<int> seen;
+    for (const JournalAnswer& given : journal.answers) {
+        ASSERT_TRUE(given.question >= 0 && given.question < 70);
+        EXPECT_FALSE(seen.contains(given.question)) << given.question;
+        seen.insert(given.question);
+        const GivenAnswer& kept = record.answers[given.question];
+        EXPECT_EQ(given.slot, kept.slot + 1) << given.question;
+        EXPECT_EQ(given.text, kept.text) << given.question;
+        EXPECT_EQ(given.marker, QString(kept.marker)) << given.question;
+    }
+    // The first answer given is to the second question: the first was postponed.
+    EXPECT_EQ(journal.answers.first().question, 1);
+    for (const ShownBox& box : m_boxes.shown)
+        EXPECT_FALSE(box.text.contains("Журнал")) << box.text.toStdString();
+}
+
+TEST_F(JournalFlow, AJournalThatCannotBeWrittenLetsTheTestRunAndIsToldAtTheResults)
+{
+    // A file where the journal folder should be.
+    QDir().mkpath(m_install.outputDir());
+    QFile blocker(journalFolder(m_install.outputDir()));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    makeRegistration();
+    fillIn("петров", "пётр", "петрович", 5, "инспектор");
+    pressStart();
+    answerAll(everyOther());
+    ASSERT_NE(resultsScreen(), nullptr);
+    bool told = false;
+    for (const ShownBox& box : m_boxes.shown)
+        told = told || (box.text.startsWith("Журнал экзамена неполон: ") && box.text.contains("journal"));
+    EXPECT_TRUE(told);
+}
