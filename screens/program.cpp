@@ -1,10 +1,12 @@
 #include "screens/program.h"
 
+#include "journal/journalreader.h"
 #include "journal/journalrecords.h"
 #include "journal/journalwriter.h"
 #include "localisation/languagefile.h"
 #include "output/outputdir.h"
 #include "platform/paths.h"
+#include "platform/textrules.h"
 #include "register/sittingregister.h"
 #include "screens/checkscreen.h"
 #include "screens/registrationscreen.h"
@@ -93,8 +95,30 @@ void Program::start()
     m_registration->show();
 }
 
+bool Program::hasUnfinishedJournal(const Registration& registration) const
+{
+    const Examinee examinee = Examinee::fromEntries(registration.surname, registration.name, registration.patronymic,
+                                                    registration.position, registration.rankText,
+                                                    registration.rankIndex);
+    const QString key = localeUpper(sittingKey(examinee.surname, examinee.name, examinee.patronymic));
+    const LanguageFile texts(joinPath(m_environment.programFolder, QStringLiteral("lang/lang.ini")));
+    for (const JournalContents& journal : findUnfinishedJournals(journalFolder(OutputDir(texts)))) {
+        const JournalExaminee& other = journal.header.examinee;
+        if (localeUpper(sittingKey(other.serName, other.name, other.lastName)) == key)
+            return true;
+    }
+    return false;
+}
+
 void Program::startTest(const Registration& registration)
 {
+    // A name whose sitting was interrupted gets no fresh draw: the supervisor resumes or finishes
+    // that sitting.
+    if (hasUnfinishedJournal(registration)) {
+        m_environment.boxes->information(QStringLiteral("Внимание"),
+                                         QStringLiteral("Вы уже сдавали экзамен!!!"));
+        return;
+    }
     auto* test = new TestScreen(m_environment);
     m_test = test;
     connect(

@@ -54,6 +54,8 @@ private:
     // reported and released, and so is one whose name the register finds already taken (the
     // repeat box); the entries stay. A register that cannot be used is reported and the test runs.
     void startTest(const Registration& registration);
+    // Whether the entries name an examinee whose sitting has a journal without an end.
+    bool hasUnfinishedJournal(const Registration& registration) const;
     // The test has ended: its results screen is made from the finished record and built, and the
     // sitting's row is written to the register (or waits in its queue, which is told).
     void makeResults(const ExamRecord& record);

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -98,4 +99,33 @@ TEST_F(JournalFlow, AJournalThatCannotBeWrittenLetsTheTestRunAndIsToldAtTheResul
     for (const ShownBox& box : m_boxes.shown)
         told = told || (box.text.startsWith("Журнал экзамена неполон: ") && box.text.contains("journal"));
     EXPECT_TRUE(told);
+}
+
+TEST_F(JournalFlow, ANameWithAnInterruptedSittingIsRefusedLikeARepeatAndOtherNamesStart)
+{
+    // The first program is killed in the middle of the test: its journal has no end.
+    makeRegistration();
+    fillIn("иванов", "иван", "иванович", 5, "инспектор");
+    pressStart();
+    ASSERT_NE(testScreen(), nullptr);
+    QTest::mouseClick(child<QPushButton>(testScreen(), "btnPrev"), Qt::LeftButton);
+    m_program.reset();
+    flushReleases();
+
+    makeRegistration();
+    m_boxes.shown.clear();
+    fillIn(" Иванов ", "ИВАН", "иванович ", 3, "сержант"); // the same name, typed otherwise
+    pressStart();
+    EXPECT_EQ(testScreen(), nullptr);
+    ASSERT_EQ(m_boxes.shown.size(), 1);
+    EXPECT_EQ(m_boxes.shown.first().text, "Вы уже сдавали экзамен!!!");
+    EXPECT_TRUE(registration().isVisible());
+
+    m_boxes.shown.clear();
+    for (const char* edit : {"EdSerName", "EdName", "EdLastName", "EdDolzhnost"})
+        child<QLineEdit>(&registration(), edit)->clear();
+    fillIn("иванов", "иван", "петрович", 5, "инспектор");
+    pressStart();
+    EXPECT_NE(testScreen(), nullptr);
+    EXPECT_TRUE(m_boxes.shown.isEmpty());
 }
