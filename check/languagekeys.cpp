@@ -35,7 +35,8 @@ const QStringList& languageKeys()
               "printFileUnreadable", "printServiceUnavailable", "printNoDefault", "printUnavailable", "printStopped",
               "printNotAccepting", "printRefused", "printFailed", "registerUnreachable", "registerDamaged",
               "registerLocked", "registerNewer", "registerFailed", "registerFallback", "registerQueued",
-              "registerWaiting", "journalIncomplete"})
+              "registerWaiting", "journalIncomplete", "supervisorTitle", "supervisorInfo", "supervisorPassword",
+              "supervisorConfirm", "supervisorResume", "supervisorFinish", "supervisorWrongPassword"})
             k << QLatin1String(key);
         // the workstation check
         for (const char* key :

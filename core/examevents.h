@@ -9,6 +9,7 @@ enum class ExamEnd {
     LastAnswer, // the last open question was answered
     TimeUp,     // the clock reached 0:00:00
     ExitButton, // the hidden exit button
+    AsItStood,  // an interrupted sitting finished as it stood, by the supervisor
 };
 
 // What an exam session tells as it happens, for a listener that keeps the sitting's journal.

@@ -365,6 +365,15 @@ void ExamSession::exitNow()
     finish(true, ExamEnd::ExitButton);
 }
 
+void ExamSession::endAsItStood()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_record.endTime = timeNow();
+    finish(true, ExamEnd::AsItStood);
+}
+
 void ExamSession::finish(bool hideFirst, ExamEnd reason)
 {
     m_finished = true;

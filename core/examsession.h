@@ -83,6 +83,10 @@ public:
     // The hidden exit button: ends the test at once (nothing after the test has ended).
     void exitNow();
 
+    // Ends a resumed test where it stands (the supervisor's choice after an interruption): the
+    // unanswered questions count as not right.
+    void endAsItStood();
+
     // Whether the test has ended (last answer, time up or exit button): from then on the record
     // is graded and holds its end time and date.
     bool finished() const { return m_finished; }

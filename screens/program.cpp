@@ -13,6 +13,7 @@
 #include "screens/resultsscreen.h"
 #include "screens/screenenvironment.h"
 #include "screens/sittingjournal.h"
+#include "screens/supervisorscreen.h"
 #include "screens/testscreen.h"
 #include "screens/widgetmessageboxes.h"
 
@@ -92,7 +93,67 @@ void Program::start()
     connect(m_registration.get(), &RegistrationScreen::startRequested, this, &Program::startTest);
     connect(m_registration.get(), &RegistrationScreen::closed, this, &Program::finished);
     m_registration->create();
+    m_interrupted = findUnfinishedJournals(journalFolder(OutputDir(texts)));
+    superviseNext();
+}
+
+void Program::superviseNext()
+{
+    while (!m_interrupted.isEmpty()) {
+        const JournalContents journal = m_interrupted.takeFirst();
+        const SupervisorDecision decision = askSupervisor(m_environment, journal);
+        if (decision.choice == SupervisorDecision::Later)
+            continue;
+        if (decision.choice == SupervisorDecision::Resume && !journal.canResume())
+            continue;
+        TestScreen* test = takeUpSitting(journal, decision);
+        if (decision.choice == SupervisorDecision::Resume) {
+            m_journal->recordResume(m_interruptedAt, m_consent, journal.secondsLeft);
+            test->showTest();
+            m_registration->hide();
+        } else {
+            test->session().endAsItStood(); // results made and shown; closing them comes back here
+        }
+        return;
+    }
     m_registration->show();
+    m_registration->raise();
+    m_registration->activateWindow();
+}
+
+TestScreen* Program::takeUpSitting(const JournalContents& journal, const SupervisorDecision& decision)
+{
+    const ExamRecord record = recordFromJournal(journal);
+    auto* test = new TestScreen(m_environment);
+    adoptTest(test);
+    test->resume(record);
+    m_interruptedAt = journal.lastRecordTime;
+    m_consent = decision.withPassword ? SupervisorConsent::Password : SupervisorConsent::ConfirmedNoPassword;
+    m_journal = std::make_unique<JournalWriter>();
+    m_journal->resumeFile(journal);
+    m_sitting = SittingRow();
+    m_sitting.surname = record.examinee.surname;
+    m_sitting.name = record.examinee.name;
+    m_sitting.patronymic = record.examinee.patronymic;
+    m_sitting.position = record.examinee.position;
+    m_sitting.rankText = record.examinee.rankText;
+    m_sitting.rankIndex = record.examinee.rankIndex;
+    m_sitting.sittingKey = sittingKey(record.examinee.surname, record.examinee.name, record.examinee.patronymic);
+    m_sitting.language = record.language;
+    m_sitting.workstation = journal.header.workstation;
+    m_sitting.programVersion = programVersion();
+    m_sitting.start = journal.header.startTime;
+    test->session().setEvents(this);
+    return test;
+}
+
+void Program::adoptTest(TestScreen* test)
+{
+    m_test = test;
+    connect(
+        test, &TestScreen::resultsRequested, this,
+        [this](const ExamRecord& record, const std::shared_ptr<const TextSource>&) { makeResults(record); });
+    connect(test, &TestScreen::resultsShowRequested, this, &Program::showResults);
 }
 
 bool Program::hasUnfinishedJournal(const Registration& registration) const
@@ -120,11 +181,7 @@ void Program::startTest(const Registration& registration)
         return;
     }
     auto* test = new TestScreen(m_environment);
-    m_test = test;
-    connect(
-        test, &TestScreen::resultsRequested, this,
-        [this](const ExamRecord& record, const std::shared_ptr<const TextSource>&) { makeResults(record); });
-    connect(test, &TestScreen::resultsShowRequested, this, &Program::showResults);
+    adoptTest(test);
     if (!test->compose(registration)) {
         test->release();
         m_test = nullptr;
@@ -193,10 +250,14 @@ void Program::onEnded(ExamEnd reason, int secondsLeft, const QString& endTime)
 {
     if (!m_journal)
         return;
-    const EndReason ended = reason == ExamEnd::TimeUp       ? EndReason::TimeUp
-                            : reason == ExamEnd::ExitButton ? EndReason::ExitButton
-                                                            : EndReason::LastAnswer;
-    m_journal->recordEnd(ended, secondsLeft, endTime);
+    if (reason == ExamEnd::AsItStood) {
+        m_journal->recordFinishedAsItStood(m_interruptedAt, m_consent, secondsLeft, endTime);
+    } else {
+        const EndReason ended = reason == ExamEnd::TimeUp       ? EndReason::TimeUp
+                                : reason == ExamEnd::ExitButton ? EndReason::ExitButton
+                                                                : EndReason::LastAnswer;
+        m_journal->recordEnd(ended, secondsLeft, endTime);
+    }
     m_sitting.journalLastHash = QString::fromLatin1(m_journal->lastLineHash());
 }
 
@@ -264,9 +325,7 @@ void Program::endCycle()
     if (ResultsScreen* results = m_results)
         results->deleteLater();
     m_results = nullptr;
-    m_registration->show();
-    m_registration->raise();
-    m_registration->activateWindow();
+    superviseNext();
 }
 
 int runProgram(int argc, char** argv, const std::function<void()>& whenShown, bool startCheck)

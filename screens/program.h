@@ -4,6 +4,8 @@
 #include "core/examrecord.h"
 #include "core/examsession.h"
 #include "core/textsource.h"
+#include "journal/journalreader.h"
+#include "journal/journalrecords.h"
 #include "register/sittingrow.h"
 #include "screens/screenenvironment.h"
 
@@ -54,6 +56,14 @@ private:
     // reported and released, and so is one whose name the register finds already taken (the
     // repeat box); the entries stay. A register that cannot be used is reported and the test runs.
     void startTest(const Registration& registration);
+    // The next interrupted sitting goes to the supervisor: resumed on a test screen, finished as
+    // it stood (results made from its answers), or left; with none left the registration screen
+    // is shown.
+    void superviseNext();
+    // Makes a test screen for a sitting rebuilt from its journal, its journal taken up.
+    TestScreen* takeUpSitting(const JournalContents& journal, const SupervisorDecision& decision);
+    // Connects a new test screen's hand-overs and makes it the test under way.
+    void adoptTest(TestScreen* test);
     // Whether the entries name an examinee whose sitting has a journal without an end.
     bool hasUnfinishedJournal(const Registration& registration) const;
     // The test has ended: its results screen is made from the finished record and built, and the
@@ -80,6 +90,9 @@ private:
     std::unique_ptr<SittingRegister> m_register;
     SittingRow m_sitting; // the sitting under way, as the register has it
     std::unique_ptr<JournalWriter> m_journal; // the journal of the sitting under way
+    QVector<JournalContents> m_interrupted;   // interrupted sittings not yet put to the supervisor
+    QDateTime m_interruptedAt;                // the sitting under way: its interruption's start
+    SupervisorConsent m_consent = SupervisorConsent::Password;
     std::unique_ptr<RegistrationScreen> m_registration;
     QPointer<TestScreen> m_test;
     QPointer<ResultsScreen> m_results;

@@ -283,6 +283,12 @@ bool TestScreen::compose(const Registration& registration)
     return true;
 }
 
+void TestScreen::resume(const ExamRecord& record)
+{
+    m_session.resume(record);
+    Timer1->start();
+}
+
 void TestScreen::showTest()
 {
     if (QScreen* screen = QGuiApplication::primaryScreen())

@@ -39,6 +39,8 @@ public:
     // start of the clock. A composition that fails is reported in an error box and false is
     // returned: the screen cannot be used and the caller releases it.
     bool compose(const Registration& registration);
+    // Takes up an interrupted test where its record stood and starts the clock.
+    void resume(const ExamRecord& record);
     // Shows the screen over the whole primary screen and gives it the keyboard.
     void showTest();
     // Hides the screen and frees it once control returns to the event loop.

@@ -6,7 +6,10 @@
 #include "screens/resultsscreen.h"
 #include "screens/testscreen.h"
 
+#include <QAbstractButton>
 #include <QDir>
+#include <QFileInfo>
+#include <QPlainTextEdit>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -128,4 +131,129 @@ TEST_F(JournalFlow, ANameWithAnInterruptedSittingIsRefusedLikeARepeatAndOtherNam
     pressStart();
     EXPECT_NE(testScreen(), nullptr);
     EXPECT_TRUE(m_boxes.shown.isEmpty());
+}
+
+namespace {
+
+// Answers the question on screen with its first answer.
+void answerOne(TestScreen* test)
+{
+    for (int i = 2; i <= 6; ++i) {
+        auto* rb = test->findChild<QAbstractButton*>(QStringLiteral("Rb%1").arg(i));
+        if (rb && rb->isVisibleTo(test)) {
+            QTest::mouseClick(rb, Qt::LeftButton);
+            break;
+        }
+    }
+    QTest::mouseClick(test->findChild<QPushButton*>(QStringLiteral("btnNext")), Qt::LeftButton);
+}
+
+} // namespace
+
+class InterruptedSitting : public ScreensTest
+{
+protected:
+    // A first program answers five questions, postpones one, and is killed.
+    void interruptAfterFiveAnswers()
+    {
+        makeRegistration();
+        fillIn("иванов", "иван", "иванович", 5, "инспектор");
+        pressStart();
+        TestScreen* test = testScreen();
+        ASSERT_NE(test, nullptr);
+        for (int i = 0; i < 5; ++i)
+            answerOne(test);
+        QTest::mouseClick(child<QPushButton>(test, "btnPrev"), Qt::LeftButton);
+        before = test->record();
+        m_program.reset();
+        flushReleases();
+    }
+
+    JournalContents onlyJournal()
+    {
+        const QStringList files = journalFiles(m_install.outputDir());
+        EXPECT_EQ(files.size(), 1);
+        return files.isEmpty() ? JournalContents() : readJournal(files.first());
+    }
+
+    ExamRecord before;
+};
+
+TEST_F(InterruptedSitting, ResumedTheSameQuestionsAnswersQuestionOnScreenAndTimeGoOnToTheEnd)
+{
+    interruptAfterFiveAnswers();
+    int asked = 0;
+    m_supervisor = [&](const JournalContents& journal) {
+        ++asked;
+        EXPECT_EQ(journal.answeredCount(), 5);
+        EXPECT_EQ(journal.header.examinee.serName, "ИВАНОВ");
+        return SupervisorDecision{SupervisorDecision::Resume, true};
+    };
+    makeRegistration();
+    EXPECT_EQ(asked, 1);
+    TestScreen* test = testScreen();
+    ASSERT_NE(test, nullptr);
+    EXPECT_TRUE(test->isVisible());
+    EXPECT_FALSE(registration().isVisible());
+    const ExamRecord& resumed = test->record();
+    EXPECT_EQ(resumed.questions, before.questions);
+    EXPECT_EQ(resumed.answers, before.answers);
+    EXPECT_EQ(resumed.currentQuestion, before.currentQuestion);
+    EXPECT_EQ(resumed.answeredCount, 5);
+    EXPECT_EQ(resumed.rightCounts, before.rightCounts);
+    EXPECT_EQ(resumed.clock, before.clock);
+    EXPECT_EQ(child<QPlainTextEdit>(test, "mem_vopros")->toPlainText(),
+              before.questions[before.currentQuestion].question());
+
+    for (int i = 0; i < 100 && !test->session().finished(); ++i)
+        answerOne(test);
+    ASSERT_NE(resultsScreen(), nullptr);
+    const ExamRecord finished = resultsScreen()->record();
+    for (int q = 0; q < 70; ++q) {
+        if (before.answers[q].answered)
+            EXPECT_EQ(finished.answers[q], before.answers[q]) << q;
+    }
+    const JournalContents journal = onlyJournal();
+    EXPECT_EQ(journal.chainBreakLine, 0) << journal.chainBreakReason.toStdString();
+    EXPECT_TRUE(journal.finished);
+    EXPECT_EQ(journal.endReason, EndReason::LastAnswer);
+    EXPECT_EQ(journal.answeredCount(), 70);
+    ASSERT_EQ(journal.interruptions.size(), 1);
+    EXPECT_TRUE(journal.interruptions.first().resumed);
+    EXPECT_EQ(journal.interruptions.first().consent, SupervisorConsent::Password);
+
+    // Closing the results brings the registration screen, with nothing left to supervise.
+    QTest::mouseClick(child<QPushButton>(resultsScreen(), "btnClose"), Qt::LeftButton);
+    flushReleases();
+    EXPECT_TRUE(registration().isVisible());
+}
+
+TEST_F(InterruptedSitting, FinishedAsItStoodMakesTheResultsFromTheAnswersGiven)
+{
+    interruptAfterFiveAnswers();
+    m_supervisor = [](const JournalContents&) {
+        return SupervisorDecision{SupervisorDecision::FinishAsItStood, false};
+    };
+    makeRegistration();
+    ResultsScreen* results = resultsScreen();
+    ASSERT_NE(results, nullptr);
+    const ExamRecord& record = results->record();
+    EXPECT_EQ(record.answeredCount, 5);
+    EXPECT_EQ(record.answers, before.answers);
+    EXPECT_EQ(record.rightCounts, before.rightCounts);
+    EXPECT_FALSE(record.overallVerdict.isEmpty());
+    EXPECT_FALSE(record.passed); // 65 questions count as not right
+    EXPECT_TRUE(QFileInfo::exists(results->sheetPath()));
+    EXPECT_TRUE(QFileInfo::exists(results->protocolPath()));
+
+    const JournalContents journal = onlyJournal();
+    EXPECT_TRUE(journal.finished);
+    EXPECT_EQ(journal.endReason, EndReason::FinishedAsItStood);
+    ASSERT_EQ(journal.interruptions.size(), 1);
+    EXPECT_FALSE(journal.interruptions.first().resumed);
+    EXPECT_EQ(journal.interruptions.first().consent, SupervisorConsent::ConfirmedNoPassword);
+
+    QTest::mouseClick(child<QPushButton>(results, "btnClose"), Qt::LeftButton);
+    flushReleases();
+    EXPECT_TRUE(registration().isVisible());
 }

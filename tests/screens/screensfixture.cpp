@@ -181,6 +181,9 @@ ScreenEnvironment ScreensTest::environment()
     env.boxes = &m_boxes;
     env.makePrinter = [jobs = m_jobs] { return std::make_unique<RecordingPrinter>(jobs); };
     env.makeRandom = [] { return makeClockRandomSource(); };
+    env.superviseSitting = [this](const JournalContents& journal) {
+        return m_supervisor ? m_supervisor(journal) : SupervisorDecision{};
+    };
     return env;
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/messageboxes.h"
 #include "platform/printer.h"
+#include "journal/journalreader.h"
 #include "screens/program.h"
 #include "screens/screenenvironment.h"
 
@@ -137,6 +138,8 @@ protected:
     RecordingBoxes m_boxes;
     std::shared_ptr<QList<RecordingPrinter::Job>> m_jobs = std::make_shared<QList<RecordingPrinter::Job>>();
     std::unique_ptr<Program> m_program;
+    // Decides for the supervisor on interrupted sittings at start; unset, they are left.
+    std::function<SupervisorDecision(const JournalContents&)> m_supervisor;
 };
 
 } // namespace kevo::testing
