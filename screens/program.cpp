@@ -28,6 +28,25 @@ namespace kevo {
 
 namespace {
 
+// The register's row of a sitting as it starts: who, in which language, on which workstation,
+// since when.
+SittingRow startingSitting(const ExamRecord& record, const QString& workstation, const QDateTime& start)
+{
+    SittingRow row;
+    row.surname = record.examinee.surname;
+    row.name = record.examinee.name;
+    row.patronymic = record.examinee.patronymic;
+    row.position = record.examinee.position;
+    row.rankText = record.examinee.rankText;
+    row.rankIndex = record.examinee.rankIndex;
+    row.sittingKey = sittingKey(record.examinee.surname, record.examinee.name, record.examinee.patronymic);
+    row.language = record.language;
+    row.workstation = workstation;
+    row.programVersion = programVersion();
+    row.start = start;
+    return row;
+}
+
 // Runs an action once, at the first expose event of a window.
 class FirstExpose : public QObject
 {
@@ -131,18 +150,7 @@ TestScreen* Program::takeUpSitting(const JournalContents& journal, const Supervi
     m_consent = decision.withPassword ? SupervisorConsent::Password : SupervisorConsent::ConfirmedNoPassword;
     m_journal = std::make_unique<JournalWriter>();
     m_journal->resumeFile(journal);
-    m_sitting = SittingRow();
-    m_sitting.surname = record.examinee.surname;
-    m_sitting.name = record.examinee.name;
-    m_sitting.patronymic = record.examinee.patronymic;
-    m_sitting.position = record.examinee.position;
-    m_sitting.rankText = record.examinee.rankText;
-    m_sitting.rankIndex = record.examinee.rankIndex;
-    m_sitting.sittingKey = sittingKey(record.examinee.surname, record.examinee.name, record.examinee.patronymic);
-    m_sitting.language = record.language;
-    m_sitting.workstation = journal.header.workstation;
-    m_sitting.programVersion = programVersion();
-    m_sitting.start = journal.header.startTime;
+    m_sitting = startingSitting(record, journal.header.workstation, journal.header.startTime);
     test->session().setEvents(this);
     return test;
 }
@@ -158,9 +166,9 @@ void Program::adoptTest(TestScreen* test)
 
 bool Program::hasUnfinishedJournal(const Registration& registration) const
 {
-    const Examinee examinee = Examinee::fromEntries(registration.surname, registration.name, registration.patronymic,
-                                                    registration.position, registration.rankText,
-                                                    registration.rankIndex);
+    const Examinee examinee =
+        Examinee::fromEntries(registration.surname, registration.name, registration.patronymic,
+                              registration.position, registration.rankText, registration.rankIndex);
     const QString key = localeUpper(sittingKey(examinee.surname, examinee.name, examinee.patronymic));
     const LanguageFile texts(joinPath(m_environment.programFolder, QStringLiteral("lang/lang.ini")));
     for (const JournalContents& journal : findUnfinishedJournals(journalFolder(OutputDir(texts)))) {
@@ -189,17 +197,7 @@ void Program::startTest(const Registration& registration)
     }
     const ExamRecord& record = test->record();
     const LanguageFile texts(joinPath(m_environment.programFolder, QStringLiteral("lang/lang.ini")));
-    m_sitting = SittingRow();
-    m_sitting.surname = record.examinee.surname;
-    m_sitting.name = record.examinee.name;
-    m_sitting.patronymic = record.examinee.patronymic;
-    m_sitting.position = record.examinee.position;
-    m_sitting.rankText = record.examinee.rankText;
-    m_sitting.rankIndex = record.examinee.rankIndex;
-    m_sitting.language = record.language;
-    m_sitting.workstation = workstationName();
-    m_sitting.programVersion = programVersion();
-    m_sitting.start = QDateTime::currentDateTime();
+    m_sitting = startingSitting(record, workstationName(), QDateTime::currentDateTime());
     const SittingRegister::BeginOutcome begun = m_register->beginSitting(m_sitting);
     if (begun.result == SittingRegister::BeginResult::AlreadyThere) {
         test->release();
@@ -266,10 +264,10 @@ void Program::reportIncompleteJournal(const QString& language)
     if (!m_journal || m_journal->isComplete())
         return;
     const LanguageFile texts(joinPath(m_environment.programFolder, QStringLiteral("lang/lang.ini")));
-    m_environment.boxes->error(
-        texts.ReadString(language, QStringLiteral("journalIncomplete"),
-                         QStringLiteral("Журнал экзамена неполон: %1"))
-            .arg(m_journal->problem()));
+    m_environment.boxes->error(texts
+                                   .ReadString(language, QStringLiteral("journalIncomplete"),
+                                               QStringLiteral("Журнал экзамена неполон: %1"))
+                                   .arg(m_journal->problem()));
 }
 
 void Program::recordFinishedSitting(const ExamRecord& record, const QString& sheetPath,
