@@ -36,7 +36,10 @@ const QStringList& languageKeys()
               "printNotAccepting", "printRefused", "printFailed", "registerUnreachable", "registerDamaged",
               "registerLocked", "registerNewer", "registerFailed", "registerFallback", "registerQueued",
               "registerWaiting", "journalIncomplete", "supervisorTitle", "supervisorInfo", "supervisorPassword",
-              "supervisorConfirm", "supervisorResume", "supervisorFinish", "supervisorWrongPassword"})
+              "supervisorConfirm", "supervisorResume", "supervisorFinish", "supervisorWrongPassword",
+              "supervisorLater", "supervisorBroken", "appelInterruption", "appelJournalBroken",
+              "interruptionResumed", "interruptionFinished", "interruptionConfirmed", "sheetInterruptions",
+              "sheetJournalBroken"})
             k << QLatin1String(key);
         // the workstation check
         for (const char* key :

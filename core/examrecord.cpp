@@ -56,6 +56,13 @@ QJsonObject ExamRecord::toJson() const
                                  {"text", a.text},
                                  {"marker", a.marker.isNull() ? QString() : QString(a.marker)}});
     }
+    QJsonArray stops;
+    for (const Interruption& i : interruptions) {
+        stops.append(QJsonObject{{"from", i.from.toString(Qt::ISODateWithMs)},
+                                 {"to", i.to.toString(Qt::ISODateWithMs)},
+                                 {"resumed", i.resumed},
+                                 {"confirmedWithoutPassword", i.confirmedWithoutPassword}});
+    }
     return QJsonObject{
         {"examinee", e},
         {"language", language},
@@ -73,6 +80,8 @@ QJsonObject ExamRecord::toJson() const
         {"endTime", endTime},
         {"date", date.toString(Qt::ISODate)},
         {"clock", QJsonArray{clock.hours, clock.minutes, clock.seconds}},
+        {"interruptions", stops},
+        {"journalBreakLine", journalBreakLine},
     };
 }
 
@@ -122,6 +131,13 @@ std::optional<ExamRecord> ExamRecord::fromJson(const QJsonObject& o)
     const QJsonArray c = o.value("clock").toArray();
     if (c.size() == 3)
         r.clock = {c[0].toInt(), c[1].toInt(), c[2].toInt()};
+    for (const QJsonValue& v : o.value("interruptions").toArray()) {
+        const QJsonObject i = v.toObject();
+        r.interruptions.append({QDateTime::fromString(i.value("from").toString(), Qt::ISODateWithMs),
+                                QDateTime::fromString(i.value("to").toString(), Qt::ISODateWithMs),
+                                i.value("resumed").toBool(true), i.value("confirmedWithoutPassword").toBool()});
+    }
+    r.journalBreakLine = o.value("journalBreakLine").toInt();
     if (r.questions.size() != r.answers.size() || r.questions.size() != r.questionTotal())
         return std::nullopt;
     return r;

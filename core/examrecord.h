@@ -5,6 +5,7 @@
 #include "core/questionblock.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QJsonObject>
 #include <QString>
 #include <QVector>
@@ -36,6 +37,18 @@ struct ExamClock
     bool operator==(const ExamClock&) const = default;
 };
 
+// A time the examination stood still (the program was killed or the power failed): from its last
+// record before the stop to the supervisor's choice, and what the supervisor chose.
+struct Interruption
+{
+    QDateTime from;
+    QDateTime to;
+    bool resumed = true;                   // false: finished as it stood
+    bool confirmedWithoutPassword = false; // no supervisor's password was set; the choice was confirmed
+
+    bool operator==(const Interruption&) const = default;
+};
+
 // Everything of one examination, from registration to the verdicts. The exam session owns it and
 // alone changes it; the screens and the outputs read it. Subject arrays are indexed by subject in
 // test order (int(CategoryId)).
@@ -61,6 +74,12 @@ struct ExamRecord
     QString endTime;   // time the test ended (last answer, time up or exit button)
     QDate date;        // the examination's date, taken once when it ends
     ExamClock clock;
+
+    // An examination taken up again after interruptions lists them; an uninterrupted one has none.
+    QVector<Interruption> interruptions;
+    // The line (from 1) where its journal was found altered, so that the answers after it were not
+    // taken; 0 when the journal was whole.
+    qint32 journalBreakLine = 0;
 
     // The sum of the six question counts.
     int questionTotal() const;

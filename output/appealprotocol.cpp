@@ -2,6 +2,7 @@
 
 #include "core/category.h"
 #include "core/failure.h"
+#include "output/interruptions.h"
 #include "output/outputdir.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
@@ -66,6 +67,7 @@ QStringList protocolLines(const ExamRecord& record, const TextSource& texts)
         lines << blank;
     }
     lines << QString(71, QLatin1Char('=')) << blank << QStringLiteral("\\/");
+    lines << interruptionLines(record, texts);
     return lines;
 }
 

@@ -9,7 +9,8 @@
 namespace kevo {
 
 // The protocol's lines, without line ends: header, one group per question in test order, the six
-// summaries, the closing lines. texts is the test's language file.
+// summaries, the closing lines, and after them the interruptions of an interrupted examination.
+// texts is the test's language file.
 QStringList protocolLines(const ExamRecord& record, const TextSource& texts);
 
 // Writes the protocol to OutputDir + "appel/" + SURNAME_NAME_PATRONYMIC.TXT in the 8-bit code page

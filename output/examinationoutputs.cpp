@@ -2,6 +2,7 @@
 
 #include "core/failure.h"
 #include "output/appealprotocol.h"
+#include "output/interruptions.h"
 #include "output/outputdir.h"
 
 namespace kevo {
@@ -28,6 +29,7 @@ ResultSheetData sheetDataOf(const ExamRecord& record, const TextSource& texts)
             data.verdicts[i] = record.verdicts[i];
     }
     data.yesno = record.overallVerdict;
+    data.interruptions = sheetInterruptionText(record, texts);
     data.date = record.date;
     data.language = lang;
     return data;

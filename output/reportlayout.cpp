@@ -84,4 +84,11 @@ ReportLayout ReportLayout::builtIn()
     return l;
 }
 
+void ReportLayout::addInterruptionLine()
+{
+    elements.push_back(text(2, 186, 150, 12, kSerif, 11, true, false, TextAlign::Left,
+                            QStringLiteral("[interruptions]")));
+    elements.push_back(line(154, 197, 188, 197, 1));
+}
+
 } // namespace kevo

@@ -15,6 +15,10 @@ struct ReportLayout
     // header, examinee, the table of the six subjects, the overall verdict, signatures, date.
     static ReportLayout builtIn();
 
+    // The built-in sheet's line for an interrupted examination, under the overall verdict: the
+    // [interruptions] text and a line beside it for the supervisor's signature.
+    void addInterruptionLine();
+
     bool operator==(const ReportLayout&) const = default;
 };
 

@@ -46,6 +46,7 @@ ReportVariables::ReportVariables(const ResultSheetData& data)
             put(QStringLiteral("yesno_") + c.key, data.verdicts[i]);
     }
     put(QStringLiteral("yesno"), data.yesno);
+    put(QStringLiteral("interruptions"), data.interruptions);
     m_date = shortDateText(data.date.isValid() ? data.date : QDate::currentDate(), data.language);
 }
 

@@ -10,8 +10,8 @@
 namespace kevo {
 
 // The values the sheet's fields ask for: first, states, FIO, dolzhnost, zvanie, the six subject
-// captions (konst ... logic), vpr_*, result_*, yesno_* (the five graded subjects), yesno and
-// proc_*. Names are matched without regard to the case of ASCII letters.
+// captions (konst ... logic), vpr_*, result_*, yesno_* (the five graded subjects), yesno,
+// proc_* and interruptions. Names are matched without regard to the case of ASCII letters.
 class ReportVariables
 {
 public:

@@ -27,6 +27,7 @@ struct ResultSheetData
     std::array<int, 6> correct{};    // correct answers per subject
     std::array<QString, 5> verdicts; // verdict texts of the five graded subjects
     QString yesno;                   // overall verdict text
+    QString interruptions;           // the line the supervisor signs beside; empty when uninterrupted
     QDate date;                      // the date printed as [DATE]
     QString language;                // the test's language code, for the date's form
 };

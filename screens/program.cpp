@@ -4,6 +4,7 @@
 #include "journal/journalrecords.h"
 #include "journal/journalwriter.h"
 #include "localisation/languagefile.h"
+#include "output/interruptions.h"
 #include "output/outputdir.h"
 #include "platform/paths.h"
 #include "platform/textrules.h"
@@ -142,12 +143,14 @@ void Program::superviseNext()
 
 TestScreen* Program::takeUpSitting(const JournalContents& journal, const SupervisorDecision& decision)
 {
-    const ExamRecord record = recordFromJournal(journal);
+    m_interruptedAt = journal.lastRecordTime;
+    m_consent = decision.withPassword ? SupervisorConsent::Password : SupervisorConsent::ConfirmedNoPassword;
+    ExamRecord record = recordFromJournal(journal);
+    record.interruptions.append({m_interruptedAt, QDateTime::currentDateTime(),
+                                 decision.choice == SupervisorDecision::Resume, !decision.withPassword});
     auto* test = new TestScreen(m_environment);
     adoptTest(test);
     test->resume(record);
-    m_interruptedAt = journal.lastRecordTime;
-    m_consent = decision.withPassword ? SupervisorConsent::Password : SupervisorConsent::ConfirmedNoPassword;
     m_journal = std::make_unique<JournalWriter>();
     m_journal->resumeFile(journal);
     m_sitting = startingSitting(record, journal.header.workstation, journal.header.startTime);
@@ -282,6 +285,10 @@ void Program::recordFinishedSitting(const ExamRecord& record, const QString& she
         row.verdict[i] = record.verdicts[i];
     }
     row.passed = record.passed;
+    {
+        const LanguageFile texts(joinPath(m_environment.programFolder, QStringLiteral("lang/lang.ini")));
+        row.interruptions = interruptionLines(record, texts).join(QLatin1Char('\n'));
+    }
     if (!sheetPath.isEmpty()) {
         row.sheetFile = QFileInfo(sheetPath).fileName();
         row.sheetSha256 = fileSha256(sheetPath);

@@ -73,6 +73,10 @@ ExamRecord recordFromJournal(const JournalContents& journal)
                 ++record.rightCount(c->id);
         }
     }
+    for (const JournalInterruption& stop : journal.interruptions)
+        record.interruptions.append({stop.from, stop.to, stop.resumed,
+                                     stop.consent == SupervisorConsent::ConfirmedNoPassword});
+    record.journalBreakLine = journal.chainBreakLine;
     record.currentQuestion = journal.currentQuestion;
     const int left = qMax(0, journal.secondsLeft);
     record.clock = {left / 3600, left / 60 % 60, left % 60};

@@ -12,7 +12,8 @@ namespace kevo {
 JournalHeader journalHeaderOf(const ExamRecord& record, const QDateTime& startTime);
 
 // The examination as its journal left it: the examinee, the drawn questions, the answers given
-// (counted per subject), the question on screen and the time that was left. Not graded.
+// (counted per subject), the question on screen, the time that was left, the interruptions it
+// went through before and where its chain broke. Not graded.
 ExamRecord recordFromJournal(const JournalContents& journal);
 
 } // namespace kevo

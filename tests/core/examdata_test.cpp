@@ -94,6 +94,11 @@ TEST(ExamRecord, StorageIsSizedFromTheSixCountsAndTheWholeRecordComesBackFromJso
     r.endTime = "11:10:00";
     r.date = QDate(2026, 12, 16);
     r.clock = {0, 5, 59};
+    r.interruptions = {{QDateTime(QDate(2026, 12, 16), QTime(10, 15, 20, 5), Qt::UTC),
+                        QDateTime(QDate(2026, 12, 16), QTime(10, 30), Qt::UTC), true, true},
+                       {QDateTime(QDate(2026, 12, 16), QTime(10, 40), Qt::UTC),
+                        QDateTime(QDate(2026, 12, 16), QTime(10, 41)), false, false}};
+    r.journalBreakLine = 12;
 
     const std::optional<ExamRecord> back = ExamRecord::fromJson(r.toJson());
     ASSERT_TRUE(back.has_value());

@@ -1,7 +1,9 @@
 #include "outputfakes.h"
 
 #include "core/failure.h"
+#include "localisation/languagefile.h"
 #include "output/appealprotocol.h"
+#include "output/interruptions.h"
 #include "platform/codepage.h"
 #include "platform/textrules.h"
 
@@ -191,4 +193,61 @@ TEST_F(AppealProtocol, FailedWriteThrowsAClearMessageAndLeavesNothingBehind)
     expectFailure();
     EXPECT_TRUE(QDir(path + "/inside").exists());
     EXPECT_TRUE(QDir(outputDir() + "appel").entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST_F(AppealProtocol, AnInterruptedTestEndsWithItsInterruptionsInTheTestLanguage)
+{
+    ExamRecord interrupted = shortTest();
+    const QDate day(2026, 3, 7);
+    interrupted.interruptions = {{QDateTime(day, QTime(10, 15, 20)), QDateTime(day, QTime(10, 30, 5)), true, false},
+                                 {QDateTime(day, QTime(23, 59, 0)), QDateTime(day.addDays(1), QTime(0, 1, 0)),
+                                  false, true}};
+    interrupted.journalBreakLine = 12;
+    const auto at = [](const QDate& d, const QTime& t, const QString& lang) {
+        return shortDateText(d, lang) + " " + longTimeText(t, lang);
+    };
+    const LanguageFile sample(KEVO_SOURCE_DIR "/data/lang/lang.ini");
+    const MapTextSource none;
+    const struct
+    {
+        QString language;
+        const TextSource* texts;
+        QStringList closing;
+    } cases[] = {
+        {"ru",
+         &none,
+         {"Перерыв: с " + at(day, {10, 15, 20}, "ru") + " по " + at(day, {10, 30, 5}, "ru") +
+              ", экзамен продолжен",
+          "Перерыв: с " + at(day, {23, 59}, "ru") + " по " + at(day.addDays(1), {0, 1}, "ru") +
+              ", экзамен завершён как есть (пароль руководителя не задан, решение подтверждено)",
+          "Журнал экзамена изменён со строки 12: ответы после неё не учтены"}},
+        {"kz",
+         &sample,
+         {"Үзіліс: " + at(day, {10, 15, 20}, "kz") + " – " + at(day, {10, 30, 5}, "kz") +
+              ", емтихан жалғастырылды",
+          "Үзіліс: " + at(day, {23, 59}, "kz") + " – " + at(day.addDays(1), {0, 1}, "kz") +
+              ", емтихан қалған күйінде аяқталды (жетекшінің құпия сөзі орнатылмаған, шешім расталды)",
+          "Емтихан журналы 12-жолдан бастап өзгертілген: одан кейінгі жауаптар есепке алынбады"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language.toStdString());
+        ExamRecord record = interrupted;
+        record.language = c.language;
+        ExamRecord whole = record;
+        whole.interruptions.clear();
+        whole.journalBreakLine = 0;
+        const QStringList plain = protocolLines(whole, *c.texts);
+        EXPECT_EQ(plain.last(), "\\/");
+        // The lines of the test stay as they are; the interruptions follow the last of them.
+        EXPECT_EQ(protocolLines(record, *c.texts), plain + c.closing);
+    }
+    // The sheet's line: times only, the date where an interruption spans midnight.
+    ExamRecord ru = interrupted;
+    ru.language = "ru";
+    EXPECT_EQ(sheetInterruptionText(ru, none),
+              "Экзамен прерывался: " + longTimeText({10, 15, 20}, "ru") + " – " + longTimeText({10, 30, 5}, "ru") +
+                  ", экзамен продолжен; " + at(day, {23, 59}, "ru") + " – " + at(day.addDays(1), {0, 1}, "ru") +
+                  ", экзамен завершён как есть (пароль руководителя не задан, решение подтверждено); журнал "
+                  "изменён со строки 12. Подпись руководителя:");
+    EXPECT_EQ(sheetInterruptionText(shortTest(), none), "");
 }

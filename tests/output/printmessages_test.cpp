@@ -87,7 +87,24 @@ TEST(PrintMessages, SampleLanguageFileWordsEveryWorkstationMessageInBothLanguage
                                 "printStopped",
                                 "printNotAccepting",
                                 "printRefused",
-                                "printFailed"};
+                                "printFailed",
+                                "journalIncomplete",
+                                "supervisorTitle",
+                                "supervisorInfo",
+                                "supervisorPassword",
+                                "supervisorConfirm",
+                                "supervisorResume",
+                                "supervisorFinish",
+                                "supervisorWrongPassword",
+                                "supervisorLater",
+                                "supervisorBroken",
+                                "appelInterruption",
+                                "appelJournalBroken",
+                                "interruptionResumed",
+                                "interruptionFinished",
+                                "interruptionConfirmed",
+                                "sheetInterruptions",
+                                "sheetJournalBroken"};
     for (const char* key : keys) {
         const QString kz = sample.ReadString("kz", QLatin1String(key), QString());
         const QString ru = sample.ReadString("ru", QLatin1String(key), QString());

@@ -12,6 +12,7 @@ TEST(ReportVariables, EveryVariableOfTheSheetMatchedWithoutRegardToCase)
     ResultSheetData d = sampleSheetData();
     d.counts = {10, 20, 3, 0, 10, 7};
     d.correct = {7, 14, 2, 0, 10, 1};
+    d.interruptions = QStringLiteral("Емтихан үзілді: 10:15:20 – 10:30:00");
     const ReportVariables vars(d);
     const struct
     {
@@ -39,6 +40,7 @@ TEST(ReportVariables, EveryVariableOfTheSheetMatchedWithoutRegardToCase)
         {"yesno_konst", "өтті"},
         {"yesno_kodeks", "өтпеді"},
         {"YESNO", "өтпеді"},
+        {"Interruptions", "Емтихан үзілді: 10:15:20 – 10:30:00"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(vars.value(QString::fromUtf8(c.name)), QString::fromUtf8(c.value)) << c.name;

@@ -107,6 +107,28 @@ TEST_F(ResultSheet, WithoutTemplateTheBuiltInLayoutStandsInThePdfWithEveryTextAt
         EXPECT_TRUE(all.contains(QString::fromUtf8(s))) << s;
 }
 
+TEST_F(ResultSheet, AnInterruptedTestHasItsLineUnderTheOverallVerdictBesideASignatureLine)
+{
+    ResultSheetData data = sampleSheetData();
+    data.interruptions = QStringLiteral("Емтихан үзілді: 10:15:20 – 10:30:00, емтихан жалғастырылды. "
+                                        "Жетекшінің қолы:");
+    const SheetOutcome out = produce(data);
+    EXPECT_TRUE(out.messages.isEmpty()) << out.messages.join('\n').toStdString();
+    ReportLayout interrupted = ReportLayout::builtIn();
+    interrupted.addInterruptionLine();
+    expectLayoutInPdf(interrupted, ReportVariables(data), out.pdfPath);
+    const std::vector<PdfWord> words = pdfWords(out.pdfPath);
+    const std::vector<PdfPhrase> line = findPhrases(words, "Емтихан үзілді:");
+    const std::vector<PdfPhrase> verdict = findPhrases(words, "Тестілеуге жауапты адамның қолы:");
+    ASSERT_EQ(line.size(), 1u);
+    ASSERT_EQ(verdict.size(), 1u);
+    EXPECT_LT(line[0].yMax, verdict[0].yMin); // above the signatures, clear of them
+
+    // Without interruptions the sheet is the drawing it always was: no line, nothing else moved.
+    const SheetOutcome plain = produce();
+    EXPECT_EQ(pdfText(pdfWords(plain.pdfPath)), pdfText(words).remove(" " + data.interruptions));
+}
+
 TEST_F(ResultSheet, PdfEmbedsItsFontsIsTitledByItsNameAndIsPrintedTwice)
 {
     std::vector<int> steps;

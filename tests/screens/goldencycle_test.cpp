@@ -593,8 +593,9 @@ TEST_P(GoldenCycle, WholeExamineeGivesTheWorkedOutScreenSheetAndProtocol)
     for (size_t s = 0; s < subjects().size(); ++s) {
         SCOPED_TRACE(subjects()[s].key.toStdString());
         EXPECT_EQ(child<QLabel>(last, captionLabels[s])->text(), resultsCaption(lang, int(s)));
-        if (subjects()[s].graded)
+        if (subjects()[s].graded) {
             EXPECT_EQ(child<QLabel>(last, verdictLabels[s])->text(), verdict[s]);
+        }
     }
 
     // The date of the sheet and the protocol, and the times of the protocol.

@@ -2,6 +2,7 @@
 
 #include "journal/journalreader.h"
 #include "journal/journalrecords.h"
+#include "platform/codepage.h"
 #include "screens/registrationscreen.h"
 #include "screens/resultsscreen.h"
 #include "screens/testscreen.h"
@@ -24,6 +25,18 @@ std::function<bool(const QString&, int)> everyOther()
 {
     auto count = std::make_shared<int>(0);
     return [count](const QString&, int) { return (*count)++ % 2 == 0; };
+}
+
+// The lines of a written protocol.
+QStringList protocolFileLines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = fromAnsi(file.readAll()).split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
 }
 
 QStringList journalFiles(const QString& outputDir)
@@ -210,8 +223,9 @@ TEST_F(InterruptedSitting, ResumedTheSameQuestionsAnswersQuestionOnScreenAndTime
     ASSERT_NE(resultsScreen(), nullptr);
     const ExamRecord finished = resultsScreen()->record();
     for (int q = 0; q < 70; ++q) {
-        if (before.answers[q].answered)
+        if (before.answers[q].answered) {
             EXPECT_EQ(finished.answers[q], before.answers[q]) << q;
+        }
     }
     const JournalContents journal = onlyJournal();
     EXPECT_EQ(journal.chainBreakLine, 0) << journal.chainBreakReason.toStdString();
@@ -221,6 +235,18 @@ TEST_F(InterruptedSitting, ResumedTheSameQuestionsAnswersQuestionOnScreenAndTime
     ASSERT_EQ(journal.interruptions.size(), 1);
     EXPECT_TRUE(journal.interruptions.first().resumed);
     EXPECT_EQ(journal.interruptions.first().consent, SupervisorConsent::Password);
+
+    // The interruption is on the record: after the protocol's last line, and on the sheet.
+    ASSERT_EQ(finished.interruptions.size(), 1);
+    EXPECT_TRUE(finished.interruptions.first().resumed);
+    EXPECT_FALSE(finished.interruptions.first().confirmedWithoutPassword);
+    EXPECT_EQ(finished.interruptions.first().from, journal.interruptions.first().from);
+    EXPECT_LE(finished.interruptions.first().to, journal.interruptions.first().to);
+    const QStringList protocol = protocolFileLines(resultsScreen()->protocolPath());
+    ASSERT_GE(protocol.size(), 2);
+    EXPECT_EQ(protocol[protocol.size() - 2], "\\/");
+    EXPECT_TRUE(protocol.last().startsWith("Перерыв: с ")) << protocol.last().toStdString();
+    EXPECT_TRUE(protocol.last().endsWith(", экзамен продолжен")) << protocol.last().toStdString();
 
     // Closing the results brings the registration screen, with nothing left to supervise.
     QTest::mouseClick(child<QPushButton>(resultsScreen(), "btnClose"), Qt::LeftButton);
@@ -252,8 +278,60 @@ TEST_F(InterruptedSitting, FinishedAsItStoodMakesTheResultsFromTheAnswersGiven)
     ASSERT_EQ(journal.interruptions.size(), 1);
     EXPECT_FALSE(journal.interruptions.first().resumed);
     EXPECT_EQ(journal.interruptions.first().consent, SupervisorConsent::ConfirmedNoPassword);
+    ASSERT_EQ(record.interruptions.size(), 1);
+    EXPECT_FALSE(record.interruptions.first().resumed);
+    EXPECT_TRUE(record.interruptions.first().confirmedWithoutPassword);
+    EXPECT_TRUE(protocolFileLines(results->protocolPath())
+                    .last()
+                    .endsWith(", экзамен завершён как есть (пароль руководителя не задан, решение подтверждено)"));
 
     QTest::mouseClick(child<QPushButton>(results, "btnClose"), Qt::LeftButton);
     flushReleases();
     EXPECT_TRUE(registration().isVisible());
+}
+
+TEST_F(InterruptedSitting, AnAlteredJournalIsOnlyFinishedFromTheLinesBeforeTheBreakAndSaysWhere)
+{
+    interruptAfterFiveAnswers();
+    // One byte changed in the third answer's line.
+    const QString path = journalFiles(m_install.outputDir()).value(0);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QList<QByteArray> lines = file.readAll().split('\n');
+    int third = -1;
+    for (int i = 0, answers = 0; i < lines.size() && third < 0; ++i) {
+        if (lines[i].contains("\"answer\"") && ++answers == 3)
+            third = i;
+    }
+    ASSERT_GE(third, 0);
+    lines[third].replace("\"slot\":", "\"slot\": ");
+    file.resize(0);
+    file.write(lines.join('\n'));
+    file.close();
+
+    int asked = 0;
+    m_supervisor = [&](const JournalContents& journal) {
+        ++asked;
+        EXPECT_FALSE(journal.canResume());
+        EXPECT_TRUE(journal.canFinishAsItStood());
+        // A resume chosen anyway is not carried out.
+        return SupervisorDecision{asked == 1 ? SupervisorDecision::Resume : SupervisorDecision::FinishAsItStood,
+                                  true};
+    };
+    makeRegistration();
+    EXPECT_EQ(testScreen(), nullptr);
+    EXPECT_TRUE(registration().isVisible());
+
+    m_program.reset();
+    flushReleases();
+    makeRegistration();
+    ASSERT_EQ(asked, 2);
+    ResultsScreen* results = resultsScreen();
+    ASSERT_NE(results, nullptr);
+    const ExamRecord& record = results->record();
+    EXPECT_EQ(record.answeredCount, 2); // the answers before the altered line
+    EXPECT_EQ(record.journalBreakLine, third + 1);
+    const QStringList protocol = protocolFileLines(results->protocolPath());
+    EXPECT_EQ(protocol.last(), QStringLiteral("Журнал экзамена изменён со строки %1: ответы после неё не учтены")
+                                   .arg(third + 1));
 }
