@@ -22,20 +22,26 @@ SupervisorDecision askSupervisor(const ScreenEnvironment& environment, const Jou
 
     const QString languagePath = joinPath(environment.programFolder, QStringLiteral("lang/lang.ini"));
     const LanguageFile texts(languagePath);
-    const QString section = QStringLiteral("kz");
+    // The sitting's own language: the supervisor reads the texts the examinee's test was in.
+    const QString section = journal.header.language == QLatin1String("ru") ? QStringLiteral("ru")
+                                                                           : QStringLiteral("kz");
     auto text = [&](const char* key, const char* fallback) {
-        return texts.ReadString(section, QLatin1String(key), QString::fromUtf8(fallback));
+        return texts.ReadString(section, QLatin1String(key), QString::fromUtf8(fallback))
+            .replace(QLatin1String("\\n"), QLatin1String("\n")); // the file writes its line breaks as \n
     };
     const JournalExaminee& who = journal.header.examinee;
     const int left = qMax(0, journal.secondsLeft);
-    const QString info =
+    QString info =
         text("supervisorInfo", "%1\nНачало: %2\nОтвечено: %3 из %4\nОсталось времени: %5\nПоследняя запись: %6")
             .arg(QStringList{who.serName, who.name, who.lastName}.join(QLatin1Char(' ')), journal.header.startTimeText)
             .arg(journal.answeredCount())
             .arg(journal.header.questions.size())
             .arg(ExamSession::clockText(left / 3600, left / 60 % 60, left % 60),
-                 journal.lastRecordTime.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")))
-            .replace(QLatin1String("\\n"), QLatin1String("\n")); // the file writes its line breaks as \n
+                 journal.lastRecordTime.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
+    if (journal.chainBreakLine > 0)
+        info += QLatin1Char('\n') + text("supervisorBroken", "Журнал изменён со строки %1: продолжить "
+                                                             "нельзя, можно завершить по ответам до неё")
+                                        .arg(journal.chainBreakLine);
     const bool passwordSet = supervisorPasswordIsSet(languagePath);
 
     QDialog dialog;
@@ -44,6 +50,7 @@ SupervisorDecision askSupervisor(const ScreenEnvironment& environment, const Jou
     auto* layout = new QVBoxLayout(&dialog);
     auto* label = new QLabel(info, &dialog);
     label->setObjectName(QStringLiteral("lblSitting"));
+    label->setTextFormat(Qt::PlainText); // typed names are never markup
     layout->addWidget(label);
     auto* password = new QLineEdit(&dialog);
     password->setObjectName(QStringLiteral("EdPassword"));
@@ -56,6 +63,8 @@ SupervisorDecision askSupervisor(const ScreenEnvironment& environment, const Jou
     layout->addWidget(password);
     layout->addWidget(confirm);
     auto* problem = new QLabel(&dialog);
+    problem->setObjectName(QStringLiteral("lblProblem"));
+    problem->setTextFormat(Qt::PlainText);
     layout->addWidget(problem);
     auto* buttons = new QHBoxLayout;
     auto* resume = new QPushButton(text("supervisorResume", "Продолжить"), &dialog);
@@ -64,8 +73,11 @@ SupervisorDecision askSupervisor(const ScreenEnvironment& environment, const Jou
     finish->setObjectName(QStringLiteral("btnFinish"));
     resume->setEnabled(journal.canResume());
     finish->setEnabled(journal.canFinishAsItStood());
+    auto* later = new QPushButton(text("supervisorLater", "Позже"), &dialog);
+    later->setObjectName(QStringLiteral("btnLater"));
     buttons->addWidget(resume);
     buttons->addWidget(finish);
+    buttons->addWidget(later);
     layout->addLayout(buttons);
 
     SupervisorDecision decision;
@@ -82,6 +94,7 @@ SupervisorDecision askSupervisor(const ScreenEnvironment& environment, const Jou
     };
     QObject::connect(resume, &QPushButton::clicked, &dialog, [&] { choose(SupervisorDecision::Resume); });
     QObject::connect(finish, &QPushButton::clicked, &dialog, [&] { choose(SupervisorDecision::FinishAsItStood); });
+    QObject::connect(later, &QPushButton::clicked, &dialog, &QDialog::reject);
     dialog.exec();
     return decision;
 }

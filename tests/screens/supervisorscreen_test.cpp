@@ -1,0 +1,130 @@
+#include "screensfixture.h"
+
+#include "localisation/supervisorpassword.h"
+#include "screens/supervisorscreen.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace kevo;
+using namespace kevo::testing;
+
+namespace {
+
+// A sitting stopped after five answers, as its journal tells it.
+JournalContents stoppedSitting(const QString& language, const QString& surname, int chainBreakLine = 0)
+{
+    JournalContents journal;
+    journal.hasHeader = true;
+    journal.header.examinee = {surname, "ПЁТР", "ПЕТРОВИЧ", "ИНСПЕКТОР", "сержант", 3};
+    journal.header.language = language;
+    journal.header.startTimeText = "09:00:00";
+    journal.header.questions.resize(70);
+    for (int q = 0; q < 5; ++q)
+        journal.answers.append({q, 2, "right", "+", QDateTime::currentDateTime()});
+    journal.secondsLeft = 3000;
+    journal.lastRecordTime = QDateTime::currentDateTime();
+    journal.chainBreakLine = chainBreakLine;
+    journal.validRecords = chainBreakLine > 0 ? chainBreakLine - 1 : 7;
+    return journal;
+}
+
+class SupervisorScreen : public ScreensTest
+{
+protected:
+    SupervisorScreen()
+    {
+        m_install.writeLanguageFile(standardSections()
+                                        .replace("[kz]\n", "[kz]\nsupervisorTitle=Үзілген емтихан\n")
+                                        .replace("[ru]\n", "[ru]\nsupervisorTitle=Прерванный экзамен (рус)\n"));
+    }
+
+    // Shows the real screen for journal and lets steps work on it like a supervisor; whatever the
+    // steps leave open is closed, so a failing step cannot hang the test.
+    SupervisorDecision ask(const JournalContents& journal, const std::function<void(QDialog&)>& steps)
+    {
+        ScreenEnvironment env = environment();
+        env.superviseSitting = nullptr; // the screen itself, not the tests' stand-in
+        bool ran = false;
+        QTimer::singleShot(0, [&] {
+            ran = true;
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            EXPECT_NE(dialog, nullptr);
+            if (!dialog)
+                return;
+            EXPECT_EQ(dialog->objectName(), "frmSupervisor");
+            steps(*dialog);
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        const SupervisorDecision decision = askSupervisor(env, journal);
+        EXPECT_TRUE(ran);
+        return decision;
+    }
+
+    QString languageFile() const { return m_install.path("lang/lang.ini"); }
+};
+
+} // namespace
+
+TEST_F(SupervisorScreen, WithAPasswordSetOnlyTheRightPasswordLetsTheChoiceThrough)
+{
+    ASSERT_EQ(setSupervisorPassword(languageFile(), "секрет-1", 1000), "");
+    const SupervisorDecision decision = ask(stoppedSitting("ru", "<b>ПЕТРОВ"), [&](QDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "Прерванный экзамен (рус)"); // the sitting's language
+        auto* info = child<QLabel>(&dialog, "lblSitting");
+        EXPECT_EQ(info->textFormat(), Qt::PlainText);
+        EXPECT_TRUE(info->text().startsWith("<b>ПЕТРОВ ПЁТР ПЕТРОВИЧ\n")) << info->text().toStdString();
+        EXPECT_TRUE(info->text().contains("Отвечено: 5 из 70")) << info->text().toStdString();
+        // The time left as the test screen shows its clock.
+        EXPECT_TRUE(info->text().contains("Осталось времени: 0:50:0")) << info->text().toStdString();
+        auto* password = child<QLineEdit>(&dialog, "EdPassword");
+        EXPECT_TRUE(password->isVisibleTo(&dialog));
+        EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+        EXPECT_FALSE(child<QCheckBox>(&dialog, "chkConfirm")->isVisibleTo(&dialog));
+
+        typeText(password, "секрет-2");
+        QTest::mouseClick(child<QPushButton>(&dialog, "btnResume"), Qt::LeftButton);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(child<QLabel>(&dialog, "lblProblem")->text(), "Неверный пароль");
+        EXPECT_EQ(password->text(), "");
+
+        typeText(password, "секрет-1");
+        QTest::mouseClick(child<QPushButton>(&dialog, "btnResume"), Qt::LeftButton);
+    });
+    EXPECT_EQ(decision.choice, SupervisorDecision::Resume);
+    EXPECT_TRUE(decision.withPassword);
+}
+
+TEST_F(SupervisorScreen, AnAlteredJournalOffersOnlyFinishAndWithoutPasswordAsksForConfirmation)
+{
+    const SupervisorDecision decision = ask(stoppedSitting("kz", "ПЕТРОВ", 4), [&](QDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "Үзілген емтихан");
+        EXPECT_TRUE(child<QLabel>(&dialog, "lblSitting")->text().contains("4"));
+        EXPECT_FALSE(child<QPushButton>(&dialog, "btnResume")->isEnabled());
+        EXPECT_FALSE(child<QLineEdit>(&dialog, "EdPassword")->isVisibleTo(&dialog));
+        auto* finish = child<QPushButton>(&dialog, "btnFinish");
+        EXPECT_TRUE(finish->isEnabled());
+
+        QTest::mouseClick(finish, Qt::LeftButton); // not confirmed yet
+        EXPECT_TRUE(dialog.isVisible());
+        child<QCheckBox>(&dialog, "chkConfirm")->setChecked(true);
+        QTest::mouseClick(finish, Qt::LeftButton);
+    });
+    EXPECT_EQ(decision.choice, SupervisorDecision::FinishAsItStood);
+    EXPECT_FALSE(decision.withPassword);
+}
+
+TEST_F(SupervisorScreen, LaterLeavesTheSittingForTheNextStart)
+{
+    const SupervisorDecision decision = ask(stoppedSitting("kz", "ПЕТРОВ"), [&](QDialog& dialog) {
+        QTest::mouseClick(child<QPushButton>(&dialog, "btnLater"), Qt::LeftButton);
+    });
+    EXPECT_EQ(decision.choice, SupervisorDecision::Later);
+}
