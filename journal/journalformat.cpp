@@ -8,7 +8,7 @@
 
 // The records, beside "seq", "prev", "at" and "type":
 //
-//   start     "version", "workstation", "examinee" {"surname", "name", "patronymic", "position",
+//   start     "version", "workstation", "sitting" (the register's id), "examinee" {"surname", "name", "patronymic", "position",
 //             "rank", "rankIndex"}, "language", "start" (ISO 8601), "startText" (as the protocol
 //             prints it), "left" (seconds), "questions" (array of blocks, each an array of lines)
 //   answer    "question" (index from 0), "slot" (2..6), "text", "marker", "left"
@@ -113,6 +113,7 @@ QJsonObject headerObject(const JournalHeader& header)
         {QStringLiteral("type"), QStringLiteral("start")},
         {QStringLiteral("version"), header.programVersion},
         {QStringLiteral("workstation"), header.workstation},
+        {QStringLiteral("sitting"), header.sittingId},
         {QStringLiteral("examinee"),
          QJsonObject{{QStringLiteral("surname"), e.serName},
                      {QStringLiteral("name"), e.name},
@@ -138,6 +139,7 @@ std::optional<JournalHeader> headerFromObject(const QJsonObject& o)
     JournalHeader h;
     h.programVersion = o.value(QStringLiteral("version")).toString();
     h.workstation = o.value(QStringLiteral("workstation")).toString();
+    h.sittingId = o.value(QStringLiteral("sitting")).toString();
     const QJsonObject e = examinee.toObject();
     h.examinee.serName = e.value(QStringLiteral("surname")).toString();
     h.examinee.name = e.value(QStringLiteral("name")).toString();

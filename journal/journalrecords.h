@@ -28,6 +28,7 @@ struct JournalHeader
 {
     QString programVersion;
     QString workstation;  // the machine's host name
+    QString sittingId;    // the sitting's id in the register (empty in journals of older versions)
     JournalExaminee examinee;
     QString language;     // "kz" or "ru"
     QDateTime startTime;  // when the test was composed

@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QRandomGenerator>
 
@@ -56,6 +58,13 @@ bool JournalWriter::start(const QString& folder, const JournalHeader& header)
             return append(headerObject(header));
     }
     return failed(m_file.errorStep(), m_file.errorText());
+}
+
+bool JournalWriter::discard()
+{
+    m_file.close();
+    m_started = false;
+    return !QFileInfo(m_path).isFile() || QFile::remove(m_path);
 }
 
 bool JournalWriter::resumeFile(const JournalContents& contents)

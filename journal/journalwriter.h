@@ -35,6 +35,10 @@ public:
     // cannot be opened for that.
     bool resumeFile(const JournalContents& contents);
 
+    // Closes and removes the journal of a sitting that did not begin after all (the register
+    // found its name taken). True when the file is gone.
+    bool discard();
+
     // The events. Each returns true once its record is on the disk; secondsLeft is the time
     // still left on the clock.
     bool recordAnswer(int question, int slot, const QString& text, const QString& marker, int secondsLeft);

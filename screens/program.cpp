@@ -22,6 +22,7 @@
 #include <QDateTime>
 #include <QEvent>
 #include <QFileInfo>
+#include <QUuid>
 #include <QWindow>
 #include <clocale>
 
@@ -154,6 +155,7 @@ TestScreen* Program::takeUpSitting(const JournalContents& journal, const Supervi
     m_journal = std::make_unique<JournalWriter>();
     m_journal->resumeFile(journal);
     m_sitting = startingSitting(record, journal.header.workstation, journal.header.startTime);
+    m_sitting.sittingId = journal.header.sittingId; // its own register row is finished
     test->session().setEvents(this);
     return test;
 }
@@ -201,8 +203,17 @@ void Program::startTest(const Registration& registration)
     const ExamRecord& record = test->record();
     const LanguageFile texts(joinPath(m_environment.programFolder, QStringLiteral("lang/lang.ini")));
     m_sitting = startingSitting(record, workstationName(), QDateTime::currentDateTime());
+    // The journal comes first and carries the register's id of the sitting: whenever the program
+    // stops from here on, the sitting is taken up from its journal and finishes its own register row.
+    m_sitting.sittingId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    JournalHeader header = journalHeaderOf(record, m_sitting.start);
+    header.sittingId = m_sitting.sittingId;
+    m_journal = std::make_unique<JournalWriter>();
+    m_journal->start(journalFolder(OutputDir(texts)), header);
     const SittingRegister::BeginOutcome begun = m_register->beginSitting(m_sitting);
     if (begun.result == SittingRegister::BeginResult::AlreadyThere) {
+        m_journal->discard();
+        m_journal.reset();
         test->release();
         m_test = nullptr;
         m_environment.boxes->information(QStringLiteral("Внимание"),
@@ -211,8 +222,6 @@ void Program::startTest(const Registration& registration)
     }
     if (begun.result == SittingRegister::BeginResult::Unavailable)
         m_environment.boxes->error(begun.problem.message(texts, record.language));
-    m_journal = std::make_unique<JournalWriter>();
-    m_journal->start(journalFolder(OutputDir(texts)), journalHeaderOf(record, m_sitting.start));
     test->session().setEvents(this);
     test->showTest();
     m_registration->hide();

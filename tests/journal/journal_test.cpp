@@ -3,6 +3,7 @@
 #include "journalfixture.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -133,6 +134,21 @@ TEST(JournalRoundTrip, UnfinishedJournalsAreFoundAndFinishedOnesPassedOver)
     ASSERT_EQ(stood.interruptions.size(), 1);
     EXPECT_FALSE(stood.interruptions[0].resumed);
     EXPECT_EQ(stood.interruptions[0].consent, SupervisorConsent::Password);
+}
+
+TEST(JournalRoundTrip, ADiscardedJournalIsGoneAndNeverSupervised)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("journal"));
+    JournalWriter kept;
+    ASSERT_TRUE(kept.start(folder, sampleHeader()));
+    JournalWriter refused; // its sitting did not begin: the register found the name taken
+    ASSERT_TRUE(refused.start(folder, sampleHeader()));
+    EXPECT_TRUE(refused.discard());
+    EXPECT_FALSE(QFileInfo::exists(refused.path()));
+    const QVector<JournalContents> unfinished = findUnfinishedJournals(folder);
+    ASSERT_EQ(unfinished.size(), 1);
+    EXPECT_EQ(unfinished.first().path, kept.path());
 }
 
 TEST(JournalRoundTrip, AJournalInTheDocumentedFormatIsRead)

@@ -15,6 +15,7 @@ inline JournalHeader sampleHeader(int questions = 70)
     JournalHeader h;
     h.programVersion = programVersion();
     h.workstation = workstationName();
+    h.sittingId = QStringLiteral("0f6d2c1e-8a4b-4c55-9d3e-2b7a9c1f4e60");
     h.examinee = {QStringLiteral("ӘБІЛҚАЙЫРОВ"), QStringLiteral("ҮМІТ"), QStringLiteral("ҒАЛЫМҰЛЫ"),
                   QStringLiteral("АҒА ИНСПЕКТОР"), QStringLiteral("ПОЛИЦИЯ КАПИТАНЫ"), 7};
     h.language = QStringLiteral("kz");

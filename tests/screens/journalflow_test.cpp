@@ -2,7 +2,9 @@
 
 #include "journal/journalreader.h"
 #include "journal/journalrecords.h"
+#include "localisation/languagefile.h"
 #include "platform/codepage.h"
+#include "register/sittingregister.h"
 #include "screens/registrationscreen.h"
 #include "screens/resultsscreen.h"
 #include "screens/testscreen.h"
@@ -247,6 +249,17 @@ TEST_F(InterruptedSitting, ResumedTheSameQuestionsAnswersQuestionOnScreenAndTime
     EXPECT_EQ(protocol[protocol.size() - 2], "\\/");
     EXPECT_TRUE(protocol.last().startsWith("Перерыв: с ")) << protocol.last().toStdString();
     EXPECT_TRUE(protocol.last().endsWith(", экзамен продолжен")) << protocol.last().toStdString();
+
+    // The register's row begun before the interruption is the one finished: no second row, none
+    // left running.
+    const LanguageFile texts(m_install.path("lang/lang.ini"));
+    const std::unique_ptr<SittingRegister> sittings = SittingRegister::open(texts, m_install.outputDir());
+    const std::optional<QList<SittingRow>> rows = sittings->sittings();
+    ASSERT_TRUE(rows.has_value());
+    ASSERT_EQ(rows->size(), 1);
+    EXPECT_EQ(rows->first().state, SittingRow::State::Finished);
+    EXPECT_EQ(rows->first().sittingId, journal.header.sittingId);
+    EXPECT_EQ(rows->first().interruptions, protocol.last());
 
     // Closing the results brings the registration screen, with nothing left to supervise.
     QTest::mouseClick(child<QPushButton>(resultsScreen(), "btnClose"), Qt::LeftButton);
