@@ -46,5 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     require(!c.hasHeader || (c.currentQuestion >= 0 && c.currentQuestion < n), "question on screen outside the test");
     require(!c.canResume() || c.chainBreakLine == 0, "resumable with a broken chain");
+    require(!c.resultsMade || c.finished, "results made without an end");
+    require(!c.resultsPending() || !c.canResume(), "an ended sitting resumable");
     return 0;
 }

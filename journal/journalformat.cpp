@@ -18,6 +18,9 @@
 //   end       "reason" ("last-answer", "time-up", "exit-button", "as-it-stood"), "left",
 //             "endText" (as the protocol prints it); for "as-it-stood" also "from" and "consent"
 //
+//   results   "sheet", "protocol" (file names; empty for one not written): the last record, once
+//             the results of the ended test were made
+//
 // "consent" is "password" or "confirmed-no-password".
 
 namespace kevo {

@@ -27,10 +27,20 @@ std::optional<QJsonObject> parseLine(QByteArrayView line)
     return document.object();
 }
 
-bool isEndRecord(QByteArrayView line)
+bool isRecordOfType(QByteArrayView line, QLatin1String type)
 {
     const std::optional<QJsonObject> record = parseLine(line);
-    return record && record->value(QStringLiteral("type")).toString() == QLatin1String("end");
+    return record && record->value(QStringLiteral("type")).toString() == type;
+}
+
+bool isEndRecord(QByteArrayView line)
+{
+    return isRecordOfType(line, QLatin1String("end"));
+}
+
+bool isResultsRecord(QByteArrayView line)
+{
+    return isRecordOfType(line, QLatin1String("results"));
 }
 
 // The sitting as the records tell it, record by record; a record that does not fit it is refused
@@ -59,8 +69,13 @@ public:
             m_out.lastRecordTime = at;
             return {};
         }
-        if (m_ended)
-            return QStringLiteral("a record after the end");
+        if (m_ended) {
+            // After the end only the record that its results were made.
+            if (type != QLatin1String("results") || m_out.resultsMade)
+                return QStringLiteral("a record after the end");
+            m_out.resultsMade = true;
+            return {};
+        }
         const QJsonValue left = r.value(QStringLiteral("left"));
         if (!left.isDouble())
             return QStringLiteral("the record has no time left");
@@ -206,19 +221,24 @@ void readBytes(JournalContents& out, const QByteArray& bytes)
         ++out.validRecords;
     }
 
-    out.finished = !lines.isEmpty() && isEndRecord(lines.back().bytes);
+    // The end is the last whole line, or the one before the record that its results were made.
+    const qsizetype n = lines.size();
+    const bool resultsLast = n >= 2 && isResultsRecord(lines[n - 1].bytes) && isEndRecord(lines[n - 2].bytes);
+    out.finished = resultsLast || (n >= 1 && isEndRecord(lines[n - 1].bytes));
+    if (resultsLast)
+        out.resultsMade = true;
     if (out.finished && out.chainBreakLine != 0) {
         // A damaged sitting finished as it stood: its end lies after the break.
-        const QJsonObject& end = *lines.back().record;
+        const QJsonObject& end = *lines[resultsLast ? n - 2 : n - 1].record;
         out.endReason =
             endReasonFromName(end.value(QStringLiteral("reason")).toString()).value_or(EndReason::FinishedAsItStood);
         out.endTimeText = end.value(QStringLiteral("endText")).toString();
     }
 }
 
-// True when the file's last whole line, found in its last few kilobytes, is an end record and
-// nothing follows it.
-bool endsWithEndRecord(const QString& path)
+// True when the file's last whole line, found in its last few kilobytes, is the record that the
+// sitting's results were made, and nothing follows it.
+bool endsWithResultsRecord(const QString& path)
 {
     constexpr qint64 tail = 8192;
     QFile file(path);
@@ -234,7 +254,7 @@ bool endsWithEndRecord(const QString& path)
     const qsizetype before = bytes.lastIndexOf('\n', bytes.size() - 2);
     if (before < 0 && from > 0)
         return false; // a last line longer than the tail: read the whole file
-    return isEndRecord(QByteArrayView(bytes).sliced(before + 1, bytes.size() - before - 2));
+    return isResultsRecord(QByteArrayView(bytes).sliced(before + 1, bytes.size() - before - 2));
 }
 
 } // namespace
@@ -276,10 +296,10 @@ QVector<JournalContents> findUnfinishedJournals(const QString& folder)
                                             QDir::Files, QDir::Name);
     for (const QString& name : names) {
         const QString path = dir.filePath(name);
-        if (endsWithEndRecord(path))
+        if (endsWithResultsRecord(path))
             continue;
         JournalContents contents = readJournal(path);
-        if (contents.readError.isEmpty() && contents.hasHeader && !contents.finished)
+        if (contents.readError.isEmpty() && contents.hasHeader && !contents.resultsMade)
             found.append(std::move(contents));
     }
     std::stable_sort(found.begin(), found.end(), [](const JournalContents& a, const JournalContents& b) {

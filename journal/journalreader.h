@@ -33,9 +33,11 @@ struct JournalContents
     QDateTime lastRecordTime;            // when the last record was written
     int validRecords = 0;                // records before the chain break
 
-    // The end, when the file's last whole line is an end record (also after a chain break: a
-    // damaged sitting finished as it stood).
+    // The end, when the file's last whole line is an end record, or the record that the results
+    // were made right after one (also after a chain break: a damaged sitting finished as it stood).
     bool finished = false;
+    // The results (screen, sheet, print, protocol) were made after the end.
+    bool resultsMade = false;
     EndReason endReason = EndReason::LastAnswer;
     QString endTimeText;
 
@@ -54,6 +56,9 @@ struct JournalContents
     bool canResume() const { return readError.isEmpty() && hasHeader && chainBreakLine == 0 && !finished; }
     // The sitting may be finished as it stood: a start record and no end.
     bool canFinishAsItStood() const { return readError.isEmpty() && hasHeader && !finished; }
+    // The test ended but the program stopped before its results were made: they are made again
+    // from the journal, with nothing to decide.
+    bool resultsPending() const { return readError.isEmpty() && hasHeader && finished && !resultsMade; }
 };
 
 // Reads a journal. Never throws; a file that cannot be read gives readError.
@@ -61,9 +66,10 @@ JournalContents readJournal(const QString& path);
 // The same, from the bytes of a journal held in memory.
 JournalContents readJournalBytes(const QByteArray& bytes);
 
-// The journals in `folder` whose sittings have no end and have a start record, oldest first.
-// Only the last few kilobytes of a finished journal are read, so a folder of many finished
-// sittings is looked through quickly.
+// The journals in `folder` with a start record whose sittings are not over: no end, or an end
+// without the record that the results were made; oldest first. Only the last few kilobytes of a
+// journal that ends with that record are read, so a folder of many finished sittings is looked
+// through quickly.
 QVector<JournalContents> findUnfinishedJournals(const QString& folder);
 
 } // namespace kevo

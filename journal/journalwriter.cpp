@@ -136,6 +136,13 @@ bool JournalWriter::recordEnd(EndReason reason, int secondsLeft, const QString& 
                               {QStringLiteral("endText"), endTimeText}});
 }
 
+bool JournalWriter::recordResultsMade(const QString& sheetFile, const QString& protocolFile)
+{
+    return append(QJsonObject{{QStringLiteral("type"), QStringLiteral("results")},
+                              {QStringLiteral("sheet"), sheetFile},
+                              {QStringLiteral("protocol"), protocolFile}});
+}
+
 bool JournalWriter::recordFinishedAsItStood(const QDateTime& interruptedAt, SupervisorConsent consent,
                                             int secondsLeft, const QString& endTimeText)
 {

@@ -53,6 +53,10 @@ public:
     bool recordFinishedAsItStood(const QDateTime& interruptedAt, SupervisorConsent consent, int secondsLeft,
                                  const QString& endTimeText);
 
+    // The results were made after the end: the sheet's and the protocol's file names (empty for
+    // one that could not be written). The sitting is over.
+    bool recordResultsMade(const QString& sheetFile, const QString& protocolFile);
+
     // False once a record could not be written (or no journal was started); problem() says why.
     bool isComplete() const { return m_started && m_problem.isEmpty(); }
     // Why the journal is incomplete: the step, the file and the system's reason, in English

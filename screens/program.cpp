@@ -1,5 +1,6 @@
 #include "screens/program.h"
 
+#include "core/verdicts.h"
 #include "journal/journalreader.h"
 #include "journal/journalrecords.h"
 #include "journal/journalwriter.h"
@@ -122,6 +123,10 @@ void Program::superviseNext()
 {
     while (!m_interrupted.isEmpty()) {
         const JournalContents journal = m_interrupted.takeFirst();
+        if (journal.resultsPending()) {
+            makePendingResults(journal);
+            return;
+        }
         const SupervisorDecision decision = askSupervisor(m_environment, journal);
         if (decision.choice == SupervisorDecision::Later)
             continue;
@@ -140,6 +145,22 @@ void Program::superviseNext()
     m_registration->show();
     m_registration->raise();
     m_registration->activateWindow();
+}
+
+void Program::makePendingResults(const JournalContents& journal)
+{
+    ExamRecord record = recordFromJournal(journal);
+    record.endTime = journal.endTimeText;
+    record.date = journal.lastRecordTime.toLocalTime().date(); // the end record's day
+    const LanguageFile texts(joinPath(m_environment.programFolder, QStringLiteral("lang/lang.ini")));
+    gradeRecord(record, texts);
+    m_journal = std::make_unique<JournalWriter>();
+    m_journal->resumeFile(journal);
+    m_sitting = startingSitting(record, journal.header.workstation, journal.header.startTime);
+    m_sitting.sittingId = journal.header.sittingId;
+    m_sitting.journalLastHash = QString::fromLatin1(journal.lastLineHash);
+    makeResults(record);
+    showResults();
 }
 
 TestScreen* Program::takeUpSitting(const JournalContents& journal, const SupervisorDecision& decision)
@@ -233,8 +254,11 @@ void Program::makeResults(const ExamRecord& record)
     m_results = results;
     connect(results, &ResultsScreen::closed, this, &Program::endCycle);
     results->build();
-    reportIncompleteJournal(record.language);
     recordFinishedSitting(record, results->sheetPath(), results->protocolPath());
+    if (m_journal)
+        m_journal->recordResultsMade(QFileInfo(results->sheetPath()).fileName(),
+                                     QFileInfo(results->protocolPath()).fileName());
+    reportIncompleteJournal(record.language);
 }
 
 void Program::onAnswered(int question, int slot, const QString& text, QChar marker, int secondsLeft)

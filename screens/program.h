@@ -60,14 +60,18 @@ private:
     // it stood (results made from its answers), or left; with none left the registration screen
     // is shown.
     void superviseNext();
+    // A test that ended but whose results were not made (the program stopped in between): the
+    // record rebuilt from its journal and graded, its results made and shown.
+    void makePendingResults(const JournalContents& journal);
     // Makes a test screen for a sitting rebuilt from its journal, its journal taken up.
     TestScreen* takeUpSitting(const JournalContents& journal, const SupervisorDecision& decision);
     // Connects a new test screen's hand-overs and makes it the test under way.
     void adoptTest(TestScreen* test);
     // Whether the entries name an examinee whose sitting has a journal without an end.
     bool hasUnfinishedJournal(const Registration& registration) const;
-    // The test has ended: its results screen is made from the finished record and built, and the
-    // sitting's row is written to the register (or waits in its queue, which is told).
+    // The test has ended: its results screen is made from the finished record and built, the
+    // sitting's row is written to the register (or waits in its queue, which is told), and last
+    // the journal records that the results were made.
     void makeResults(const ExamRecord& record);
     void showResults();
     // The results screen was closed: the test and results screens are released and the

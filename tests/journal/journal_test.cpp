@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <sys/resource.h>
@@ -107,9 +108,13 @@ TEST(JournalRoundTrip, UnfinishedJournalsAreFoundAndFinishedOnesPassedOver)
 {
     QTemporaryDir dir;
     const JournalHeader header = sampleHeader();
-    JournalWriter finished, running, asItStood;
+    JournalWriter finished, running, asItStood, ended;
     ASSERT_TRUE(finished.start(dir.path(), header));
     finished.recordEnd(EndReason::TimeUp, 0, QStringLiteral("10:10:00"));
+    finished.recordResultsMade(QStringLiteral("A.PDF"), QStringLiteral("A.TXT"));
+    // Stopped after its end, before its results were made.
+    ASSERT_TRUE(ended.start(dir.path(), header));
+    ended.recordEnd(EndReason::LastAnswer, 100, QStringLiteral("10:50:00"));
     ASSERT_TRUE(running.start(dir.path(), header));
     answer(running, header, 0, true, 4000);
     ASSERT_TRUE(asItStood.start(dir.path(), header));
@@ -118,15 +123,31 @@ TEST(JournalRoundTrip, UnfinishedJournalsAreFoundAndFinishedOnesPassedOver)
     ASSERT_TRUE(finisher.resumeFile(before));
     finisher.recordFinishedAsItStood(before.lastRecordTime, SupervisorConsent::Password, 4200,
                                      QStringLiteral("11:00:00"));
+    finisher.recordResultsMade(QStringLiteral("B.PDF"), QString());
     // Killed during its first record: nobody to name, nothing to resume.
     writeBytes(dir.filePath(QStringLiteral("20260302-000000-000_x_1_1.journal")), "{\"seq\":0,\"prev\":\"\",\"ty");
     writeBytes(dir.filePath(QStringLiteral("notes.txt")), fileBytes(running.path()));
 
-    const QVector<JournalContents> found = findUnfinishedJournals(dir.path());
-    ASSERT_EQ(found.size(), 1);
+    QVector<JournalContents> found = findUnfinishedJournals(dir.path());
+    std::sort(found.begin(), found.end(),
+              [](const JournalContents& a, const JournalContents& b) { return a.finished < b.finished; });
+    ASSERT_EQ(found.size(), 2);
     EXPECT_EQ(found[0].path, running.path());
     EXPECT_EQ(found[0].header.examinee, header.examinee);
     EXPECT_EQ(found[0].answeredCount(), 1);
+    EXPECT_TRUE(found[0].canResume());
+    EXPECT_FALSE(found[0].resultsPending());
+    EXPECT_EQ(found[1].path, ended.path());
+    EXPECT_TRUE(found[1].resultsPending());
+    EXPECT_FALSE(found[1].canResume());
+    EXPECT_FALSE(found[1].canFinishAsItStood());
+    EXPECT_EQ(found[1].endTimeText, "10:50:00");
+
+    const JournalContents done = readJournal(finished.path());
+    EXPECT_TRUE(done.finished);
+    EXPECT_TRUE(done.resultsMade);
+    EXPECT_EQ(done.chainBreakLine, 0) << done.chainBreakReason.toStdString();
+    EXPECT_EQ(done.endReason, EndReason::TimeUp);
 
     const JournalContents stood = readJournal(asItStood.path());
     EXPECT_TRUE(stood.finished);
@@ -281,8 +302,11 @@ TEST(DamagedJournal, AChangedOrRemovedLineInTheMiddleBreaksTheChainThere)
         ASSERT_TRUE(finisher.resumeFile(damaged));
         finisher.recordFinishedAsItStood(damaged.lastRecordTime, SupervisorConsent::Password, damaged.secondsLeft,
                                          QStringLiteral("12:00:00"));
+        EXPECT_TRUE(readJournal(copy).resultsPending());
+        finisher.recordResultsMade(QStringLiteral("C.PDF"), QStringLiteral("C.TXT"));
         const JournalContents after = readJournal(copy);
         EXPECT_TRUE(after.finished);
+        EXPECT_TRUE(after.resultsMade);
         EXPECT_EQ(after.chainBreakLine, c.expectedBreak);
         EXPECT_TRUE(findUnfinishedJournals(written.dir.path()).size() == 1); // the undamaged original
     }

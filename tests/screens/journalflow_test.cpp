@@ -74,6 +74,7 @@ TEST_F(JournalFlow, ACycleThroughTheScreensLeavesAFinishedJournalWithEveryAnswer
     EXPECT_TRUE(journal.readError.isEmpty()) << journal.readError.toStdString();
     EXPECT_EQ(journal.chainBreakLine, 0) << journal.chainBreakReason.toStdString();
     EXPECT_TRUE(journal.finished);
+    EXPECT_TRUE(journal.resultsMade);
     EXPECT_EQ(journal.endReason, EndReason::LastAnswer);
     EXPECT_EQ(journal.endTimeText, record.endTime);
     EXPECT_EQ(journal.header.examinee.serName, "ИВАНОВ");
@@ -98,6 +99,60 @@ TEST_F(JournalFlow, ACycleThroughTheScreensLeavesAFinishedJournalWithEveryAnswer
     EXPECT_EQ(journal.answers.first().question, 1);
     for (const ShownBox& box : m_boxes.shown)
         EXPECT_FALSE(box.text.contains("Журнал")) << box.text.toStdString();
+}
+
+TEST_F(JournalFlow, ResultsLostToAStopAfterTheEndAreMadeAgainAtTheNextStart)
+{
+    makeRegistration();
+    fillIn("иванов", "иван", "иванович", 5, "инспектор");
+    pressStart();
+    answerAll(everyOther());
+    ASSERT_NE(resultsScreen(), nullptr);
+    const ExamRecord record = resultsScreen()->record();
+    const QString sheet = resultsScreen()->sheetPath();
+    const QString protocolPath = resultsScreen()->protocolPath();
+    QFile protocol(protocolPath);
+    ASSERT_TRUE(protocol.open(QIODevice::ReadOnly));
+    const QByteArray written = protocol.readAll();
+    protocol.close();
+    m_program.reset();
+    flushReleases();
+
+    // As if the program had stopped after the end record, before any result was made.
+    const QString path = journalFiles(m_install.outputDir()).value(0);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    ASSERT_TRUE(bytes.endsWith('\n'));
+    bytes.chop(bytes.size() - 1 - bytes.lastIndexOf('\n', bytes.size() - 2));
+    file.resize(0);
+    file.write(bytes);
+    file.close();
+    ASSERT_TRUE(QFile::remove(sheet));
+    ASSERT_TRUE(QFile::remove(protocolPath));
+    m_jobs->clear();
+
+    int asked = 0;
+    m_supervisor = [&](const JournalContents&) {
+        ++asked;
+        return SupervisorDecision{};
+    };
+    makeRegistration();
+    EXPECT_EQ(asked, 0); // nothing to decide: the test had ended
+    ResultsScreen* results = resultsScreen();
+    ASSERT_NE(results, nullptr);
+    EXPECT_TRUE(results->isVisible());
+    EXPECT_FALSE(registration().isVisible());
+    EXPECT_EQ(results->record(), record);
+    EXPECT_TRUE(QFileInfo::exists(sheet));
+    ASSERT_TRUE(protocol.open(QIODevice::ReadOnly));
+    EXPECT_EQ(protocol.readAll(), written); // byte for byte the protocol the test wrote
+    EXPECT_EQ(m_jobs->size(), 1);
+    EXPECT_TRUE(readJournal(path).resultsMade);
+
+    QTest::mouseClick(child<QPushButton>(results, "btnClose"), Qt::LeftButton);
+    flushReleases();
+    EXPECT_TRUE(registration().isVisible());
 }
 
 TEST_F(JournalFlow, AJournalThatCannotBeWrittenLetsTheTestRunAndIsToldAtTheResults)
