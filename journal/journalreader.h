@@ -52,6 +52,9 @@ struct JournalContents
     QByteArray lastLineHash;      // hex SHA-256 of the last whole line (what the next record chains to)
 
     int answeredCount() const { return int(answers.size()); }
+    // Every question has its answer: the test was over, even when the program stopped before it
+    // could write the end.
+    bool allAnswered() const { return hasHeader && !header.questions.isEmpty() && answeredCount() == header.questions.size(); }
     // The sitting may go on: a start record, no chain break, no end.
     bool canResume() const { return readError.isEmpty() && hasHeader && chainBreakLine == 0 && !finished; }
     // The sitting may be finished as it stood: a start record and no end.

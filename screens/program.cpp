@@ -123,7 +123,7 @@ void Program::superviseNext()
 {
     while (!m_interrupted.isEmpty()) {
         const JournalContents journal = m_interrupted.takeFirst();
-        if (journal.resultsPending()) {
+        if (journal.resultsPending() || (journal.canResume() && journal.allAnswered())) {
             makePendingResults(journal);
             return;
         }
@@ -150,15 +150,20 @@ void Program::superviseNext()
 void Program::makePendingResults(const JournalContents& journal)
 {
     ExamRecord record = recordFromJournal(journal);
-    record.endTime = journal.endTimeText;
-    record.date = journal.lastRecordTime.toLocalTime().date(); // the end record's day
+    // The end's day, and its time as the end record has it; when the program stopped right after
+    // the last answer, before the end record, the test ended with that answer.
+    const QDateTime end = journal.lastRecordTime.toLocalTime();
+    record.date = end.date();
+    record.endTime = journal.finished ? journal.endTimeText : longTimeText(end.time(), record.language);
     const LanguageFile texts(joinPath(m_environment.programFolder, QStringLiteral("lang/lang.ini")));
     gradeRecord(record, texts);
     m_journal = std::make_unique<JournalWriter>();
     m_journal->resumeFile(journal);
+    if (!journal.finished)
+        m_journal->recordEnd(EndReason::LastAnswer, journal.secondsLeft, record.endTime);
     m_sitting = startingSitting(record, journal.header.workstation, journal.header.startTime);
     m_sitting.sittingId = journal.header.sittingId;
-    m_sitting.journalLastHash = QString::fromLatin1(journal.lastLineHash);
+    m_sitting.journalLastHash = QString::fromLatin1(m_journal->lastLineHash());
     makeResults(record);
     showResults();
 }

@@ -60,8 +60,9 @@ private:
     // it stood (results made from its answers), or left; with none left the registration screen
     // is shown.
     void superviseNext();
-    // A test that ended but whose results were not made (the program stopped in between): the
-    // record rebuilt from its journal and graded, its results made and shown.
+    // A test that ended but whose results were not made (the program stopped in between, also
+    // after the last answer and before the end record, which is then written): the record rebuilt
+    // from its journal and graded, its results made and shown.
     void makePendingResults(const JournalContents& journal);
     // Makes a test screen for a sitting rebuilt from its journal, its journal taken up.
     TestScreen* takeUpSitting(const JournalContents& journal, const SupervisorDecision& decision);

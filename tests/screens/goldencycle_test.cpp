@@ -299,18 +299,6 @@ std::map<QString, Block> blocksOf(const QStringList& lines, const QString& key)
 
 // ---------------------------------------------------------------------------------------------
 
-// A generator with a fixed seed: the same draws on every run.
-class SeededRandom : public RandomSource
-{
-public:
-    void reseed() override { m_engine.seed(20261216u + ++m_reseeds); }
-    quint32 below(quint32 n) override { return std::uniform_int_distribution<quint32>(0, n - 1)(m_engine); }
-
-private:
-    quint32 m_reseeds = 0;
-    std::mt19937 m_engine{20261216u};
-};
-
 // A field of the sheet's layout: its box (millimetres, printable area) and the text it must show.
 struct SheetField
 {

@@ -101,8 +101,15 @@ TEST_F(JournalFlow, ACycleThroughTheScreensLeavesAFinishedJournalWithEveryAnswer
         EXPECT_FALSE(box.text.contains("Журнал")) << box.text.toStdString();
 }
 
-TEST_F(JournalFlow, ResultsLostToAStopAfterTheEndAreMadeAgainAtTheNextStart)
+class ResultsLost : public ScreensTest, public ::testing::WithParamInterface<int>
 {
+};
+
+// The program stopped after the end record (1 line lost: the results record) or after the last
+// answer, before the end record (2 lines lost).
+TEST_P(ResultsLost, ResultsLostToAStopAfterTheLastAnswerAreMadeAgainAtTheNextStart)
+{
+    const int linesLost = GetParam();
     makeRegistration();
     fillIn("иванов", "иван", "иванович", 5, "инспектор");
     pressStart();
@@ -111,20 +118,18 @@ TEST_F(JournalFlow, ResultsLostToAStopAfterTheEndAreMadeAgainAtTheNextStart)
     const ExamRecord record = resultsScreen()->record();
     const QString sheet = resultsScreen()->sheetPath();
     const QString protocolPath = resultsScreen()->protocolPath();
-    QFile protocol(protocolPath);
-    ASSERT_TRUE(protocol.open(QIODevice::ReadOnly));
-    const QByteArray written = protocol.readAll();
-    protocol.close();
+    const QStringList written = protocolFileLines(protocolPath);
     m_program.reset();
     flushReleases();
 
-    // As if the program had stopped after the end record, before any result was made.
     const QString path = journalFiles(m_install.outputDir()).value(0);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     QByteArray bytes = file.readAll();
-    ASSERT_TRUE(bytes.endsWith('\n'));
-    bytes.chop(bytes.size() - 1 - bytes.lastIndexOf('\n', bytes.size() - 2));
+    for (int i = 0; i < linesLost; ++i) {
+        ASSERT_TRUE(bytes.endsWith('\n'));
+        bytes.chop(bytes.size() - 1 - bytes.lastIndexOf('\n', bytes.size() - 2));
+    }
     file.resize(0);
     file.write(bytes);
     file.close();
@@ -138,22 +143,37 @@ TEST_F(JournalFlow, ResultsLostToAStopAfterTheEndAreMadeAgainAtTheNextStart)
         return SupervisorDecision{};
     };
     makeRegistration();
-    EXPECT_EQ(asked, 0); // nothing to decide: the test had ended
+    EXPECT_EQ(asked, 0); // nothing to decide: the test was over
     ResultsScreen* results = resultsScreen();
     ASSERT_NE(results, nullptr);
     EXPECT_TRUE(results->isVisible());
     EXPECT_FALSE(registration().isVisible());
-    EXPECT_EQ(results->record(), record);
     EXPECT_TRUE(QFileInfo::exists(sheet));
-    ASSERT_TRUE(protocol.open(QIODevice::ReadOnly));
-    EXPECT_EQ(protocol.readAll(), written); // byte for byte the protocol the test wrote
     EXPECT_EQ(m_jobs->size(), 1);
-    EXPECT_TRUE(readJournal(path).resultsMade);
+    QStringList remade = protocolFileLines(protocolPath);
+    if (linesLost == 1) {
+        EXPECT_EQ(results->record(), record);
+    } else {
+        // The end is the last answer's time, within the second the end record would have had.
+        ExamRecord expected = record;
+        expected.endTime = results->record().endTime;
+        EXPECT_EQ(results->record(), expected);
+        EXPECT_EQ(remade.value(2), results->record().endTime);
+        remade[2] = written.value(2);
+    }
+    EXPECT_EQ(remade, written); // the protocol the test wrote
+    const JournalContents journal = readJournal(path);
+    EXPECT_TRUE(journal.finished);
+    EXPECT_EQ(journal.endReason, EndReason::LastAnswer);
+    EXPECT_TRUE(journal.resultsMade);
+    EXPECT_EQ(journal.chainBreakLine, 0) << journal.chainBreakReason.toStdString();
 
     QTest::mouseClick(child<QPushButton>(results, "btnClose"), Qt::LeftButton);
     flushReleases();
     EXPECT_TRUE(registration().isVisible());
 }
+
+INSTANTIATE_TEST_SUITE_P(LinesLost, ResultsLost, ::testing::Values(1, 2));
 
 TEST_F(JournalFlow, AJournalThatCannotBeWrittenLetsTheTestRunAndIsToldAtTheResults)
 {

@@ -6,6 +6,7 @@
 // their place.
 
 #include "core/messageboxes.h"
+#include "core/randomsource.h"
 #include "platform/printer.h"
 #include "journal/journalreader.h"
 #include "screens/program.h"
@@ -18,6 +19,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <random>
 
 #include <QWidget>
 
@@ -28,6 +30,18 @@ class ResultsScreen;
 } // namespace kevo
 
 namespace kevo::testing {
+
+// A generator with a fixed seed: the same draws on every run.
+class SeededRandom : public RandomSource
+{
+public:
+    void reseed() override { m_engine.seed(20261216u + ++m_reseeds); }
+    quint32 below(quint32 n) override { return std::uniform_int_distribution<quint32>(0, n - 1)(m_engine); }
+
+private:
+    quint32 m_reseeds = 0;
+    std::mt19937 m_engine{20261216u};
+};
 
 struct ShownBox
 {
