@@ -10,6 +10,7 @@
 #include "platform/textrules.h"
 
 #include <QFileInfo>
+#include <array>
 
 namespace kevo {
 
@@ -37,6 +38,15 @@ QStringList protocolLines(const ExamRecord& record, const TextSource& texts)
     lines << QStringLiteral("/\\") + who.surname + blank + who.name + blank + who.patronymic;
     lines << record.startTime << record.endTime << shortDateText(record.date, record.language) << blank;
 
+    // The language file's texts, read once for the whole protocol.
+    std::array<QString, 6> subjectNames;
+    for (const Category& c : categories())
+        subjectNames[size_t(c.id)] = texts.ReadString(section, c.languageKey(), c.fullNameDefault);
+    const QString answerPrefix =
+        texts.ReadString(section, QStringLiteral("appelanswer"), QStringLiteral("Тестируемый ответил: "));
+    const QString scorePrefix =
+        texts.ReadString(section, QStringLiteral("appelbal"), QStringLiteral("Балл за ответ: "));
+
     const int n = record.questionTotal();
     for (int i = 0; i < n; ++i) {
         // A record whose arrays are shorter than its counts gives groups without block lines.
@@ -45,16 +55,13 @@ QStringList protocolLines(const ExamRecord& record, const TextSource& texts)
                 if (isTerminator(line))
                     break;
                 const Category* c = protocolCategoryOfLine(line);
-                lines << (c ? texts.ReadString(section, c->languageKey(), c->fullNameDefault) : line);
+                lines << (c ? subjectNames[size_t(c->id)] : line);
             }
         }
         const GivenAnswer given = record.answers.value(i);
         lines << blank;
-        lines << texts.ReadString(section, QStringLiteral("appelanswer"),
-                                  QStringLiteral("Тестируемый ответил: ")) +
-                     given.text;
-        lines << texts.ReadString(section, QStringLiteral("appelbal"), QStringLiteral("Балл за ответ: ")) +
-                     QString::number(given.right() ? 1 : 0);
+        lines << answerPrefix + given.text;
+        lines << scorePrefix + QString::number(given.right() ? 1 : 0);
         lines << QString(55, QLatin1Char('-'));
         lines << blank;
     }
