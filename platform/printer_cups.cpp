@@ -1,24 +1,13 @@
 #include "platform/printer.h"
 
 #include <QFile>
-#include <cups/cups.h>
-#include <memory>
+#include "platform/cupsqueue_cups.h"
 
 namespace kevo {
 
 namespace {
 
 const QString kNotPrinted = QStringLiteral("лист результата не напечатан");
-
-struct HttpClose
-{
-    void operator()(http_t* http) const { httpClose(http); }
-};
-
-struct DestFree
-{
-    void operator()(cups_dest_t* dest) const { cupsFreeDests(1, dest); }
-};
 
 struct OptionsFree
 {
@@ -32,36 +21,15 @@ QString option(const cups_dest_t* dest, const char* name)
     return QString::fromUtf8(cupsGetOption(name, dest->num_options, dest->options));
 }
 
-// What the queue says of itself at this moment.
-struct QueueState
+// What the queue says of itself at this moment; the destination list's cached values when the
+// scheduler does not answer.
+cups::QueueState queueState(http_t* http, const cups_dest_t* dest)
 {
-    QString state; // "3" idle, "4" printing, "5" stopped
-    bool accepting = true;
-    QString message; // printer-state-message, such as the reason it was stopped
-};
-
-QueueState queueState(http_t* http, const cups_dest_t* dest)
-{
-    QueueState q;
-    q.state = option(dest, "printer-state");
-    q.accepting = option(dest, "printer-is-accepting-jobs") != QLatin1String("false");
-    char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
-                     "/printers/%s", dest->name);
-    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-    const char* const wanted[] = {"printer-state", "printer-is-accepting-jobs", "printer-state-message"};
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
-    ipp_t* response = cupsDoRequest(http, request, "/");
-    if (response && ippGetStatusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE) {
-        if (ipp_attribute_t* a = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM))
-            q.state = QString::number(ippGetInteger(a, 0));
-        if (ipp_attribute_t* a = ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN))
-            q.accepting = ippGetBoolean(a, 0);
-        if (ipp_attribute_t* a = ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT))
-            q.message = QString::fromUtf8(ippGetString(a, 0, nullptr));
+    cups::QueueState q = cups::queueState(http, dest);
+    if (!q.answered) {
+        q.state = option(dest, "printer-state").toInt();
+        q.accepting = option(dest, "printer-is-accepting-jobs") != QLatin1String("false");
     }
-    ippDelete(response);
     return q;
 }
 
@@ -87,15 +55,14 @@ public:
                               .arg(pdfPath, out.detail);
             return out;
         }
-        std::unique_ptr<http_t, HttpClose> http(
-            httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr));
+        const cups::Connection http = cups::connect(30000);
         if (!http) {
             out.problem = PrintProblem::ServiceUnavailable;
             out.printer = QString::fromUtf8(cupsServer());
             out.message = QStringLiteral("Служба печати %1 недоступна: %2").arg(out.printer, kNotPrinted);
             return out;
         }
-        std::unique_ptr<cups_dest_t, DestFree> dest(cupsGetNamedDest(http.get(), nullptr, nullptr));
+        const cups::Destination dest(cupsGetNamedDest(http.get(), nullptr, nullptr));
         if (!dest) {
             out.problem = PrintProblem::NoDefaultPrinter;
             out.message = QStringLiteral("Нет принтера по умолчанию: ") + kNotPrinted;
@@ -103,11 +70,11 @@ public:
         }
         const QString name = QString::fromUtf8(dest->name);
         out.printer = name;
-        const QueueState queue = queueState(http.get(), dest.get());
+        const cups::QueueState queue = queueState(http.get(), dest.get());
         out.detail = queue.message;
         const QString because =
             queue.message.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(queue.message);
-        if (queue.state == QLatin1String("5")) {
+        if (queue.state == IPP_PSTATE_STOPPED) {
             out.problem = PrintProblem::PrinterStopped;
             out.message = QStringLiteral("Принтер %1 остановлен%2: %3").arg(name, because, kNotPrinted);
             return out;
