@@ -5,6 +5,8 @@
 #include "screens/testscreen.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QTimer>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -67,6 +69,30 @@ protected:
         save(resultsScreen(), "results-" + lang);
         QTest::mouseClick(child<QPushButton>(resultsScreen(), "btnClose"), Qt::LeftButton);
         flushReleases();
+
+        // A second examinee's test stops after five answers; at the next start the supervisor's
+        // screen asks what to do with it.
+        for (const char* edit : {"EdSerName", "EdName", "EdLastName", "EdDolzhnost"})
+            child<QLineEdit>(&registration(), edit)->clear();
+        fillIn(entries[4], entries[1], entries[2], rank, entries[3]);
+        pressStart();
+        ASSERT_NE(testScreen(), nullptr);
+        for (int i = 0; i < 5; ++i) {
+            QTest::mouseClick(child<QAbstractButton>(testScreen(), "Rb2"), Qt::LeftButton);
+            QTest::mouseClick(child<QPushButton>(testScreen(), "btnNext"), Qt::LeftButton);
+        }
+        m_program.reset();
+        flushReleases();
+        ScreenEnvironment env = environment();
+        env.superviseSitting = nullptr; // the real screen
+        QTimer::singleShot(0, [&] {
+            QWidget* supervisor = QApplication::activeModalWidget();
+            ASSERT_NE(supervisor, nullptr);
+            save(supervisor, "supervisor-" + lang);
+            QTest::mouseClick(child<QPushButton>(supervisor, "btnLater"), Qt::LeftButton);
+        });
+        m_program = std::make_unique<Program>(env);
+        m_program->start();
     }
 
     QString m_folder = qEnvironmentVariable("KEVO_SCREENSHOT_DIR");
@@ -85,6 +111,8 @@ TEST_F(Screenshots, DISABLED_EveryScreenInBothLanguages)
         sections.remove(0, 1);
     m_install.writeLanguageFile(sections);
 
-    run("kz", {"абдрахманов", "ерлан", "серікұлы", "учаскелік полиция инспекторы"}, 9);
-    run("ru", {"иванов", "иван", "иванович", "участковый инспектор полиции"}, 9);
+    run("kz", {"абдрахманов", "ерлан", "серікұлы", "учаскелік полиция инспекторы", "омаров"}, 9);
+    m_program.reset(); // the Kazakh sitting stays for later: a fresh output folder for the Russian one
+    QDir(m_install.outputDir()).removeRecursively();
+    run("ru", {"иванов", "иван", "иванович", "участковый инспектор полиции", "петров"}, 9);
 }
