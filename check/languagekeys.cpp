@@ -39,7 +39,8 @@ const QStringList& languageKeys()
               "supervisorConfirm", "supervisorResume", "supervisorFinish", "supervisorWrongPassword",
               "supervisorLater", "supervisorBroken", "appelInterruption", "appelJournalBroken",
               "interruptionResumed", "interruptionFinished", "interruptionConfirmed", "sheetInterruptions",
-              "sheetJournalBroken"})
+              "sheetJournalBroken", "adminPasswordNew", "adminPasswordAgain", "adminPasswordMissing",
+              "adminPasswordsDiffer", "adminPasswordEmpty", "adminPasswordNotWritten", "adminPasswordSet"})
             k << QLatin1String(key);
         // the workstation check
         for (const char* key :

@@ -1,5 +1,6 @@
 #include "tools/adminsetpassword.h"
 
+#include "localisation/languagefile.h"
 #include "localisation/supervisorpassword.h"
 #include "platform/paths.h"
 
@@ -24,8 +25,9 @@ namespace {
 
 enum ExitCode { Success = 0, Failed = 1, WrongArguments = 2 };
 
-const char helpText[] = R"(kevo-admin set-password [--lang FILE]
+const char helpText[] = R"(kevo-admin set-password [--lang FILE] [--language kz|ru]
 Sets the supervisor's password, which resuming or finishing an interrupted test asks for.
+It speaks the language file's texts of the given language (default ru).
 From a terminal the password is asked twice without being shown; otherwise the first line of
 standard input is the password:
   printf '%s\n' "$PASSWORD" | kevo-admin set-password
@@ -148,6 +150,7 @@ bool askHidden(const QString& prompt, QByteArray& answer)
 int runSetPassword(const QStringList& arguments)
 {
     QString languageFile = joinPath(programFolder(), QStringLiteral("lang/lang.ini"));
+    QString language = QStringLiteral("ru");
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& a = arguments[i];
         if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
@@ -158,6 +161,11 @@ int runSetPassword(const QStringList& arguments)
             if (i + 1 >= arguments.size())
                 return usageError(QStringLiteral("--lang needs a file"));
             languageFile = arguments[++i];
+        } else if (a == QLatin1String("--language")) {
+            if (i + 1 >= arguments.size() ||
+                (arguments[i + 1] != QLatin1String("kz") && arguments[i + 1] != QLatin1String("ru")))
+                return usageError(QStringLiteral("--language needs kz or ru"));
+            language = arguments[++i];
         } else {
             return usageError(QStringLiteral("unexpected argument %1").arg(a));
         }
@@ -167,35 +175,37 @@ int runSetPassword(const QStringList& arguments)
         return Failed;
     }
 
+    // The texts, read before the file is changed; the Russian ones stand in for any missing.
+    const LanguageFile texts(languageFile);
+    const auto text = [&](const char* key, const char* fallback) {
+        return texts.ReadString(language, QLatin1String(key), QString::fromUtf8(fallback));
+    };
+    const auto fail = [&](const QString& message) {
+        print(stderr, QStringLiteral("kevo-admin: ") + message + QLatin1Char('\n'));
+        return Failed;
+    };
+    const QString notEntered = text("adminPasswordMissing", "пароль не введён");
+
     QByteArray password;
     if (inputIsTerminal()) {
         QByteArray repeated;
-        if (!askHidden(QStringLiteral("Новый пароль руководителя: "), password) ||
-            !askHidden(QStringLiteral("Ещё раз: "), repeated)) {
-            print(stderr, QStringLiteral("kevo-admin: пароль не введён\n"));
-            return Failed;
-        }
-        if (password != repeated) {
-            print(stderr, QStringLiteral("kevo-admin: пароли не совпадают, пароль не изменён\n"));
-            return Failed;
-        }
+        if (!askHidden(text("adminPasswordNew", "Новый пароль руководителя:") + QLatin1Char(' '), password) ||
+            !askHidden(text("adminPasswordAgain", "Ещё раз:") + QLatin1Char(' '), repeated))
+            return fail(notEntered);
+        if (password != repeated)
+            return fail(text("adminPasswordsDiffer", "пароли не совпадают, пароль не изменён"));
     } else if (!readLine(password)) {
-        print(stderr, QStringLiteral("kevo-admin: пароль не введён\n"));
-        return Failed;
+        return fail(notEntered);
     }
-    if (password.isEmpty()) {
-        print(stderr, QStringLiteral("kevo-admin: пустой пароль не принимается\n"));
-        return Failed;
-    }
+    if (password.isEmpty())
+        return fail(text("adminPasswordEmpty", "пустой пароль не принимается"));
 
     const QString problem = setSupervisorPassword(languageFile, QString::fromLocal8Bit(password));
     password.fill('\0');
-    if (!problem.isEmpty()) {
-        print(stderr, QStringLiteral("kevo-admin: пароль не записан в %1: %2\n")
-                          .arg(QDir::toNativeSeparators(languageFile), problem));
-        return Failed;
-    }
-    print(stdout, QStringLiteral("Пароль руководителя записан в %1\n").arg(QDir::toNativeSeparators(languageFile)));
+    const QString file = QDir::toNativeSeparators(languageFile);
+    if (!problem.isEmpty())
+        return fail(text("adminPasswordNotWritten", "пароль не записан в %1: %2").arg(file, problem));
+    print(stdout, text("adminPasswordSet", "Пароль руководителя записан в %1").arg(file) + QLatin1Char('\n'));
     return Success;
 }
 

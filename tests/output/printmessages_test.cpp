@@ -104,7 +104,14 @@ TEST(PrintMessages, SampleLanguageFileWordsEveryWorkstationMessageInBothLanguage
                                 "interruptionFinished",
                                 "interruptionConfirmed",
                                 "sheetInterruptions",
-                                "sheetJournalBroken"};
+                                "sheetJournalBroken",
+                                "adminPasswordNew",
+                                "adminPasswordAgain",
+                                "adminPasswordMissing",
+                                "adminPasswordsDiffer",
+                                "adminPasswordEmpty",
+                                "adminPasswordNotWritten",
+                                "adminPasswordSet"};
     for (const char* key : keys) {
         const QString kz = sample.ReadString("kz", QLatin1String(key), QString());
         const QString ru = sample.ReadString("ru", QLatin1String(key), QString());

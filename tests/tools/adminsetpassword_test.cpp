@@ -160,6 +160,7 @@ TEST(AdminSetPassword, RefusalsAndTheirExitCodes)
         {"an empty line", {QStringLiteral("--lang"), ini}, "\n", 1},
         {"no language file", {QStringLiteral("--lang"), dir.filePath(QStringLiteral("none.ini"))}, "x\n", 1},
         {"a folder for the language file", {QStringLiteral("--lang"), dir.path()}, "x\n", 1},
+        {"a language that is none", {QStringLiteral("--language"), QStringLiteral("en"), QStringLiteral("--lang"), ini}, "x\n", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -168,6 +169,24 @@ TEST(AdminSetPassword, RefusalsAndTheirExitCodes)
         EXPECT_EQ(readBytes(ini), iniBytes);
         EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("none.ini"))));
     }
+}
+
+TEST(AdminSetPassword, SpeaksTheLanguageFilesTextsOfTheChosenLanguage)
+{
+    REQUIRE_ADMIN();
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("lang.ini"));
+    writeBytes(ini, "[kz]\nadminPasswordEmpty=бос құпия сөз қабылданбайды\n"
+                    "adminPasswordSet=Жетекшінің құпия сөзі %1 файлына жазылды\n");
+    const ToolRun empty = runAdmin({QStringLiteral("--language"), QStringLiteral("kz"), QStringLiteral("--lang"), ini}, "\n");
+    EXPECT_EQ(empty.code, 1);
+    EXPECT_EQ(empty.errText(), "kevo-admin: бос құпия сөз қабылданбайды\n");
+    const ToolRun set = runAdmin({QStringLiteral("--language"), QStringLiteral("kz"), QStringLiteral("--lang"), ini}, "secret\n");
+    EXPECT_EQ(set.code, 0);
+    EXPECT_EQ(QString::fromUtf8(set.out), "Жетекшінің құпия сөзі " + ini + " файлына жазылды\n");
+    // Texts missing from the file: the Russian ones.
+    const ToolRun russian = runAdmin({QStringLiteral("--lang"), ini}, "\n");
+    EXPECT_EQ(russian.errText(), "kevo-admin: пустой пароль не принимается\n");
 }
 
 } // namespace
