@@ -1,6 +1,5 @@
 #include "screens/supervisorscreen.h"
 
-#include "core/examsession.h"
 #include "localisation/languagefile.h"
 #include "localisation/supervisorpassword.h"
 #include "platform/paths.h"
@@ -36,7 +35,10 @@ SupervisorDecision askSupervisor(const ScreenEnvironment& environment, const Jou
             .arg(QStringList{who.serName, who.name, who.lastName}.join(QLatin1Char(' ')), journal.header.startTimeText)
             .arg(journal.answeredCount())
             .arg(journal.header.questions.size())
-            .arg(ExamSession::clockText(left / 3600, left / 60 % 60, left % 60),
+            .arg(QStringLiteral("%1:%2:%3")
+                     .arg(left / 3600)
+                     .arg(left / 60 % 60, 2, 10, QLatin1Char('0'))
+                     .arg(left % 60, 2, 10, QLatin1Char('0')),
                  journal.lastRecordTime.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
     if (journal.chainBreakLine > 0)
         info += QLatin1Char('\n') + text("supervisorBroken", "Журнал изменён со строки %1: продолжить "

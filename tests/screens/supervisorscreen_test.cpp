@@ -82,8 +82,7 @@ TEST_F(SupervisorScreen, WithAPasswordSetOnlyTheRightPasswordLetsTheChoiceThroug
         EXPECT_EQ(info->textFormat(), Qt::PlainText);
         EXPECT_TRUE(info->text().startsWith("<b>ПЕТРОВ ПЁТР ПЕТРОВИЧ\n")) << info->text().toStdString();
         EXPECT_TRUE(info->text().contains("Отвечено: 5 из 70")) << info->text().toStdString();
-        // The time left as the test screen shows its clock.
-        EXPECT_TRUE(info->text().contains("Осталось времени: 0:50:0")) << info->text().toStdString();
+        EXPECT_TRUE(info->text().contains("Осталось времени: 0:50:00")) << info->text().toStdString();
         auto* password = child<QLineEdit>(&dialog, "EdPassword");
         EXPECT_TRUE(password->isVisibleTo(&dialog));
         EXPECT_EQ(password->echoMode(), QLineEdit::Password);
