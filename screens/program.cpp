@@ -115,7 +115,11 @@ void Program::start()
     connect(m_registration.get(), &RegistrationScreen::startRequested, this, &Program::startTest);
     connect(m_registration.get(), &RegistrationScreen::closed, this, &Program::finished);
     m_registration->create();
-    m_interrupted = findUnfinishedJournals(journalFolder(OutputDir(texts)));
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const JournalContents& journal : findUnfinishedJournals(journalFolder(OutputDir(texts)))) {
+        if (sittingHasStopped(journal, now))
+            m_interrupted.append(journal);
+    }
     superviseNext();
 }
 

@@ -37,6 +37,13 @@ JournalHeader journalHeaderOf(const ExamRecord& record, const QDateTime& startTi
     return header;
 }
 
+bool sittingHasStopped(const JournalContents& journal, const QDateTime& now)
+{
+    constexpr qint64 silentSeconds = 60;
+    return journal.header.workstation == workstationName() ||
+           journal.lastRecordTime.secsTo(now) > silentSeconds;
+}
+
 ExamRecord recordFromJournal(const JournalContents& journal)
 {
     const JournalHeader& header = journal.header;

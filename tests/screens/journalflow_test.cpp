@@ -1,5 +1,6 @@
 #include "screensfixture.h"
 
+#include "journal/journalformat.h"
 #include "journal/journalreader.h"
 #include "journal/journalrecords.h"
 #include "localisation/languagefile.h"
@@ -12,6 +13,8 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPlainTextEdit>
 #include <QFile>
 #include <QLineEdit>
@@ -192,6 +195,69 @@ TEST_F(JournalFlow, AJournalThatCannotBeWrittenLetsTheTestRunAndIsToldAtTheResul
     for (const ShownBox& box : m_boxes.shown)
         told = told || (box.text.startsWith("Журнал экзамена неполон: ") && box.text.contains("journal"));
     EXPECT_TRUE(told);
+}
+
+namespace {
+
+// A journal of another workstation, as its writer would have left it: the start and one
+// postponement, the last written at lastRecord.
+void writeOtherWorkstationsJournal(const QString& folder, const QString& surname, const QDateTime& lastRecord)
+{
+    JournalHeader header;
+    header.programVersion = programVersion();
+    header.workstation = workstationName() + QStringLiteral("-other");
+    header.examinee = {surname, "ПЁТР", "ПЕТРОВИЧ", "ИНСПЕКТОР", "сержант", 3};
+    header.language = "ru";
+    header.startTime = lastRecord.addSecs(-60);
+    header.startTimeText = "09:00:00";
+    header.secondsLeft = 4140;
+    for (int q = 0; q < 70; ++q)
+        header.questions.append({"[konst]", QStringLiteral("konst question %1").arg(q + 1),
+                                 QStringLiteral("+right konst %1").arg(q + 1), "-wrong", "\\/"});
+    QJsonObject start = journalformat::headerObject(header);
+    start["seq"] = 0;
+    start["prev"] = "";
+    start["at"] = journalformat::timeText(header.startTime);
+    const QByteArray first = QJsonDocument(start).toJson(QJsonDocument::Compact);
+    const QJsonObject postpone{{"seq", 1},
+                               {"prev", QString::fromLatin1(journalformat::lineHash(first))},
+                               {"at", journalformat::timeText(lastRecord)},
+                               {"type", "postpone"},
+                               {"question", 0},
+                               {"left", 4100}};
+    QDir().mkpath(folder);
+    QFile file(QDir(folder).filePath(surname + ".journal"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(first + '\n' + QJsonDocument(postpone).toJson(QJsonDocument::Compact) + '\n');
+}
+
+} // namespace
+
+TEST_F(JournalFlow, AnotherWorkstationsRunningSittingIsLeftToItAndAStoppedOneIsTakenUp)
+{
+    // An output folder shared with another workstation: one of its sittings is running (its last
+    // record a few seconds old), one stopped ten minutes ago.
+    const QString folder = journalFolder(m_install.outputDir());
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    writeOtherWorkstationsJournal(folder, "ИДЁТ", now.addSecs(-5));
+    writeOtherWorkstationsJournal(folder, "СТОИТ", now.addSecs(-600));
+    ASSERT_EQ(findUnfinishedJournals(folder).size(), 2);
+
+    QStringList asked;
+    m_supervisor = [&](const JournalContents& journal) {
+        asked << journal.header.examinee.serName;
+        return SupervisorDecision{};
+    };
+    makeRegistration();
+    EXPECT_EQ(asked, QStringList{"СТОИТ"});
+    EXPECT_TRUE(registration().isVisible());
+
+    // The running sitting's name is still refused here.
+    fillIn("идёт", "пётр", "петрович", 3, "инспектор");
+    pressStart();
+    EXPECT_EQ(testScreen(), nullptr);
+    ASSERT_FALSE(m_boxes.shown.isEmpty());
+    EXPECT_EQ(m_boxes.shown.last().text, "Вы уже сдавали экзамен!!!");
 }
 
 TEST_F(JournalFlow, ANameWithAnInterruptedSittingIsRefusedLikeARepeatAndOtherNamesStart)
