@@ -11,15 +11,12 @@
 #include "screens/resultsscreen.h"
 #include "screens/testscreen.h"
 
-#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSet>
 #include <QTest>
 #include <QThread>
@@ -104,30 +101,20 @@ TEST_F(KilledProgramChild, AnswersUntilTheTestIsOver)
 
     const int acks = ::open(env(kAcks).toLocal8Bit().constData(), O_WRONLY | O_APPEND | O_CREAT, 0644);
     ASSERT_GE(acks, 0);
-    static const QRegularExpression questionText(QStringLiteral("^(\\w+) question (\\d+)$"));
     QSet<int> postponed;
     for (int step = 0; step < 300 && !test->session().finished(); ++step) {
         const int question = test->record().currentQuestion;
-        const QRegularExpressionMatch m =
-            questionText.match(child<QPlainTextEdit>(test, "mem_vopros")->toPlainText());
-        ASSERT_TRUE(m.hasMatch());
-        const int number = m.captured(2).toInt();
-        if (number % 4 == 0 && !postponed.contains(question)) {
+        const ShownQuestion shown = shownQuestion(test);
+        ASSERT_NE(shown.number, 0);
+        if (shown.number % 4 == 0 && !postponed.contains(question)) {
             postponed.insert(question);
             QTest::mouseClick(child<QPushButton>(test, "btnPrev"), Qt::LeftButton);
             continue;
         }
-        const QString wanted = number % 3 != 0 ? QStringLiteral("right %1 %2").arg(m.captured(1)).arg(number)
-                                               : QStringLiteral("wrong %1 %2 b").arg(m.captured(1)).arg(number);
-        QAbstractButton* choice = nullptr;
-        for (int i = 1; i <= 6; ++i) {
-            auto* rb = child<QAbstractButton>(test, QStringLiteral("Rb%1").arg(i).toLatin1().constData());
-            if (rb->isVisibleTo(test) && rb->text() == wanted)
-                choice = rb;
-        }
-        ASSERT_NE(choice, nullptr) << wanted.toStdString();
-        QTest::mouseClick(choice, Qt::LeftButton);
-        QTest::mouseClick(child<QPushButton>(test, "btnNext"), Qt::LeftButton);
+        const QString wanted = answerText(shown.key, shown.number, shown.number % 3 != 0);
+        giveAnswer(test, wanted);
+        if (::testing::Test::HasFatalFailure())
+            return;
         // The screen took the answer: it is acknowledged.
         ASSERT_TRUE(test->session().finished() || test->record().answers[question].answered);
         const QByteArray line = QByteArray::number(question) + '\t' + wanted.toUtf8() + '\n';

@@ -210,29 +210,42 @@ void ScreensTest::pressStart()
     QTest::mouseClick(child<QPushButton>(&registration(), "btnStart"), Qt::LeftButton);
 }
 
-void ScreensTest::answerAll(const std::function<bool(const QString&, int)>& rightAnswer)
+ScreensTest::ShownQuestion ScreensTest::shownQuestion(TestScreen* test) const
 {
     static const QRegularExpression questionText(QStringLiteral("^(\\w+) question (\\d+)$"));
+    const QRegularExpressionMatch m = questionText.match(child<QPlainTextEdit>(test, "mem_vopros")->toPlainText());
+    return m.hasMatch() ? ShownQuestion{m.captured(1), m.captured(2).toInt()} : ShownQuestion{};
+}
+
+QString ScreensTest::answerText(const QString& key, int number, bool right)
+{
+    return right ? QStringLiteral("right %1 %2").arg(key).arg(number)
+                 : QStringLiteral("wrong %1 %2 b").arg(key).arg(number);
+}
+
+void ScreensTest::giveAnswer(TestScreen* test, const QString& text)
+{
+    QAbstractButton* choice = nullptr;
+    for (int i = 1; i <= 6; ++i) {
+        auto* rb = child<QAbstractButton>(test, QStringLiteral("Rb%1").arg(i).toLatin1().constData());
+        if (rb->isVisibleTo(test) && rb->text() == text)
+            choice = rb;
+    }
+    ASSERT_NE(choice, nullptr) << text.toStdString();
+    QTest::mouseClick(choice, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(test, "btnNext"), Qt::LeftButton);
+}
+
+void ScreensTest::answerAll(const std::function<bool(const QString&, int)>& rightAnswer)
+{
     TestScreen* test = testScreen();
     ASSERT_NE(test, nullptr);
     for (int step = 0; step < 200 && !test->session().finished(); ++step) {
-        const QString question = child<QPlainTextEdit>(test, "mem_vopros")->toPlainText();
-        const QRegularExpressionMatch m = questionText.match(question);
-        ASSERT_TRUE(m.hasMatch()) << question.toStdString();
-        const QString key = m.captured(1);
-        const int number = m.captured(2).toInt();
-        const QString wanted = rightAnswer(key, number)
-                                   ? QStringLiteral("right %1 %2").arg(key).arg(number)
-                                   : QStringLiteral("wrong %1 %2 b").arg(key).arg(number);
-        QAbstractButton* choice = nullptr;
-        for (int i = 1; i <= 6; ++i) {
-            auto* rb = child<QAbstractButton>(test, QStringLiteral("Rb%1").arg(i).toLatin1().constData());
-            if (rb->isVisibleTo(test) && rb->text() == wanted)
-                choice = rb;
-        }
-        ASSERT_NE(choice, nullptr) << wanted.toStdString();
-        QTest::mouseClick(choice, Qt::LeftButton);
-        QTest::mouseClick(child<QPushButton>(test, "btnNext"), Qt::LeftButton);
+        const ShownQuestion shown = shownQuestion(test);
+        ASSERT_NE(shown.number, 0) << child<QPlainTextEdit>(test, "mem_vopros")->toPlainText().toStdString();
+        giveAnswer(test, answerText(shown.key, shown.number, rightAnswer(shown.key, shown.number)));
+        if (HasFatalFailure())
+            return;
     }
     ASSERT_TRUE(test->session().finished());
 }

@@ -145,6 +145,18 @@ protected:
     // Answers every question by clicks: right when rightAnswer(key, questionNumberInBank) says so.
     // Stops when the test screen has handed over (or after too many steps).
     void answerAll(const std::function<bool(const QString& key, int question)>& rightAnswer);
+    // The question on screen as the fixture's banks write it: its bank's key and its number
+    // there (0 when the text is not one of theirs).
+    struct ShownQuestion
+    {
+        QString key;
+        int number = 0;
+    };
+    ShownQuestion shownQuestion(TestScreen* test) const;
+    // The banks' text of the right answer, or of a wrong one, to question `number` of bank `key`.
+    static QString answerText(const QString& key, int number, bool right);
+    // Chooses the answer shown with `text` and presses Next.
+    void giveAnswer(TestScreen* test, const QString& text);
     // Runs the deferred deletions of released screens.
     static void flushReleases();
 
