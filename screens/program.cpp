@@ -318,6 +318,7 @@ void Program::reportIncompleteJournal(const QString& language)
 void Program::recordFinishedSitting(const ExamRecord& record, const QString& sheetPath,
                                     const QString& protocolPath)
 {
+    const LanguageFile texts(joinPath(m_environment.programFolder, QStringLiteral("lang/lang.ini")));
     SittingRow& row = m_sitting;
     row.end = QDateTime::currentDateTime();
     for (size_t i = 0; i < row.questions.size(); ++i) {
@@ -327,10 +328,7 @@ void Program::recordFinishedSitting(const ExamRecord& record, const QString& she
         row.verdict[i] = record.verdicts[i];
     }
     row.passed = record.passed;
-    {
-        const LanguageFile texts(joinPath(m_environment.programFolder, QStringLiteral("lang/lang.ini")));
-        row.interruptions = interruptionLines(record, texts).join(QLatin1Char('\n'));
-    }
+    row.interruptions = interruptionLines(record, texts).join(QLatin1Char('\n'));
     if (!sheetPath.isEmpty()) {
         row.sheetFile = QFileInfo(sheetPath).fileName();
         row.sheetSha256 = fileSha256(sheetPath);
@@ -342,7 +340,6 @@ void Program::recordFinishedSitting(const ExamRecord& record, const QString& she
     const SittingRegister::FinishOutcome finished = m_register->finishSitting(row);
     if (finished.result == SittingRegister::FinishResult::Written)
         return;
-    const LanguageFile texts(joinPath(m_environment.programFolder, QStringLiteral("lang/lang.ini")));
     QString message = finished.problem.message(texts, record.language);
     if (finished.result == SittingRegister::FinishResult::Queued)
         message = registerQueuedText(texts, record.language, m_register->queue().folder()) +
