@@ -11,8 +11,8 @@
 #include "core/failure.h"
 #include "core/verdicts.h"
 #include "localisation/languagefile.h"
-#include "output/examinationoutputs.h"
 #include "output/emblem.h"
+#include "output/examinationoutputs.h"
 #include "output/outputdir.h"
 #include "output/reporttemplate.h"
 #include "output/reportvariables.h"
@@ -94,8 +94,9 @@ struct Workplace
                 b[5] = QStringLiteral("-Бұрыс жауап үш");
                 b[6] = QStringLiteral("\\/");
                 const bool right = i % 3 != 0;
-                state.answers[i] = right ? GivenAnswer{true, 1, QStringLiteral("Дұрыс жауап"), QLatin1Char('+')}
-                                         : GivenAnswer{true, 2, QStringLiteral("Бұрыс жауап бір"), QLatin1Char('-')};
+                state.answers[i] =
+                    right ? GivenAnswer{true, 1, QStringLiteral("Дұрыс жауап"), QLatin1Char('+')}
+                          : GivenAnswer{true, 2, QStringLiteral("Бұрыс жауап бір"), QLatin1Char('-')};
                 if (right)
                     ++state.rightCount(c.id);
             }
@@ -177,7 +178,8 @@ struct FloorPage
         gradeRecord(record, texts);
         const ResultSheetData data = sheetDataOf(record, texts);
         const ReportVariables variables(data);
-        title = examineeFileName(data.SerName, data.Name, data.LastName, QStringLiteral(".pdf"));
+        title = examineeFileName(data.examinee.surname, data.examinee.name, data.examinee.patronymic,
+                                 QStringLiteral(".pdf"));
         const ReportLayout layout =
             ReportTemplate::load(programFolder() + QStringLiteral("lang/kz_report.kvr")).layout;
         const double dpi = QPdfWriter(QString()).resolution();
@@ -217,9 +219,9 @@ struct FloorPage
                 item.image = builtInEmblem();
                 const QRectF frame = mm(p->x, p->y, p->width, p->height);
                 const QSizeF size = QSizeF(item.image.size()).scaled(frame.size(), Qt::KeepAspectRatio);
-                item.target = QRectF(frame.x() + (frame.width() - size.width()) / 2,
-                                     frame.y() + (frame.height() - size.height()) / 2, size.width(),
-                                     size.height());
+                item.target =
+                    QRectF(frame.x() + (frame.width() - size.width()) / 2,
+                           frame.y() + (frame.height() - size.height()) / 2, size.width(), size.height());
                 items.push_back(item);
             }
         }

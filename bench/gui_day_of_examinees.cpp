@@ -14,10 +14,10 @@
 #include "core/messageboxes.h"
 #include "core/randomsource.h"
 #include "platform/printer.h"
-#include "screens/screenenvironment.h"
 #include "screens/program.h"
-#include "screens/resultsscreen.h"
 #include "screens/registrationscreen.h"
+#include "screens/resultsscreen.h"
+#include "screens/screenenvironment.h"
 #include "screens/testscreen.h"
 
 // The private print service of the printing tests, used as it is.
@@ -203,7 +203,7 @@ int main(int argc, char** argv)
 
     CountingBoxes boxes;
     kevo::ScreenEnvironment environment;
-    environment.programFolder = program + QLatin1Char('/');
+    environment.useProgramFolder(program + QLatin1Char('/'));
     environment.boxes = &boxes;
     environment.makePrinter = [] { return kevo::makeSystemPrinter(); };
     environment.makeRandom = [] { return kevo::makeClockRandomSource(); };

@@ -33,17 +33,20 @@ JournalHeader header()
     JournalHeader h;
     h.programVersion = programVersion();
     h.workstation = workstationName();
-    h.examinee = {QStringLiteral("ӘБІЛҚАЙЫРОВ"), QStringLiteral("ҮМІТ"), QStringLiteral("ҒАЛЫМҰЛЫ"),
-                  QStringLiteral("АҒА ИНСПЕКТОР"), QStringLiteral("ПОЛИЦИЯ КАПИТАНЫ"), 7};
+    h.examinee = {QStringLiteral("ӘБІЛҚАЙЫРОВ"),      QStringLiteral("ҮМІТ"),
+                  QStringLiteral("ҒАЛЫМҰЛЫ"),         QStringLiteral("АҒА ИНСПЕКТОР"),
+                  QStringLiteral("ПОЛИЦИЯ КАПИТАНЫ"), 7};
     h.language = QStringLiteral("kz");
     h.startTime = QDateTime::currentDateTime();
     h.startTimeText = h.startTime.time().toString();
     for (int q = 0; q < 70; ++q) {
-        QStringList block{QStringLiteral("[konst]"),
-                          QStringLiteral("Сұрақ %1: Қазақстан Республикасының заңы бойынша не дұрыс?").arg(q + 1)};
+        QStringList block{
+            QStringLiteral("[konst]"),
+            QStringLiteral("Сұрақ %1: Қазақстан Республикасының заңы бойынша не дұрыс?").arg(q + 1)};
         for (int a = 0; a < 4; ++a)
             block << (a == 0 ? QStringLiteral("+") : QStringLiteral("-")) +
-                         QStringLiteral("Қазақстан Республикасы Конституциясының %1-бабына сәйкес жауап").arg(a + 1);
+                         QStringLiteral("Қазақстан Республикасы Конституциясының %1-бабына сәйкес жауап")
+                             .arg(a + 1);
         block << QStringLiteral("\\/") << QString() << QString();
         h.questions.append(block);
     }
@@ -81,7 +84,8 @@ void BM_AnswerRecordVersusBareSync(benchmark::State& state)
         const qint64 before = QFileInfo(writer.path()).size();
         const double c0 = cpuSeconds();
         double t0 = wallSeconds();
-        const bool ok = writer.recordAnswer(q, 2, h.questions[q][2].mid(1), QStringLiteral("+"), 4000 - q);
+        const bool ok = writer.recordAnswer(
+            q, GivenAnswer{true, 1, h.questions[q][2].mid(1), QLatin1Char('+')}, 4000 - q);
         double t1 = wallSeconds();
         recordCpu.push_back(cpuSeconds() - c0);
         if (!ok) {

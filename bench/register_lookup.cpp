@@ -24,10 +24,10 @@ SittingRow earlierSitting(int n)
 {
     SittingRow row;
     row.sittingId = QStringLiteral("s%1").arg(n);
-    row.surname = QStringLiteral("Фамилия%1").arg(n);
-    row.name = QStringLiteral("Имя");
-    row.patronymic = QStringLiteral("Отчество");
-    row.sittingKey = sittingKey(row.surname, row.name, row.patronymic);
+    row.examinee.surname = QStringLiteral("Фамилия%1").arg(n);
+    row.examinee.name = QStringLiteral("Имя");
+    row.examinee.patronymic = QStringLiteral("Отчество");
+    row.sittingKey = sittingKey(row.examinee);
     row.state = SittingRow::State::Finished;
     row.start = QDateTime(QDate(2020, 1, 1), QTime(9, 0)).addSecs(qint64(n) * 600);
     row.end = row.start.addSecs(3600);
@@ -123,9 +123,9 @@ void BM_RepeatCheck_RegisterBegin_100k(benchmark::State& state)
     int n = 0;
     for (auto _ : state) {
         SittingRow row;
-        row.surname = QStringLiteral("Новый%1").arg(n++);
-        row.name = QStringLiteral("Имя");
-        row.patronymic = QStringLiteral("Отчество");
+        row.examinee.surname = QStringLiteral("Новый%1").arg(n++);
+        row.examinee.name = QStringLiteral("Имя");
+        row.examinee.patronymic = QStringLiteral("Отчество");
         row.start = QDateTime::currentDateTime();
         if (reg.beginSitting(row).result != SittingRegister::BeginResult::Started)
             state.SkipWithError("begin failed");

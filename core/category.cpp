@@ -5,12 +5,12 @@ namespace kevo {
 namespace {
 
 // The subject table, row by row, in test order.
-std::array<Category, 6> makeTable()
+std::array<Category, subjectCount> makeTable()
 {
     const QChar q = QLatin1Char('"');
     return {{
-        {CategoryId::konst, QStringLiteral("konst"), QStringLiteral("[konst]"), QStringLiteral("konst.tst"), 10,
-         QStringLiteral("Конституция"), QStringLiteral("Конституция"),
+        {CategoryId::konst, QStringLiteral("konst"), QStringLiteral("[konst]"), QStringLiteral("konst.tst"),
+         10, QStringLiteral("Конституция"), QStringLiteral("Конституция"),
          QStringLiteral("Конституция Республики Казахстан"), true},
         {CategoryId::pravoohr, QStringLiteral("pravoohr"), QStringLiteral("[pravoohr]"),
          QStringLiteral("pravoohr.tst"), 20,
@@ -18,28 +18,29 @@ std::array<Category, 6> makeTable()
          QStringLiteral("Правоохранка"), QStringLiteral("Закон о правоохранительной службе"), true},
         {CategoryId::ovd, QStringLiteral("ovd"), QStringLiteral("[ovd]"), QStringLiteral("ovd.tst"), 10,
          QStringLiteral("Закон об ОВД"), QStringLiteral("ОВД"), QStringLiteral("Закон об ОВД"), true},
-        {CategoryId::korrup, QStringLiteral("korrup"), QStringLiteral("[korrup]"), QStringLiteral("korrup.tst"), 10,
-         QStringLiteral("Закон о коррупции"), QStringLiteral("lblKorrup"), QStringLiteral("Закон о коррупции"),
-         true},
-        {CategoryId::kodeks, QStringLiteral("kodeks"), QStringLiteral("[kodeks]"), QStringLiteral("kodeks.tst"), 10,
-         QStringLiteral("Кодекс чести"), QStringLiteral("lblKodeks"), QStringLiteral("Кодекс чести"), true},
-        {CategoryId::logic, QStringLiteral("logic"), QStringLiteral("[logic]"), QStringLiteral("logic.tst"), 10,
-         QStringLiteral("Тест на логическое мышление"), QStringLiteral("lblLogic"),
+        {CategoryId::korrup, QStringLiteral("korrup"), QStringLiteral("[korrup]"),
+         QStringLiteral("korrup.tst"), 10, QStringLiteral("Закон о коррупции"), QStringLiteral("lblKorrup"),
+         QStringLiteral("Закон о коррупции"), true},
+        {CategoryId::kodeks, QStringLiteral("kodeks"), QStringLiteral("[kodeks]"),
+         QStringLiteral("kodeks.tst"), 10, QStringLiteral("Кодекс чести"), QStringLiteral("lblKodeks"),
+         QStringLiteral("Кодекс чести"), true},
+        {CategoryId::logic, QStringLiteral("logic"), QStringLiteral("[logic]"), QStringLiteral("logic.tst"),
+         10, QStringLiteral("Тест на логическое мышление"), QStringLiteral("lblLogic"),
          QStringLiteral("Тест на логическое мышление"), false},
     }};
 }
 
 } // namespace
 
-const std::array<Category, 6>& categories()
+const std::array<Category, subjectCount>& categories()
 {
-    static const std::array<Category, 6> table = makeTable();
+    static const std::array<Category, subjectCount> table = makeTable();
     return table;
 }
 
-const std::array<const Category*, 6>& tagOrder()
+const std::array<const Category*, subjectCount>& tagOrder()
 {
-    static const std::array<const Category*, 6> order = {
+    static const std::array<const Category*, subjectCount> order = {
         &category(CategoryId::konst), &category(CategoryId::pravoohr), &category(CategoryId::korrup),
         &category(CategoryId::ovd),   &category(CategoryId::kodeks),   &category(CategoryId::logic),
     };

@@ -27,11 +27,14 @@ struct Category
     QString languageKey() const { return QStringLiteral("str[") + key + QLatin1Char(']'); }
 };
 
+// The number of rows of the subject table; every per-subject array is sized by it.
+inline constexpr std::size_t subjectCount = 6;
+
 // Rows in test order: konst, pravoohr, ovd, korrup, kodeks, logic.
-const std::array<Category, 6>& categories();
+const std::array<Category, subjectCount>& categories();
 
 // The order in which tags are tried on a line: konst, pravoohr, korrup, ovd, kodeks, logic.
-const std::array<const Category*, 6>& tagOrder();
+const std::array<const Category*, subjectCount>& tagOrder();
 
 const Category& category(CategoryId id);
 

@@ -9,6 +9,7 @@ class SystemClock : public Clock
 public:
     QTime timeOfDay() const override { return QTime::currentTime(); }
     QDate today() const override { return QDate::currentDate(); }
+    QDateTime now() const override { return QDateTime::currentDateTime(); }
 };
 
 } // namespace

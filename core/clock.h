@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QTime>
 
 namespace kevo {
@@ -12,6 +13,8 @@ public:
     virtual ~Clock() = default;
     virtual QTime timeOfDay() const = 0;
     virtual QDate today() const = 0;
+    // The moment as a local date and time (what journals and the register record).
+    virtual QDateTime now() const { return QDateTime(today(), timeOfDay()); }
 
     // The system's local time and date.
     static const Clock& system();

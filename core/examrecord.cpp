@@ -1,6 +1,5 @@
 #include "core/examrecord.h"
 
-#include <QJsonArray>
 #include <numeric>
 
 namespace kevo {
@@ -17,130 +16,64 @@ void ExamRecord::allocate()
     answers = QVector<GivenAnswer>(n);
 }
 
-namespace {
-
-template <typename T, size_t N, typename Convert>
-QJsonArray arrayOf(const std::array<T, N>& values, Convert convert)
+QVector<bool> ExamRecord::answeredFlags() const
 {
-    QJsonArray out;
-    for (const T& v : values)
-        out.append(convert(v));
-    return out;
+    QVector<bool> flags(answers.size());
+    for (qsizetype i = 0; i < answers.size(); ++i)
+        flags[i] = answers[i].answered;
+    return flags;
 }
 
-template <typename T, size_t N, typename Convert>
-bool readArray(const QJsonValue& value, std::array<T, N>& into, Convert convert)
+int nextOpenQuestion(const QVector<bool>& answered, int current)
 {
-    const QJsonArray a = value.toArray();
-    if (a.size() != qsizetype(N))
-        return false;
-    for (size_t i = 0; i < N; ++i)
-        into[i] = convert(a[qsizetype(i)]);
-    return true;
+    const int n = int(answered.size());
+    if (current < 0 || current >= n)
+        return current;
+    int i = current;
+    for (int step = 0; step < n; ++step) {
+        ++i;
+        if (i >= n)
+            i = 0;
+        if (!answered[i])
+            return i;
+    }
+    return current;
 }
 
-} // namespace
-
-QJsonObject ExamRecord::toJson() const
+QString clockText(qint32 secondsLeft, ClockDigits digits)
 {
-    QJsonObject e{{"surname", examinee.surname},       {"name", examinee.name},
-                  {"patronymic", examinee.patronymic}, {"position", examinee.position},
-                  {"rankText", examinee.rankText},     {"rankIndex", examinee.rankIndex}};
-    QJsonArray blocks;
-    for (const QuestionBlock& b : questions)
-        blocks.append(arrayOf(b.lines, [](const QString& s) { return QJsonValue(s); }));
-    QJsonArray given;
-    for (const GivenAnswer& a : answers) {
-        given.append(QJsonObject{{"answered", a.answered},
-                                 {"slot", a.slot},
-                                 {"text", a.text},
-                                 {"marker", a.marker.isNull() ? QString() : QString(a.marker)}});
-    }
-    QJsonArray stops;
-    for (const Interruption& i : interruptions) {
-        stops.append(QJsonObject{{"from", i.from.toString(Qt::ISODateWithMs)},
-                                 {"to", i.to.toString(Qt::ISODateWithMs)},
-                                 {"resumed", i.resumed},
-                                 {"confirmedWithoutPassword", i.confirmedWithoutPassword}});
-    }
-    return QJsonObject{
-        {"examinee", e},
-        {"language", language},
-        {"questions", blocks},
-        {"answers", given},
-        {"currentQuestion", currentQuestion},
-        {"answeredCount", answeredCount},
-        {"questionCounts", arrayOf(questionCounts, [](qint32 v) { return QJsonValue(v); })},
-        {"rightCounts", arrayOf(rightCounts, [](qint32 v) { return QJsonValue(v); })},
-        {"percentages", arrayOf(percentages, [](double v) { return QJsonValue(v); })},
-        {"verdicts", arrayOf(verdicts, [](const QString& v) { return QJsonValue(v); })},
-        {"overallVerdict", overallVerdict},
-        {"passed", passed},
-        {"startTime", startTime},
-        {"endTime", endTime},
-        {"date", date.toString(Qt::ISODate)},
-        {"clock", QJsonArray{clock.hours, clock.minutes, clock.seconds}},
-        {"interruptions", stops},
-        {"journalBreakLine", journalBreakLine},
+    // Formatted by hand: the label is rewritten every second, and QString::arg parses its pattern.
+    // Below zero (ticks that arrive while the screen is hidden) the hours go negative and the
+    // minutes and seconds stay in 0..59, as a count that borrows would show them.
+    const qint64 total = secondsLeft;
+    const qint64 hours = total >= 0 ? total / 3600 : -((-total + 3599) / 3600);
+    const qint64 rest = total - hours * 3600;
+    const qint64 minutes = rest / 60;
+    const qint64 seconds = rest % 60;
+    const int padded = digits == ClockDigits::Padded ? 2 : 1;
+    char16_t text[3 * 22];
+    qsizetype length = 0;
+    const auto append = [&](qint64 value, int width) {
+        quint64 magnitude = value < 0 ? 0u - static_cast<quint64>(value) : static_cast<quint64>(value);
+        if (value < 0)
+            text[length++] = u'-';
+        char16_t reversed[20];
+        int count = 0;
+        do {
+            reversed[count++] = static_cast<char16_t>(u'0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        while (count < width)
+            reversed[count++] = u'0';
+        while (count > 0)
+            text[length++] = reversed[--count];
     };
-}
-
-std::optional<ExamRecord> ExamRecord::fromJson(const QJsonObject& o)
-{
-    if (!o.value("examinee").isObject() || !o.value("questions").isArray() || !o.value("answers").isArray())
-        return std::nullopt;
-    ExamRecord r;
-    const QJsonObject e = o.value("examinee").toObject();
-    r.examinee.surname = e.value("surname").toString();
-    r.examinee.name = e.value("name").toString();
-    r.examinee.patronymic = e.value("patronymic").toString();
-    r.examinee.position = e.value("position").toString();
-    r.examinee.rankText = e.value("rankText").toString();
-    r.examinee.rankIndex = e.value("rankIndex").toInt(-1);
-    r.language = o.value("language").toString();
-    for (const QJsonValue& b : o.value("questions").toArray()) {
-        QuestionBlock block;
-        if (!readArray(b, block.lines, [](const QJsonValue& v) { return v.toString(); }))
-            return std::nullopt;
-        r.questions.append(block);
-    }
-    for (const QJsonValue& v : o.value("answers").toArray()) {
-        const QJsonObject a = v.toObject();
-        GivenAnswer given;
-        given.answered = a.value("answered").toBool();
-        given.slot = a.value("slot").toInt();
-        given.text = a.value("text").toString();
-        const QString marker = a.value("marker").toString();
-        if (!marker.isEmpty())
-            given.marker = marker[0];
-        r.answers.append(given);
-    }
-    r.currentQuestion = o.value("currentQuestion").toInt();
-    r.answeredCount = o.value("answeredCount").toInt();
-    const auto toInt = [](const QJsonValue& v) { return qint32(v.toInt()); };
-    if (!readArray(o.value("questionCounts"), r.questionCounts, toInt) ||
-        !readArray(o.value("rightCounts"), r.rightCounts, toInt) ||
-        !readArray(o.value("percentages"), r.percentages, [](const QJsonValue& v) { return v.toDouble(); }) ||
-        !readArray(o.value("verdicts"), r.verdicts, [](const QJsonValue& v) { return v.toString(); }))
-        return std::nullopt;
-    r.overallVerdict = o.value("overallVerdict").toString();
-    r.passed = o.value("passed").toBool(true);
-    r.startTime = o.value("startTime").toString();
-    r.endTime = o.value("endTime").toString();
-    r.date = QDate::fromString(o.value("date").toString(), Qt::ISODate);
-    const QJsonArray c = o.value("clock").toArray();
-    if (c.size() == 3)
-        r.clock = {c[0].toInt(), c[1].toInt(), c[2].toInt()};
-    for (const QJsonValue& v : o.value("interruptions").toArray()) {
-        const QJsonObject i = v.toObject();
-        r.interruptions.append({QDateTime::fromString(i.value("from").toString(), Qt::ISODateWithMs),
-                                QDateTime::fromString(i.value("to").toString(), Qt::ISODateWithMs),
-                                i.value("resumed").toBool(true), i.value("confirmedWithoutPassword").toBool()});
-    }
-    r.journalBreakLine = o.value("journalBreakLine").toInt();
-    if (r.questions.size() != r.answers.size() || r.questions.size() != r.questionTotal())
-        return std::nullopt;
-    return r;
+    append(hours, 1);
+    text[length++] = u':';
+    append(minutes, padded);
+    text[length++] = u':';
+    append(seconds, padded);
+    return QString(reinterpret_cast<const QChar*>(text), length);
 }
 
 } // namespace kevo

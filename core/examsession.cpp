@@ -16,7 +16,8 @@ namespace kevo {
 
 namespace {
 
-constexpr int choiceCount = 6;
+// Answers a block holds at most, and so the choices the screen offers.
+constexpr int choiceCount = 5;
 
 // The texts of a session that was never composed: every read gives its default.
 class NoTexts : public TextSource
@@ -43,32 +44,6 @@ ExamSession::ExamSession(TestView& view, MessageBoxes& boxes, RandomSource& rand
 QString ExamSession::timeNow() const
 {
     return longTimeText(m_clock.timeOfDay(), m_record.language);
-}
-
-QString ExamSession::clockText(qint32 hours, qint32 minutes, qint32 seconds)
-{
-    // Formatted by hand: the label is rewritten every second, and QString::arg parses its pattern.
-    char16_t text[3 * 12];
-    qsizetype length = 0;
-    const auto append = [&](qint32 value) {
-        quint32 magnitude = value < 0 ? 0u - static_cast<quint32>(value) : static_cast<quint32>(value);
-        if (value < 0)
-            text[length++] = u'-';
-        char16_t digits[10];
-        int count = 0;
-        do {
-            digits[count++] = static_cast<char16_t>(u'0' + magnitude % 10);
-            magnitude /= 10;
-        } while (magnitude != 0);
-        while (count > 0)
-            text[length++] = digits[--count];
-    };
-    append(hours);
-    text[length++] = u':';
-    append(minutes);
-    text[length++] = u':';
-    append(seconds);
-    return QString(reinterpret_cast<const QChar*>(text), length);
 }
 
 QString ExamSession::readText(const QString& key, const QString& defaultValue) const
@@ -99,7 +74,7 @@ void ExamSession::compose(const Registration& registration, const QString& progr
         r.questionCount(c.id) = c.count;
         r.rightCount(c.id) = 0;
     }
-    r.clock = {1, 10, 0};
+    r.secondsLeft = testLengthSeconds;
 
     const int n = r.questionTotal();
     m_view.setProgressMaximum(n);
@@ -138,7 +113,7 @@ void ExamSession::resume(const ExamRecord& record)
     m_view.setNextEnabled(false);
     m_view.setPrevEnabled(m_record.answeredCount < n - 1);
     m_view.showExaminee(m_record.examinee);
-    setClock(m_record.clock);
+    setClock(m_record.secondsLeft);
 }
 
 void ExamSession::drawCategory(const Category& category, const QStringList& lines, int& next,
@@ -211,12 +186,11 @@ void ExamSession::showQuestion()
     m_shownAnswerCount = block->answerCount();
     m_view.clearQuestion();
     m_view.addQuestionLine(block->question());
-    for (int k = 1; k <= m_shownAnswerCount && k + 1 <= choiceCount; ++k) {
-        m_view.setChoiceCaption(k + 1, block->answerText(k));
-        m_view.setChoiceVisible(k + 1, true);
+    for (int k = 1; k <= m_shownAnswerCount && k <= choiceCount; ++k) {
+        m_view.setChoiceCaption(k, block->answerText(k));
+        m_view.setChoiceVisible(k, true);
     }
-    for (int choice = 1; choice <= choiceCount; ++choice)
-        m_view.clearChoiceSelection(choice);
+    m_view.clearChoiceSelection();
 }
 
 void ExamSession::recordAnswer()
@@ -224,39 +198,20 @@ void ExamSession::recordAnswer()
     const QuestionBlock* block = currentBlock();
     if (!block)
         return;
-    int selected = 0;
-    for (int choice = 1; choice <= choiceCount && selected == 0; ++choice) {
-        if (m_view.choiceSelected(choice))
-            selected = choice;
-    }
-    if (selected == 0)
+    const int slot = m_view.chosenAnswer();
+    if (slot < 1 || slot > m_shownAnswerCount || slot > choiceCount)
         return;
-    const QString caption = m_view.choiceCaption(selected);
-    for (int k = 1; k <= m_shownAnswerCount && k + 1 < 8; ++k) {
-        if (block->answerText(k) == caption) {
-            GivenAnswer& given = m_record.answers[m_record.currentQuestion];
-            given.slot = k;
-            given.text = caption;
-            given.marker = block->marker(k);
-            return;
-        }
-    }
+    GivenAnswer& given = m_record.answers[m_record.currentQuestion];
+    given.slot = slot;
+    given.text = block->answerText(slot);
+    given.marker = block->marker(slot);
 }
 
 int ExamSession::nextOpenQuestion() const
 {
-    const int n = m_record.questionTotal();
-    if (m_record.answers.size() < n)
+    if (m_record.answers.size() < m_record.questionTotal())
         return m_record.currentQuestion;
-    int i = m_record.currentQuestion;
-    for (int step = 0; step < n; ++step) {
-        ++i;
-        if (i >= n)
-            i = 0;
-        if (!m_record.answers[i].answered)
-            return i;
-    }
-    return m_record.currentQuestion;
+    return kevo::nextOpenQuestion(m_record.answeredFlags(), m_record.currentQuestion);
 }
 
 void ExamSession::showSubjectCaption()
@@ -284,11 +239,11 @@ void ExamSession::answer()
     given.answered = true;
     ++r.answeredCount;
     if (m_events)
-        m_events->onAnswered(r.currentQuestion, given.slot, given.text, given.marker, r.clock.secondsLeft());
+        m_events->onAnswered(r.currentQuestion, given, r.secondsLeft);
     const int n = r.questionTotal();
     if (r.answeredCount >= n) {
         r.endTime = timeNow();
-        finish(false, ExamEnd::LastAnswer);
+        finish(false, EndReason::LastAnswer);
     } else {
         r.currentQuestion = nextOpenQuestion();
     }
@@ -304,7 +259,7 @@ void ExamSession::postpone()
     if (m_finished || !currentBlock())
         return;
     if (m_events)
-        m_events->onPostponed(m_record.currentQuestion, m_record.clock.secondsLeft());
+        m_events->onPostponed(m_record.currentQuestion, m_record.secondsLeft);
     m_record.currentQuestion = nextOpenQuestion();
     showSubjectCaption();
     m_view.setNumberLabel(QString::number(m_record.currentQuestion + 1));
@@ -322,38 +277,30 @@ void ExamSession::choiceClicked(int /*choice*/)
 
 void ExamSession::tick()
 {
-    ExamClock& c = m_record.clock;
-    --c.seconds;
-    if (c.seconds < 0) {
-        --c.minutes;
-        c.seconds = 59;
-    }
-    if (c.minutes < 0) {
-        --c.hours;
-        c.minutes = 59;
-    }
+    qint32& left = m_record.secondsLeft;
+    --left;
 
-    if (!m_finished && m_events && c.secondsLeft() > 0 && c.secondsLeft() % 10 == 0)
-        m_events->onTimeLeft(c.secondsLeft());
+    if (!m_finished && m_events && left > 0 && left % 10 == 0)
+        m_events->onTimeLeft(left);
     // Ticks go on while the boxes below are open, so every test reads the clock afresh.
-    if (!m_finished && c.hours == 0 && c.minutes == 5 && c.seconds == 0 && m_view.isTestShown()) {
+    if (!m_finished && left == 5 * 60 && m_view.isTestShown()) {
         m_boxes.information(readText(QStringLiteral("testendtitle"), QStringLiteral("Выход")),
                             readText(QStringLiteral("fiveminutes"), QStringLiteral("Осталось 5 минут!!!")));
     }
-    if (!m_finished && c.hours == 0 && c.minutes == 0 && c.seconds == 0 && m_view.isTestShown()) {
+    if (!m_finished && left == 0 && m_view.isTestShown()) {
         m_finished = true;
         m_record.endTime = timeNow();
         m_boxes.information(readText(QStringLiteral("testendtitle"), QStringLiteral("Внимание")),
                             readText(QStringLiteral("testend"), QStringLiteral("Ваше время закончилось")));
-        finish(true, ExamEnd::TimeUp);
+        finish(true, EndReason::TimeUp);
     }
-    m_view.setTimeLabel(clockText(c.hours, c.minutes, c.seconds));
+    m_view.setTimeLabel(clockText(left));
 }
 
-void ExamSession::setClock(const ExamClock& clock)
+void ExamSession::setClock(qint32 secondsLeft)
 {
-    m_record.clock = clock;
-    m_view.setTimeLabel(clockText(clock.hours, clock.minutes, clock.seconds));
+    m_record.secondsLeft = secondsLeft;
+    m_view.setTimeLabel(clockText(secondsLeft));
 }
 
 void ExamSession::exitNow()
@@ -362,7 +309,7 @@ void ExamSession::exitNow()
         return;
     m_finished = true;
     m_record.endTime = timeNow();
-    finish(true, ExamEnd::ExitButton);
+    finish(true, EndReason::ExitButton);
 }
 
 void ExamSession::endAsItStood()
@@ -371,23 +318,23 @@ void ExamSession::endAsItStood()
         return;
     m_finished = true;
     m_record.endTime = timeNow();
-    finish(true, ExamEnd::AsItStood);
+    finish(true, EndReason::FinishedAsItStood);
 }
 
-void ExamSession::finish(bool hideFirst, ExamEnd reason)
+void ExamSession::finish(bool hideFirst, EndReason reason)
 {
     m_finished = true;
     m_view.stopClock();
     if (m_events)
-        m_events->onEnded(reason, m_record.clock.secondsLeft(), m_record.endTime);
+        m_events->onEnded(reason, m_record.secondsLeft, m_record.endTime);
     m_record.date = m_clock.today();
     gradeRecord(m_record, m_texts ? *m_texts : static_cast<const TextSource&>(NoTexts()));
     if (hideFirst)
         m_view.hideTest();
-    // A results screen that fails while it builds still exists and is shown; its failure is
-    // reported and the hand-over goes on.
+    // Results that fail while they are made are reported and the hand-over goes on to show them.
     try {
-        m_view.makeResults();
+        if (m_events)
+            m_events->onGraded();
     } catch (const Failure& failure) {
         m_boxes.error(failure.message());
     } catch (const std::exception& error) {

@@ -43,7 +43,7 @@ public:
     // The test language's texts (the screen's reader of the language file), once composed.
     const std::shared_ptr<const TextSource>& texts() const { return m_texts; }
 
-    // Composition: language, counts and clock (1:10:00), progress maximum, drawing, the first
+    // Composition: language, counts and clock (testLengthSeconds), progress maximum, drawing, the first
     // question, start time, examinee. programFolder ends in a separator; banks are read from it.
     // Throws Failure on a bank that cannot be read or cut, and on a bank with fewer different
     // questions left to draw than its quota (the message names language, bank, found, needed).
@@ -59,7 +59,8 @@ public:
 
     // Shows the current question: its text, its answers on choices 2 onwards, none selected.
     void showQuestion();
-    // Keeps the selected choice as the current question's answer (slot, text, marker).
+    // Keeps the chosen answer as the current question's answer: the slot the view reports, with
+    // that slot's text and marker.
     void recordAnswer();
     // The next unanswered question in cyclic order after the current one (the current one last);
     // the current one when none is open.
@@ -78,8 +79,8 @@ public:
     // One tick of the exam clock. Ticks may arrive from inside the clock's own message boxes;
     // the warning comes at 0:05:00, the end at 0:00:00, once.
     void tick();
-    // Sets the clock's count (a test resumed with the time that was left) and shows it.
-    void setClock(const ExamClock& clock);
+    // Sets the clock's count in seconds (a test resumed with the time that was left) and shows it.
+    void setClock(qint32 secondsLeft);
     // The hidden exit button: ends the test at once (nothing after the test has ended).
     void exitNow();
 
@@ -90,9 +91,6 @@ public:
     // Whether the test has ended (last answer, time up or exit button): from then on the record
     // is graded and holds its end time and date.
     bool finished() const { return m_finished; }
-
-    // The clock label text "H:M:S" without leading zeros.
-    static QString clockText(qint32 hours, qint32 minutes, qint32 seconds);
 
 protected:
     // The record itself, for tests that set up a situation directly.
@@ -105,11 +103,11 @@ private:
     // The block on screen, or nullptr before a composition has placed one.
     const QuestionBlock* currentBlock() const;
     QString timeNow() const;
-    // Ends the test: end time, date, grading; stops the clock and hands over to the results
-    // screen. hideFirst hides the test screen before the results screen is made (clock and exit
-    // button), else after (last answer). A failure while the results screen is made is reported
-    // through MessageBoxes::error and the hand-over goes on to show it.
-    void finish(bool hideFirst, ExamEnd reason);
+    // Ends the test: end time, date, grading; stops the clock, has the results made
+    // (ExamEvents::onGraded) and hands over to them. hideFirst hides the test screen before the
+    // results are made (clock and exit button), else after (last answer). A failure while the
+    // results are made is reported through MessageBoxes::error and the hand-over goes on.
+    void finish(bool hideFirst, EndReason reason);
 
     TestView& m_view;
     MessageBoxes& m_boxes;

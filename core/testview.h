@@ -9,7 +9,7 @@
 namespace kevo {
 
 // What the exam session needs of the test screen. The test screen implements it; tests fake it.
-// Choices are numbered 1 to 6, top to bottom.
+// Choices are numbered by the answer they show: 1 to 5, the block's order, top to bottom.
 class TestView
 {
 public:
@@ -23,10 +23,12 @@ public:
     virtual void addQuestionLine(const QString& line) = 0;
     // The answer choices.
     virtual void setChoiceCaption(int choice, const QString& caption) = 0;
-    virtual QString choiceCaption(int choice) const = 0;
     virtual void setChoiceVisible(int choice, bool visible) = 0;
-    virtual bool choiceSelected(int choice) const = 0;
-    virtual void clearChoiceSelection(int choice) = 0;
+    // The choice the examinee selected (1 to 5), 0 when none: the answer is this slot, never
+    // found again by its caption (two answers of a block may read the same).
+    virtual int chosenAnswer() const = 0;
+    // No choice selected.
+    virtual void clearChoiceSelection() = 0;
     // The caption over the choices: the current question's subject.
     virtual QString answersCaption() const = 0;
     virtual void setAnswersCaption(const QString& caption) = 0;
@@ -46,9 +48,8 @@ public:
     virtual void stopClock() = 0;
     // Whether the test screen is shown (the clock's warning and end act only then).
     virtual bool isTestShown() const = 0;
-    // The hand-over at the end: the results are made from the finished record (which writes and
-    // prints the outputs), the test screen is hidden, the results are shown.
-    virtual void makeResults() = 0;
+    // The hand-over at the end (the results are made in between, see ExamEvents::onGraded): the
+    // test screen is hidden, the results are shown.
     virtual void hideTest() = 0;
     virtual void showResults() = 0;
 };

@@ -41,10 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const kevo::JournalAnswer& a : c.answers) {
         require(a.question >= 0 && a.question < n, "answer outside the test");
         require(!answered.contains(a.question), "question answered twice");
-        require(a.slot >= 2 && a.slot < c.header.questions[a.question].size(), "slot outside the block");
+        require(a.slot >= 1 && a.slot + 1 < c.header.questions[a.question].size(), "slot outside the block");
         answered.insert(a.question);
     }
-    require(!c.hasHeader || (c.currentQuestion >= 0 && c.currentQuestion < n), "question on screen outside the test");
+    require(!c.hasHeader || (c.currentQuestion >= 0 && c.currentQuestion < n),
+            "question on screen outside the test");
     require(!c.canResume() || c.chainBreakLine == 0, "resumable with a broken chain");
     require(!c.resultsMade || c.finished, "results made without an end");
     require(!c.resultsPending() || !c.canResume(), "an ended sitting resumable");

@@ -8,14 +8,14 @@
 
 // The records, beside "seq", "prev", "at" and "type":
 //
-//   start     "version", "workstation", "sitting" (the register's id), "examinee" {"surname", "name", "patronymic", "position",
+//   start     "version", "workstation", "sitting" (the register's id), "examinee" {"surname", "name",
+//   "patronymic", "position",
 //             "rank", "rankIndex"}, "language", "start" (ISO 8601), "startText" (as the protocol
 //             prints it), "left" (seconds), "questions" (array of blocks, each an array of lines)
-//   answer    "question" (index from 0), "slot" (2..6), "text", "marker", "left"
-//   postpone  "question", "left"
-//   time      "left"
-//   resume    "from" (the last record before the interruption), "consent", "left"
-//   end       "reason" ("last-answer", "time-up", "exit-button", "as-it-stood"), "left",
+//   answer    "question" (index from 0), "slot" (2..6: the answer's line in its block, so answer k is stored
+//   as k + 1), "text", "marker", "left" postpone  "question", "left" time      "left" resume    "from" (the
+//   last record before the interruption), "consent", "left" end       "reason" ("last-answer", "time-up",
+//   "exit-button", "as-it-stood"), "left",
 //             "endText" (as the protocol prints it); for "as-it-stood" also "from" and "consent"
 //
 //   results   "sheet", "protocol" (file names; empty for one not written): the last record, once
@@ -108,7 +108,7 @@ std::optional<SupervisorConsent> consentFromName(const QString& name)
 
 QJsonObject headerObject(const JournalHeader& header)
 {
-    const JournalExaminee& e = header.examinee;
+    const Examinee& e = header.examinee;
     QJsonArray questions;
     for (const QStringList& block : header.questions)
         questions.append(QJsonArray::fromStringList(block));
@@ -117,13 +117,12 @@ QJsonObject headerObject(const JournalHeader& header)
         {QStringLiteral("version"), header.programVersion},
         {QStringLiteral("workstation"), header.workstation},
         {QStringLiteral("sitting"), header.sittingId},
-        {QStringLiteral("examinee"),
-         QJsonObject{{QStringLiteral("surname"), e.serName},
-                     {QStringLiteral("name"), e.name},
-                     {QStringLiteral("patronymic"), e.lastName},
-                     {QStringLiteral("position"), e.position},
-                     {QStringLiteral("rank"), e.rank},
-                     {QStringLiteral("rankIndex"), e.rankIndex}}},
+        {QStringLiteral("examinee"), QJsonObject{{QStringLiteral("surname"), e.surname},
+                                                 {QStringLiteral("name"), e.name},
+                                                 {QStringLiteral("patronymic"), e.patronymic},
+                                                 {QStringLiteral("position"), e.position},
+                                                 {QStringLiteral("rank"), e.rankText},
+                                                 {QStringLiteral("rankIndex"), e.rankIndex}}},
         {QStringLiteral("language"), header.language},
         {QStringLiteral("start"), timeText(header.startTime)},
         {QStringLiteral("startText"), header.startTimeText},
@@ -144,11 +143,11 @@ std::optional<JournalHeader> headerFromObject(const QJsonObject& o)
     h.workstation = o.value(QStringLiteral("workstation")).toString();
     h.sittingId = o.value(QStringLiteral("sitting")).toString();
     const QJsonObject e = examinee.toObject();
-    h.examinee.serName = e.value(QStringLiteral("surname")).toString();
+    h.examinee.surname = e.value(QStringLiteral("surname")).toString();
     h.examinee.name = e.value(QStringLiteral("name")).toString();
-    h.examinee.lastName = e.value(QStringLiteral("patronymic")).toString();
+    h.examinee.patronymic = e.value(QStringLiteral("patronymic")).toString();
     h.examinee.position = e.value(QStringLiteral("position")).toString();
-    h.examinee.rank = e.value(QStringLiteral("rank")).toString();
+    h.examinee.rankText = e.value(QStringLiteral("rank")).toString();
     h.examinee.rankIndex = e.value(QStringLiteral("rankIndex")).toInt(-1);
     h.language = o.value(QStringLiteral("language")).toString();
     h.startTime = timeFromText(o.value(QStringLiteral("start")).toString());

@@ -89,19 +89,20 @@ public:
             if (type == QLatin1String("answer")) {
                 JournalAnswer a;
                 a.question = question;
-                a.slot = r.value(QStringLiteral("slot")).toInt(-1);
+                const int line = r.value(QStringLiteral("slot")).toInt(-1); // the answer's line in its block
+                a.slot = line - 1;
                 a.text = r.value(QStringLiteral("text")).toString();
                 a.marker = r.value(QStringLiteral("marker")).toString();
                 a.at = at;
-                if (a.slot < 2 || a.slot >= m_out.header.questions[question].size())
-                    return QStringLiteral("the answer's slot %1 is not an answer line").arg(a.slot);
+                if (line < 2 || line >= m_out.header.questions[question].size())
+                    return QStringLiteral("the answer's slot %1 is not an answer line").arg(line);
                 m_answered[question] = true;
                 m_out.answers.append(a);
             } else {
                 m_out.postponements.append(question);
             }
             if (m_out.answers.size() < n)
-                m_out.currentQuestion = nextOpenQuestion(question);
+                m_out.currentQuestion = kevo::nextOpenQuestion(m_answered, question);
         } else if (type == QLatin1String("time")) {
         } else if (type == QLatin1String("resume") || type == QLatin1String("end")) {
             std::optional<EndReason> reason;
@@ -111,7 +112,7 @@ public:
                     return QStringLiteral("the end record has no known reason");
             }
             if (type == QLatin1String("resume") || reason == EndReason::FinishedAsItStood) {
-                JournalInterruption gap;
+                Interruption gap;
                 gap.from = timeFromText(r.value(QStringLiteral("from")).toString());
                 gap.to = at;
                 gap.resumed = type == QLatin1String("resume");
@@ -136,18 +137,6 @@ public:
     }
 
 private:
-    // The first unanswered question after `question`, in cyclic order (the question itself last).
-    int nextOpenQuestion(int question) const
-    {
-        const int n = int(m_answered.size());
-        for (int step = 1; step <= n; ++step) {
-            const int i = (question + step) % n;
-            if (!m_answered[i])
-                return i;
-        }
-        return question;
-    }
-
     JournalContents& m_out;
     QVector<bool> m_answered;
     bool m_ended = false;
@@ -208,7 +197,8 @@ void readBytes(JournalContents& out, const QByteArray& bytes)
             reason = QStringLiteral("the record's number is not its line's: lines were removed or added");
         else if (claimedPrevious(line.bytes, line.record) != (i == 0 ? QByteArray() : lines[i - 1].hash))
             reason = QStringLiteral("the record was not written after the line before it");
-        else if (i + 1 < lines.size() && claimedPrevious(lines[i + 1].bytes, lines[i + 1].record) != line.hash)
+        else if (i + 1 < lines.size() &&
+                 claimedPrevious(lines[i + 1].bytes, lines[i + 1].record) != line.hash)
             reason = QStringLiteral("the line was changed, or the line after it, or lines were removed or "
                                     "added after it");
         else
@@ -230,8 +220,8 @@ void readBytes(JournalContents& out, const QByteArray& bytes)
     if (out.finished && out.chainBreakLine != 0) {
         // A damaged sitting finished as it stood: its end lies after the break.
         const QJsonObject& end = *lines[resultsLast ? n - 2 : n - 1].record;
-        out.endReason =
-            endReasonFromName(end.value(QStringLiteral("reason")).toString()).value_or(EndReason::FinishedAsItStood);
+        out.endReason = endReasonFromName(end.value(QStringLiteral("reason")).toString())
+                            .value_or(EndReason::FinishedAsItStood);
         out.endTimeText = end.value(QStringLiteral("endText")).toString();
     }
 }
@@ -292,8 +282,8 @@ QVector<JournalContents> findUnfinishedJournals(const QString& folder)
 {
     QVector<JournalContents> found;
     const QDir dir(folder);
-    const QStringList names = dir.entryList(QStringList{QStringLiteral("*") + QLatin1String(fileSuffix)},
-                                            QDir::Files, QDir::Name);
+    const QStringList names =
+        dir.entryList(QStringList{QStringLiteral("*") + QLatin1String(fileSuffix)}, QDir::Files, QDir::Name);
     for (const QString& name : names) {
         const QString path = dir.filePath(name);
         if (endsWithResultsRecord(path))

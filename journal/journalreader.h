@@ -25,13 +25,13 @@ struct JournalContents
     JournalHeader header;
 
     // From the records before the chain break (all records when there is none):
-    QVector<JournalAnswer> answers;      // in the order given
-    QVector<int> postponements;          // question indices, in order
-    QVector<JournalInterruption> interruptions;
-    int currentQuestion = 0;             // the question on screen after the last record
-    int secondsLeft = 0;                 // the last time left recorded
-    QDateTime lastRecordTime;            // when the last record was written
-    int validRecords = 0;                // records before the chain break
+    QVector<JournalAnswer> answers; // in the order given
+    QVector<int> postponements;     // question indices, in order
+    QVector<Interruption> interruptions;
+    int currentQuestion = 0;  // the question on screen after the last record
+    int secondsLeft = 0;      // the last time left recorded
+    QDateTime lastRecordTime; // when the last record was written
+    int validRecords = 0;     // records before the chain break
 
     // The end, when the file's last whole line is an end record, or the record that the results
     // were made right after one (also after a chain break: a damaged sitting finished as it stood).
@@ -46,15 +46,18 @@ struct JournalContents
     int chainBreakLine = 0;
     QString chainBreakReason;
 
-    bool tornLastLine = false;    // a last line without its line end was dropped
-    int lineCount = 0;            // whole lines in the file
-    qint64 wholeLinesBytes = 0;   // the file's size without the torn last line
-    QByteArray lastLineHash;      // hex SHA-256 of the last whole line (what the next record chains to)
+    bool tornLastLine = false;  // a last line without its line end was dropped
+    int lineCount = 0;          // whole lines in the file
+    qint64 wholeLinesBytes = 0; // the file's size without the torn last line
+    QByteArray lastLineHash;    // hex SHA-256 of the last whole line (what the next record chains to)
 
     int answeredCount() const { return int(answers.size()); }
     // Every question has its answer: the test was over, even when the program stopped before it
     // could write the end.
-    bool allAnswered() const { return hasHeader && !header.questions.isEmpty() && answeredCount() == header.questions.size(); }
+    bool allAnswered() const
+    {
+        return hasHeader && !header.questions.isEmpty() && answeredCount() == header.questions.size();
+    }
     // The sitting may go on: a start record, no chain break, no end.
     bool canResume() const { return readError.isEmpty() && hasHeader && chainBreakLine == 0 && !finished; }
     // The sitting may be finished as it stood: a start record and no end.

@@ -20,14 +20,14 @@ using namespace journalformat;
 
 // time_workstation_process_random.journal: two sittings never share a name, even on two
 // workstations writing to one shared folder in the same millisecond.
-QString newFileName()
+QString newFileName(const QDateTime& now)
 {
     QString host = safeNamePart(workstationName());
     if (host.isEmpty())
         host = QStringLiteral("workstation");
     const QString name = QStringLiteral("%1_%2_%3_%4")
-                             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")),
-                                  host, QString::number(QCoreApplication::applicationPid()),
+                             .arg(now.toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")), host,
+                                  QString::number(QCoreApplication::applicationPid()),
                                   QString::number(QRandomGenerator::system()->generate64(), 16));
     return safeNamePart(name) + QLatin1String(fileSuffix);
 }
@@ -37,7 +37,8 @@ QString newFileName()
 bool JournalWriter::failed(const QString& step, const QString& reason)
 {
     if (m_problem.isEmpty())
-        m_problem = step + QLatin1Char(' ') + QDir::toNativeSeparators(m_path) + QStringLiteral(": ") + reason;
+        m_problem =
+            step + QLatin1Char(' ') + QDir::toNativeSeparators(m_path) + QStringLiteral(": ") + reason;
     m_file.close();
     return false;
 }
@@ -45,6 +46,7 @@ bool JournalWriter::failed(const QString& step, const QString& reason)
 bool JournalWriter::start(const QString& folder, const JournalHeader& header)
 {
     m_started = true;
+    m_created = false;
     m_problem.clear();
     m_sequence = 0;
     m_previousHash.clear();
@@ -53,9 +55,11 @@ bool JournalWriter::start(const QString& folder, const JournalHeader& header)
         return failed(QStringLiteral("make folder"), QStringLiteral("cannot be made"));
     // A clash is all but impossible; a second name settles it.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        m_path = joinPath(folder, newFileName());
-        if (m_file.create(m_path))
+        m_path = joinPath(folder, newFileName(m_clock->now()));
+        if (m_file.create(m_path)) {
+            m_created = true;
             return append(headerObject(header));
+        }
     }
     return failed(m_file.errorStep(), m_file.errorText());
 }
@@ -64,12 +68,18 @@ bool JournalWriter::discard()
 {
     m_file.close();
     m_started = false;
+    // Only a file this writer made is removed: after a failed start the path may name whatever
+    // stood in the journal's way.
+    if (!m_created)
+        return true;
+    m_created = false;
     return !QFileInfo(m_path).isFile() || QFile::remove(m_path);
 }
 
 bool JournalWriter::resumeFile(const JournalContents& contents)
 {
     m_started = true;
+    m_created = true;
     m_problem.clear();
     m_path = contents.path;
     m_sequence = contents.lineCount;
@@ -85,7 +95,7 @@ bool JournalWriter::append(QJsonObject record)
         return false;
     record.insert(QStringLiteral("seq"), m_sequence);
     record.insert(QStringLiteral("prev"), QString::fromLatin1(m_previousHash));
-    record.insert(QStringLiteral("at"), timeText(QDateTime::currentDateTimeUtc()));
+    record.insert(QStringLiteral("at"), timeText(m_clock->now().toUTC()));
     QByteArray line = QJsonDocument(record).toJson(QJsonDocument::Compact);
     const QByteArray hash = lineHash(line);
     line.append('\n');
@@ -96,15 +106,15 @@ bool JournalWriter::append(QJsonObject record)
     return true;
 }
 
-bool JournalWriter::recordAnswer(int question, int slot, const QString& text, const QString& marker,
-                                 int secondsLeft)
+bool JournalWriter::recordAnswer(int question, const GivenAnswer& answer, int secondsLeft)
 {
-    return append(QJsonObject{{QStringLiteral("type"), QStringLiteral("answer")},
-                              {QStringLiteral("question"), question},
-                              {QStringLiteral("slot"), slot},
-                              {QStringLiteral("text"), text},
-                              {QStringLiteral("marker"), marker},
-                              {QStringLiteral("left"), secondsLeft}});
+    return append(
+        QJsonObject{{QStringLiteral("type"), QStringLiteral("answer")},
+                    {QStringLiteral("question"), question},
+                    {QStringLiteral("slot"), answer.slot + 1}, // the answer's line in its block
+                    {QStringLiteral("text"), answer.text},
+                    {QStringLiteral("marker"), answer.marker.isNull() ? QString() : QString(answer.marker)},
+                    {QStringLiteral("left"), secondsLeft}});
 }
 
 bool JournalWriter::recordPostponement(int question, int secondsLeft)

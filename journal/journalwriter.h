@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/clock.h"
 #include "journal/journalrecords.h"
 #include "platform/durablefile.h"
 
@@ -21,7 +22,8 @@ struct JournalContents;
 class JournalWriter
 {
 public:
-    JournalWriter() = default;
+    // Records are stamped with the clock's moment (in UTC).
+    explicit JournalWriter(const Clock& clock = Clock::system()) : m_clock(&clock) {}
     JournalWriter(const JournalWriter&) = delete;
     JournalWriter& operator=(const JournalWriter&) = delete;
 
@@ -41,7 +43,7 @@ public:
 
     // The events. Each returns true once its record is on the disk; secondsLeft is the time
     // still left on the clock.
-    bool recordAnswer(int question, int slot, const QString& text, const QString& marker, int secondsLeft);
+    bool recordAnswer(int question, const GivenAnswer& answer, int secondsLeft);
     bool recordPostponement(int question, int secondsLeft);
     bool recordTimeLeft(int secondsLeft);
     // The sitting goes on after an interruption that began at interruptedAt (the last record
@@ -72,12 +74,14 @@ private:
     bool append(QJsonObject record);
     bool failed(const QString& step, const QString& reason);
 
+    const Clock* m_clock;
     AppendOnlyFile m_file;
     QString m_path;
     QString m_problem;
     QByteArray m_previousHash;
     qint64 m_sequence = 0;
     bool m_started = false;
+    bool m_created = false; // the file at m_path is this writer's
 };
 
 } // namespace kevo

@@ -39,7 +39,7 @@ QStringList protocolLines(const ExamRecord& record, const TextSource& texts)
     lines << record.startTime << record.endTime << shortDateText(record.date, record.language) << blank;
 
     // The language file's texts, read once for the whole protocol.
-    std::array<QString, 6> subjectNames;
+    std::array<QString, subjectCount> subjectNames;
     for (const Category& c : categories())
         subjectNames[size_t(c.id)] = texts.ReadString(section, c.languageKey(), c.fullNameDefault);
     const QString answerPrefix =

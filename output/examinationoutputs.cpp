@@ -15,11 +15,7 @@ ResultSheetData sheetDataOf(const ExamRecord& record, const TextSource& texts)
     data.first = texts.ReadString(lang, QStringLiteral("frmSecondlblFirst"), QStringLiteral("ЗАРМ"));
     data.states =
         texts.ReadString(lang, QStringLiteral("frmSecondlblStates"), QStringLiteral("Нелдорская область"));
-    data.SerName = record.examinee.surname;
-    data.Name = record.examinee.name;
-    data.LastName = record.examinee.patronymic;
-    data.dolzhnost = record.examinee.position;
-    data.zvanie = record.examinee.rankText;
+    data.examinee = record.examinee;
     for (const Category& c : categories()) {
         const size_t i = size_t(c.id);
         data.captions[i] = texts.ReadString(lang, c.languageKey(), c.resultsCaptionDefault);

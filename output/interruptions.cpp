@@ -23,9 +23,10 @@ QString momentText(const QDateTime& moment, const QString& language, bool withDa
 // no password was set and the choice was only confirmed.
 QString choiceText(const Interruption& stop, const TextSource& texts, const QString& language)
 {
-    QString choice = stop.resumed ? text(texts, language, "interruptionResumed", "экзамен продолжен")
-                                  : text(texts, language, "interruptionFinished", "экзамен завершён как есть");
-    if (stop.confirmedWithoutPassword)
+    QString choice = stop.resumed
+                         ? text(texts, language, "interruptionResumed", "экзамен продолжен")
+                         : text(texts, language, "interruptionFinished", "экзамен завершён как есть");
+    if (stop.consent == SupervisorConsent::ConfirmedNoPassword)
         choice += QLatin1Char(' ') + text(texts, language, "interruptionConfirmed",
                                           "(пароль руководителя не задан, решение подтверждено)");
     return choice;

@@ -1,6 +1,7 @@
 #include "output/reportvariables.h"
 
 #include "core/category.h"
+#include "core/clock.h"
 #include "core/verdicts.h"
 #include "platform/textrules.h"
 
@@ -32,10 +33,10 @@ ReportVariables::ReportVariables(const ResultSheetData& data)
     };
     put(QStringLiteral("first"), data.first);
     put(QStringLiteral("states"), data.states);
-    put(QStringLiteral("fio"),
-        data.SerName + QLatin1Char(' ') + data.Name + QLatin1Char(' ') + data.LastName);
-    put(QStringLiteral("dolzhnost"), data.dolzhnost);
-    put(QStringLiteral("zvanie"), data.zvanie);
+    put(QStringLiteral("fio"), data.examinee.surname + QLatin1Char(' ') + data.examinee.name +
+                                   QLatin1Char(' ') + data.examinee.patronymic);
+    put(QStringLiteral("dolzhnost"), data.examinee.position);
+    put(QStringLiteral("zvanie"), data.examinee.rankText);
     for (size_t i = 0; i < categories().size(); ++i) {
         const Category& c = categories()[i];
         put(c.key, data.captions[i]);
@@ -47,7 +48,7 @@ ReportVariables::ReportVariables(const ResultSheetData& data)
     }
     put(QStringLiteral("yesno"), data.yesno);
     put(QStringLiteral("interruptions"), data.interruptions);
-    m_date = shortDateText(data.date.isValid() ? data.date : QDate::currentDate(), data.language);
+    m_date = shortDateText(data.date.isValid() ? data.date : Clock::system().today(), data.language);
 }
 
 std::optional<QString> ReportVariables::value(QStringView name) const

@@ -28,9 +28,10 @@ void printSheet(SheetOutcome& out, const QByteArray& pdf, const QString& title, 
     QTemporaryFile copy(QDir::temp().filePath(QStringLiteral("kevo-sheet-XXXXXX.pdf")));
     if (!out.pdfWritten) {
         if (!copy.open() || copy.write(pdf) != pdf.size() || !copy.flush()) {
-            out.messages << texts.ReadString(lang, QStringLiteral("printNoCopy"),
-                                             QStringLiteral("Лист результата не напечатан: не удалось "
-                                                            "подготовить файл для печати (%1)."))
+            out.messages << texts
+                                .ReadString(lang, QStringLiteral("printNoCopy"),
+                                            QStringLiteral("Лист результата не напечатан: не удалось "
+                                                           "подготовить файл для печати (%1)."))
                                 .arg(copy.errorString());
             return;
         }
@@ -62,11 +63,7 @@ void produce(SheetOutcome& out, const ResultSheetData& data, const QString& prog
 
     const QString outputDir = OutputDir(languageFile);
     ensureOutputFolders(outputDir);
-    Examinee examinee;
-    examinee.surname = data.SerName;
-    examinee.name = data.Name;
-    examinee.patronymic = data.LastName;
-    out.pdfPath = sheetPath(outputDir, examinee);
+    out.pdfPath = sheetPath(outputDir, data.examinee);
     const QString fileName = QFileInfo(out.pdfPath).fileName();
     step(20);
 

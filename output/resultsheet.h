@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/category.h"
+#include "core/examinee.h"
 #include "localisation/languagefile.h"
 #include "platform/printer.h"
 
@@ -15,21 +17,17 @@ namespace kevo {
 // Arrays are in test order (konst, pravoohr, ovd, korrup, kodeks, logic); verdicts has no logic.
 struct ResultSheetData
 {
-    QString first;     // header line 1
-    QString states;    // header line 2
-    QString SerName;
-    QString Name;
-    QString LastName;
-    QString dolzhnost;
-    QString zvanie;
-    std::array<QString, 6> captions; // subject captions as the results screen shows them
-    std::array<int, 6> counts{};     // questions per subject
-    std::array<int, 6> correct{};    // correct answers per subject
-    std::array<QString, 5> verdicts; // verdict texts of the five graded subjects
-    QString yesno;                   // overall verdict text
-    QString interruptions;           // the line the supervisor signs beside; empty when uninterrupted
-    QDate date;                      // the date printed as [DATE]
-    QString language;                // the test's language code, for the date's form
+    QString first;  // header line 1
+    QString states; // header line 2
+    Examinee examinee;
+    std::array<QString, subjectCount> captions; // subject captions as the results screen shows them
+    std::array<int, subjectCount> counts{};     // questions per subject
+    std::array<int, subjectCount> correct{};    // correct answers per subject
+    std::array<QString, 5> verdicts;            // verdict texts of the five graded subjects
+    QString yesno;                              // overall verdict text
+    QString interruptions; // the line the supervisor signs beside; empty when uninterrupted
+    QDate date;            // the date printed as [DATE]
+    QString language;      // the test's language code, for the date's form
 };
 
 // What became of the sheet; messages are for the person at the workstation, in order.
@@ -45,8 +43,8 @@ struct SheetOutcome
 // program, else the built-in one), the folders, OutputDir, the PDF (replaced whole), two copies on
 // the default printer. Never throws: every problem becomes a message and the later parts still run.
 // progress (may be empty) is told how far the work is, 0 to 100.
-SheetOutcome produceResultSheet(const ResultSheetData& data, const QString& programFolder, const QString& lang,
-                                const LanguageFile& languageFile, Printer& printer,
+SheetOutcome produceResultSheet(const ResultSheetData& data, const QString& programFolder,
+                                const QString& lang, const LanguageFile& languageFile, Printer& printer,
                                 const std::function<void(int)>& progress = {});
 
 } // namespace kevo

@@ -67,12 +67,12 @@ QByteArray sittingRowToJson(const SittingRow& row)
     o[QStringLiteral("sittingKey")] = row.sittingKey;
     o[QStringLiteral("state")] =
         row.state == SittingRow::State::Finished ? QStringLiteral("finished") : QStringLiteral("running");
-    o[QStringLiteral("surname")] = row.surname;
-    o[QStringLiteral("name")] = row.name;
-    o[QStringLiteral("patronymic")] = row.patronymic;
-    o[QStringLiteral("position")] = row.position;
-    o[QStringLiteral("rankText")] = row.rankText;
-    o[QStringLiteral("rankIndex")] = row.rankIndex;
+    o[QStringLiteral("surname")] = row.examinee.surname;
+    o[QStringLiteral("name")] = row.examinee.name;
+    o[QStringLiteral("patronymic")] = row.examinee.patronymic;
+    o[QStringLiteral("position")] = row.examinee.position;
+    o[QStringLiteral("rankText")] = row.examinee.rankText;
+    o[QStringLiteral("rankIndex")] = row.examinee.rankIndex;
     o[QStringLiteral("language")] = row.language;
     o[QStringLiteral("workstation")] = row.workstation;
     o[QStringLiteral("programVersion")] = row.programVersion;
@@ -80,7 +80,7 @@ QByteArray sittingRowToJson(const SittingRow& row)
     o[QStringLiteral("end")] = dateText(row.end);
     o[QStringLiteral("interruptions")] = row.interruptions;
     QJsonArray questions, correct, percent, verdict;
-    for (int i = 0; i < 6; ++i) {
+    for (size_t i = 0; i < subjectCount; ++i) {
         questions.append(row.questions[i]);
         correct.append(row.correct[i]);
         percent.append(row.percent[i]);
@@ -115,12 +115,12 @@ std::optional<SittingRow> sittingRowFromJson(const QByteArray& json)
     row.state = o[QStringLiteral("state")].toString() == QLatin1String("finished")
                     ? SittingRow::State::Finished
                     : SittingRow::State::Running;
-    row.surname = o[QStringLiteral("surname")].toString();
-    row.name = o[QStringLiteral("name")].toString();
-    row.patronymic = o[QStringLiteral("patronymic")].toString();
-    row.position = o[QStringLiteral("position")].toString();
-    row.rankText = o[QStringLiteral("rankText")].toString();
-    row.rankIndex = o[QStringLiteral("rankIndex")].toInt(-1);
+    row.examinee.surname = o[QStringLiteral("surname")].toString();
+    row.examinee.name = o[QStringLiteral("name")].toString();
+    row.examinee.patronymic = o[QStringLiteral("patronymic")].toString();
+    row.examinee.position = o[QStringLiteral("position")].toString();
+    row.examinee.rankText = o[QStringLiteral("rankText")].toString();
+    row.examinee.rankIndex = o[QStringLiteral("rankIndex")].toInt(-1);
     row.language = o[QStringLiteral("language")].toString();
     row.workstation = o[QStringLiteral("workstation")].toString();
     row.programVersion = o[QStringLiteral("programVersion")].toString();
@@ -131,7 +131,7 @@ std::optional<SittingRow> sittingRowFromJson(const QByteArray& json)
     const QJsonArray correct = o[QStringLiteral("correct")].toArray();
     const QJsonArray percent = o[QStringLiteral("percent")].toArray();
     const QJsonArray verdict = o[QStringLiteral("verdict")].toArray();
-    for (int i = 0; i < 6; ++i) {
+    for (size_t i = 0; i < subjectCount; ++i) {
         row.questions[i] = questions.at(i).toInt();
         row.correct[i] = correct.at(i).toInt();
         row.percent[i] = percent.at(i).toDouble();

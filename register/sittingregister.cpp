@@ -78,19 +78,19 @@ QVariantList values(const SittingRow& row)
                       textValue(row.sittingKey),
                       row.state == SittingRow::State::Finished ? QStringLiteral("finished")
                                                                : QStringLiteral("running"),
-                      textValue(row.surname),
-                      textValue(row.name),
-                      textValue(row.patronymic),
-                      textValue(row.position),
-                      textValue(row.rankText),
-                      row.rankIndex,
+                      textValue(row.examinee.surname),
+                      textValue(row.examinee.name),
+                      textValue(row.examinee.patronymic),
+                      textValue(row.examinee.position),
+                      textValue(row.examinee.rankText),
+                      row.examinee.rankIndex,
                       textValue(row.language),
                       textValue(row.workstation),
                       textValue(row.programVersion),
                       textValue(timeText(row.start)),
                       textValue(timeText(row.end)),
                       textValue(row.interruptions)};
-    for (int i = 0; i < 6; ++i)
+    for (size_t i = 0; i < subjectCount; ++i)
         v << row.questions[i] << row.correct[i] << row.percent[i] << textValue(row.verdict[i]);
     v << (row.passed ? QVariant(int(*row.passed)) : QVariant(QMetaType(QMetaType::Int)))
       << textValue(row.sheetFile) << textValue(row.sheetSha256) << textValue(row.protocolFile)
@@ -108,19 +108,19 @@ SittingRow rowFrom(const QSqlQuery& q, int first = 0)
     row.sittingKey = text();
     row.state =
         text() == QLatin1String("finished") ? SittingRow::State::Finished : SittingRow::State::Running;
-    row.surname = text();
-    row.name = text();
-    row.patronymic = text();
-    row.position = text();
-    row.rankText = text();
-    row.rankIndex = number();
+    row.examinee.surname = text();
+    row.examinee.name = text();
+    row.examinee.patronymic = text();
+    row.examinee.position = text();
+    row.examinee.rankText = text();
+    row.examinee.rankIndex = number();
     row.language = text();
     row.workstation = text();
     row.programVersion = text();
     row.start = timeFrom(text());
     row.end = timeFrom(text());
     row.interruptions = text();
-    for (int i = 0; i < 6; ++i) {
+    for (size_t i = 0; i < subjectCount; ++i) {
         row.questions[i] = number();
         row.correct[i] = number();
         row.percent[i] = q.value(c++).toDouble();
@@ -487,7 +487,7 @@ std::optional<SittingRegister::BeginOutcome> SittingRegister::tryBegin(SittingRo
                        "ON CONFLICT (sitting_key) DO NOTHING"));
     claim.addBindValue(row.sittingKey);
     claim.addBindValue(row.sittingId);
-    claim.addBindValue(timeText(QDateTime::currentDateTimeUtc()));
+    claim.addBindValue(timeText(m_clock->now().toUTC()));
     if (!exec(claim)) {
         rollback();
         return std::nullopt;
@@ -533,7 +533,7 @@ SittingRegister::BeginOutcome SittingRegister::beginSitting(SittingRow& row)
 {
     if (row.sittingId.isEmpty())
         row.sittingId = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    row.sittingKey = sittingKey(row.surname, row.name, row.patronymic);
+    row.sittingKey = sittingKey(row.examinee);
     row.state = SittingRow::State::Running;
 
     // A connection that broke since the last call (a restarted server) gets one fresh try.
@@ -578,7 +578,7 @@ bool SittingRegister::upsertFinished(const SittingRow& row)
                        "ON CONFLICT (sitting_key) DO NOTHING"));
     claim.addBindValue(row.sittingKey);
     claim.addBindValue(row.sittingId);
-    claim.addBindValue(timeText(QDateTime::currentDateTimeUtc()));
+    claim.addBindValue(timeText(m_clock->now().toUTC()));
     if (!exec(upsert) || !exec(claim) || !commit()) {
         rollback();
         return false;
@@ -591,7 +591,7 @@ SittingRegister::FinishOutcome SittingRegister::finishSitting(SittingRow row)
     if (row.sittingId.isEmpty())
         row.sittingId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     if (row.sittingKey.isEmpty())
-        row.sittingKey = sittingKey(row.surname, row.name, row.patronymic);
+        row.sittingKey = sittingKey(row.examinee);
     row.state = SittingRow::State::Finished;
 
     FinishOutcome outcome;
@@ -695,7 +695,7 @@ std::optional<int> SittingRegister::insertRows(const QList<SittingRow>& rows)
     claim.prepare(
         QStringLiteral("INSERT INTO sitting_claims (sitting_key, sitting_id, claimed_at) VALUES (?, ?, ?) "
                        "ON CONFLICT (sitting_key) DO NOTHING"));
-    const QString now = timeText(QDateTime::currentDateTimeUtc());
+    const QString now = timeText(m_clock->now().toUTC());
     int entered = 0;
     for (const SittingRow& row : rows) {
         const QVariantList v = values(row);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/clock.h"
 #include "core/textsource.h"
 #include "register/registerqueue.h"
 #include "register/sittingrow.h"
@@ -81,6 +82,8 @@ public:
     SittingRegister& operator=(const SittingRegister&) = delete;
 
     const RegisterSettings& settings() const { return m_settings; }
+    // Where the register's own stamps (claim and finish times) come from; the system's by default.
+    void setClock(const Clock& clock) { m_clock = &clock; }
     bool isAvailable();                                          // connects when needed
     const RegisterProblem& problem() const { return m_problem; } // of the last operation
 
@@ -153,6 +156,7 @@ private:
     QString m_connection;
     bool m_connected = false;
     RegisterProblem m_problem;
+    const Clock* m_clock = &Clock::system();
 };
 
 } // namespace kevo

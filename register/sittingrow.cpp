@@ -7,6 +7,11 @@
 
 namespace kevo {
 
+QString sittingKey(const Examinee& examinee)
+{
+    return sittingKey(examinee.surname, examinee.name, examinee.patronymic);
+}
+
 QString sittingKey(const QString& surname, const QString& name, const QString& patronymic)
 {
     return examineeFileName(surname, name, patronymic, QString());

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/category.h"
+#include "core/examinee.h"
+
 #include <QDateTime>
 #include <QString>
 #include <array>
@@ -17,12 +20,7 @@ struct SittingRow
     QString sittingKey; // SURNAME_NAME_PATRONYMIC as the sheet is named (see sittingKey())
     State state = State::Running;
 
-    QString surname;
-    QString name;
-    QString patronymic;
-    QString position;
-    QString rankText;
-    int rankIndex = -1;
+    Examinee examinee;
     QString language; // "kz" or "ru"
     QString workstation;
     QString programVersion;
@@ -30,10 +28,10 @@ struct SittingRow
     QDateTime end;
     QString interruptions; // free text; empty when none
 
-    std::array<int, 6> questions{};
-    std::array<int, 6> correct{};
-    std::array<double, 6> percent{};
-    std::array<QString, 6> verdict;
+    std::array<int, subjectCount> questions{};
+    std::array<int, subjectCount> correct{};
+    std::array<double, subjectCount> percent{};
+    std::array<QString, subjectCount> verdict;
     std::optional<bool> passed; // empty while running, and for rows imported without a rank
 
     QString sheetFile; // file names inside OutputDir/result and OutputDir/appel
@@ -49,6 +47,7 @@ struct SittingRow
 // The register's key of an examinee: the sheet's file name without extension, made by the same
 // function that names the sheet and the protocol, so the register and the folder check agree.
 QString sittingKey(const QString& surname, const QString& name, const QString& patronymic);
+QString sittingKey(const Examinee& examinee);
 
 // SHA-256 of a file's bytes in lower-case hexadecimal (a row's sheetSha256, protocolSha256);
 // empty when the file cannot be read.

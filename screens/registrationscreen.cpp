@@ -3,7 +3,6 @@
 #include "core/examinee.h"
 #include "output/outputdir.h"
 #include "platform/paths.h"
-#include "platform/textrules.h"
 #include "screens/backgroundimage.h"
 #include "screens/controls.h"
 #include "screens/labelledvalue.h"
@@ -14,7 +13,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
@@ -71,8 +69,7 @@ RegistrationScreen::RegistrationScreen(ScreenEnvironment environment, QWidget* p
         const QRect desktop = screen->availableGeometry();
         move(desktop.center() - rect().center());
     }
-    m_langIniFile = std::make_unique<LanguageFile>(
-        joinPath(m_environment.programFolder, QStringLiteral("lang/lang.ini")));
+    m_langIniFile = std::make_unique<LanguageFile>(m_environment.installation.languageFilePath);
 }
 
 RegistrationScreen::~RegistrationScreen() = default;
@@ -195,8 +192,8 @@ QStringList RegistrationScreen::rankList(const QString& code)
 void RegistrationScreen::create()
 {
     applyLanguage(QStringLiteral("kz"));
-    QDir().mkdir(joinPath(m_environment.programFolder, QStringLiteral("img")));
-    const LogoPicture logo = loadLogo(m_environment.programFolder, size());
+    QDir().mkdir(joinPath(m_environment.installation.programFolder, QStringLiteral("img")));
+    const LogoPicture logo = loadLogo(m_environment.installation.programFolder, size());
     if (!logo.picture.isNull())
         Image1->setPicture(logo.picture);
     else if (!logo.error.isEmpty())
@@ -215,8 +212,7 @@ void RegistrationScreen::clearEntries()
 
 void RegistrationScreen::applyLanguage(const QString& code)
 {
-    m_langIniFile = std::make_unique<LanguageFile>(
-        joinPath(m_environment.programFolder, QStringLiteral("lang/lang.ini")));
+    m_langIniFile = std::make_unique<LanguageFile>(m_environment.installation.languageFilePath);
     translateScreen(*this, QStringLiteral("frmSecond"), m_components,
                     TranslatedKind::Button | TranslatedKind::Label, *m_langIniFile, code);
     for (QObject* component : std::as_const(m_components)) {
@@ -225,8 +221,9 @@ void RegistrationScreen::applyLanguage(const QString& code)
     }
 
     // Folders: failures are not reported here; the step that needs a folder meets them.
-    ensureOutputFolders(OutputDir(*m_langIniFile));
-    forceDirectories(joinPath(m_environment.programFolder, QStringLiteral("subdivision/") + code));
+    ensureOutputFolders(m_environment.installation.outputDir);
+    forceDirectories(
+        joinPath(m_environment.installation.programFolder, QStringLiteral("subdivision/") + code));
 
     cbbZvanie->clear();
     cbbZvanie->addItems(rankList(code));
@@ -241,24 +238,6 @@ void RegistrationScreen::updateStartButton()
                       !EdLastName->text().isEmpty() && cbbZvanie->currentIndex() != -1 &&
                       !EdDolzhnost->text().isEmpty();
     btnStart->setEnabled(full);
-}
-
-bool RegistrationScreen::hasEarlierSheet() const
-{
-    const Registration r = registration();
-    const Examinee examinee =
-        Examinee::fromEntries(r.surname, r.name, r.patronymic, r.position, r.rankText, r.rankIndex);
-    const QString path = sheetPath(OutputDir(*m_langIniFile), examinee);
-    const QString expected = QFileInfo(path).fileName();
-    QDirIterator entries(QFileInfo(path).path(),
-                         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    while (entries.hasNext()) {
-        entries.next();
-        const QString name = entries.fileName();
-        if (name.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) && localeUpper(name) == expected)
-            return true;
-    }
-    return false;
 }
 
 Registration RegistrationScreen::registration() const
@@ -276,19 +255,17 @@ Registration RegistrationScreen::registration() const
 
 void RegistrationScreen::start()
 {
-    if (hasEarlierSheet()) {
-        m_environment.boxes->information(QStringLiteral("Внимание"),
-                                         QStringLiteral("Вы уже сдавали экзамен!!!"));
-        return;
-    }
     Q_EMIT startRequested(registration());
 }
 
 void RegistrationScreen::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         clearEntries();
+        // The next examinee types at once, and no stray Enter reaches a button that ends the program.
+        EdSerName->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void RegistrationScreen::closeEvent(QCloseEvent* event)

@@ -19,9 +19,9 @@ namespace kevo {
 
 class BackgroundImage;
 
-// The registration screen, the program's main window: the examinee's entries, the language and
-// the repeat check. When the entries pass it asks for a test (startRequested); the program makes
-// the test screen. The entries stay until the screen is shown again.
+// The registration screen, the program's main window: the examinee's entries and the language.
+// The start button asks for a test (startRequested); the program has the sitting admit the
+// examinee and makes the test screen. The entries stay until the screen is shown again.
 class RegistrationScreen : public QWidget
 {
     Q_OBJECT
@@ -41,13 +41,9 @@ public:
     // Enables the start button exactly when surname, name, patronymic (untrimmed), rank and
     // position are all given.
     void updateStartButton();
-    // The start button: refuses a second test for a name whose result sheet lies in OutputDir +
-    // "result"; else asks for a test with the entries (startRequested).
+    // The start button: asks for a test with the entries (startRequested); the sitting decides
+    // whether the examinee may sit.
     void start();
-
-    // Whether OutputDir + "result" holds an entry (file or folder, hidden ones included) whose
-    // name is the sheet name of the trimmed surname, name and patronymic, compared in capitals.
-    bool hasEarlierSheet() const;
 
     // The entries as they stand.
     Registration registration() const;
@@ -55,7 +51,8 @@ public:
     // The two rank lists (15 entries each, same order of seniority).
     static QStringList rankList(const QString& code);
 
-    // The controls, by their names (the language file's keys).
+private:
+    // The controls, by their object names (the language file's keys; tests find them by those).
     BackgroundImage* Image1 = nullptr;
     QFrame* GroupBox1 = nullptr;
     QLabel* lblFirst = nullptr;

@@ -16,7 +16,6 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 
@@ -31,16 +30,6 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QPoint
     label->adjustSize();
     return label;
 }
-
-// Keeps the busy cursor for as long as it lives.
-class BusyCursor
-{
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 } // namespace
 
@@ -129,8 +118,7 @@ void ResultsScreen::makeControls()
 
 void ResultsScreen::applyLanguage(const QString& code)
 {
-    m_texts = std::make_shared<LanguageFile>(
-        joinPath(m_environment.programFolder, QStringLiteral("lang/lang.ini")));
+    m_texts = std::make_shared<LanguageFile>(m_environment.installation.languageFilePath);
     translateScreen(*this, QStringLiteral("frmLast"), m_components, TranslatedKind::Button, *m_texts, code);
 }
 
@@ -138,14 +126,13 @@ void ResultsScreen::build()
 {
     try {
         applyLanguage(m_record.language);
-        QDir().mkdir(joinPath(m_environment.programFolder, QStringLiteral("img")));
-        const LogoPicture logo = loadLogo(m_environment.programFolder, size());
+        QDir().mkdir(joinPath(m_environment.installation.programFolder, QStringLiteral("img")));
+        const LogoPicture logo = loadLogo(m_environment.installation.programFolder, size());
         if (!logo.picture.isNull())
             Img->setPicture(logo.picture);
         else if (!logo.error.isEmpty())
             m_environment.boxes->error(logo.error);
         showRecord();
-        makeOutputs();
     } catch (const Failure& failure) {
         m_environment.boxes->error(failure.message());
     } catch (const std::exception& error) {
@@ -161,11 +148,11 @@ void ResultsScreen::showRecord()
     const ResultSheetData shown = sheetDataOf(m_record, *m_texts);
     lblFirst->setText(shown.first);
     lblStates->setText(shown.states);
-    lblSerName->setText(shown.SerName);
-    lblName->setText(shown.Name);
-    lblLastName->setText(shown.LastName);
-    lblDolzhnost->setText(shown.dolzhnost);
-    lblZvanie->setText(shown.zvanie);
+    lblSerName->setText(shown.examinee.surname);
+    lblName->setText(shown.examinee.name);
+    lblLastName->setText(shown.examinee.patronymic);
+    lblDolzhnost->setText(shown.examinee.position);
+    lblZvanie->setText(shown.examinee.rankText);
 
     QLabel* const captions[] = {lblKonst, lblPravoohr, lblOvd, lblKorrup, lblKodeks, lblLogic};
     for (size_t i = 0; i < categories().size(); ++i) {
@@ -177,33 +164,6 @@ void ResultsScreen::showRecord()
                                 lblResultKodeks};
     for (size_t i = 0; i < shown.verdicts.size(); ++i)
         verdicts[i]->setText(shown.verdicts[i]);
-}
-
-void ResultsScreen::makeOutputs()
-{
-    std::unique_ptr<Printer> printer = m_environment.makePrinter();
-    ExaminationOutcome outcome;
-    {
-        QProgressDialog progress;
-        progress.setWindowTitle(QStringLiteral("KEVO"));
-        progress.setWindowFlag(Qt::WindowCloseButtonHint, false);
-        progress.setCancelButton(nullptr);
-        progress.setRange(0, 100);
-        progress.setMinimumDuration(0);
-        progress.setWindowModality(Qt::ApplicationModal);
-        progress.setAttribute(Qt::WA_QuitOnClose, false);
-        progress.setAutoClose(false);
-        progress.show();
-        progress.setValue(0);
-        BusyCursor busy;
-        outcome = finishExamination(m_record, *m_texts, m_environment.programFolder, *printer,
-                                    [&progress](int percent) { progress.setValue(percent); });
-    }
-    if (outcome.sheet.pdfWritten)
-        m_sheetPath = outcome.sheet.pdfPath;
-    m_protocolPath = outcome.protocolPath;
-    for (const QString& message : std::as_const(outcome.messages))
-        m_environment.boxes->error(message);
 }
 
 void ResultsScreen::closeEvent(QCloseEvent* event)

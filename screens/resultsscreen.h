@@ -18,9 +18,8 @@ namespace kevo {
 
 class BackgroundImage;
 
-// The results screen: shows a finished, graded examination and makes its outputs. Building it
-// writes and prints the result sheet and writes the appeal protocol, then it shows the examinee
-// and the verdicts. Closing it ends the examinee's cycle (closed()).
+// The results screen: shows a finished, graded examination whose results the sitting has made:
+// the examinee and the verdicts. Closing it ends the examinee's cycle (closed()).
 class ResultsScreen : public QWidget
 {
     Q_OBJECT
@@ -30,9 +29,8 @@ public:
     ResultsScreen(ScreenEnvironment environment, ExamRecord record, QWidget* parent = nullptr);
     ~ResultsScreen() override;
 
-    // The build, in order: language, img folder, logo, the examinee, subject captions, verdicts,
-    // result sheet, appeal protocol. Every problem (logo, PDF, printer, protocol) is reported in
-    // an error box and the rest is still done.
+    // The build, in order: language, img folder, logo, the examinee, subject captions, verdicts.
+    // A logo that cannot be loaded is reported in an error box and the rest is still done.
     void build();
     // Opens the language file's reader and translates the caption (key "frmLast") and the button.
     void applyLanguage(const QString& code);
@@ -40,11 +38,17 @@ public:
     const ExamRecord& record() const { return m_record; }
     // The overall verdict.
     bool passed() const { return m_record.passed; }
-    // Where the files of this test went (empty when the step did not succeed).
+    // Where the sitting put the files of this test (empty when the step did not succeed).
+    void setOutputFiles(const QString& sheetPath, const QString& protocolPath)
+    {
+        m_sheetPath = sheetPath;
+        m_protocolPath = protocolPath;
+    }
     const QString& sheetPath() const { return m_sheetPath; }
     const QString& protocolPath() const { return m_protocolPath; }
 
-    // The controls, by their names.
+private:
+    // The controls, by their object names (the language file's keys; tests find them by those).
     BackgroundImage* Img = nullptr;
     QFrame* gbHeader = nullptr;
     QLabel* lblFirst = nullptr;
@@ -80,7 +84,6 @@ protected:
 private:
     void makeControls();
     void showRecord();
-    void makeOutputs();
 
     ScreenEnvironment m_environment;
     ExamRecord m_record;

@@ -7,7 +7,7 @@ namespace kevo {
 ScreenEnvironment ScreenEnvironment::system(MessageBoxes& boxes)
 {
     ScreenEnvironment env;
-    env.programFolder = kevo::programFolder();
+    env.installation = Installation::read(kevo::programFolder());
     env.boxes = &boxes;
     env.makePrinter = [] { return makeSystemPrinter(); };
     env.makeRandom = [] { return makeClockRandomSource(); };

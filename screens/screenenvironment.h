@@ -1,8 +1,11 @@
 #pragma once
 
+#include "core/clock.h"
 #include "core/messageboxes.h"
 #include "core/randomsource.h"
 #include "platform/printer.h"
+#include "sitting/installation.h"
+#include "sitting/sittingjournal.h"
 
 #include <QString>
 #include <functional>
@@ -10,31 +13,27 @@
 
 namespace kevo {
 
-struct JournalContents;
-
-// The supervisor's choice for an interrupted sitting.
-struct SupervisorDecision
-{
-    enum Choice { Later, Resume, FinishAsItStood } choice = Later; // Later: the screen was closed
-    bool withPassword = true; // false: no password was set and the choice was confirmed
-};
-
-// Everything outside the program that the screens reach: the program folder (language file,
-// banks, pictures, templates; the output folder follows from its language file), the message
+// Everything outside the program that the screens reach: the installation (program folder,
+// language file, output folder, register; read once at start), the time of day, the message
 // boxes, the printer and the random source of composition. The program passes the real ones;
-// tests pass a scratch folder, boxes that answer themselves and a printer that records.
+// tests pass a scratch installation, a fixed clock, boxes that answer themselves and a printer
+// that records.
 struct ScreenEnvironment
 {
-    QString programFolder;         // ends in a separator
+    Installation installation;
+    const Clock* clock = &Clock::system();
     MessageBoxes* boxes = nullptr; // never null once the screens are made; outlives them
     std::function<std::unique_ptr<Printer>()> makePrinter;
     std::function<std::unique_ptr<RandomSource>()> makeRandom;
-    // Decides for the supervisor in place of the supervisor's screen; unset, the screen is shown.
-    std::function<SupervisorDecision(const JournalContents&)> superviseSitting;
+    // Decides for the supervisor in place of the supervisor's screens; unset, the screens are shown.
+    std::function<SupervisorDecision(const StoppedSitting&)> superviseSitting;
+    std::function<bool(const QString& reason)> superviseWithoutJournal;
 
-    // The program's own: kevo::programFolder(), the given boxes, the system's default printer,
-    // the clock-seeded generator.
+    // The program's own: the installation beside kevo::programFolder(), the system's clock, the
+    // given boxes, the system's default printer, the clock-seeded generator.
     static ScreenEnvironment system(MessageBoxes& boxes);
+    // The same installation read again from a program folder (tests and measurements).
+    void useProgramFolder(const QString& programFolder) { installation = Installation::read(programFolder); }
 };
 
 } // namespace kevo

@@ -2,7 +2,6 @@
 
 #include "localisation/languagefile.h"
 #include "localisation/supervisorpassword.h"
-#include "platform/paths.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -14,37 +13,91 @@
 
 namespace kevo {
 
-SupervisorDecision askSupervisor(const ScreenEnvironment& environment, const JournalContents& journal)
+namespace {
+
+// The texts of a section ("kz" for anything but "ru"), with the file's "\n" as line breaks.
+struct SupervisorTexts
+{
+    LanguageFile file;
+    QString section;
+
+    QString operator()(const char* key, const char* fallback) const
+    {
+        return file.ReadString(section, QLatin1String(key), QString::fromUtf8(fallback))
+            .replace(QLatin1String("\\n"), QLatin1String("\n"));
+    }
+};
+
+SupervisorTexts supervisorTexts(const ScreenEnvironment& environment, const QString& language)
+{
+    return {LanguageFile(environment.installation.languageFilePath),
+            language == QLatin1String("ru") ? QStringLiteral("ru") : QStringLiteral("kz")};
+}
+
+// The password edit (or, when no password is set, the confirmation box) and the line that says
+// what is wrong; consent() checks them and says so when they do not allow the choice.
+struct ConsentControls
+{
+    bool passwordSet = false;
+    QString languagePath;
+    QLineEdit* password = nullptr;
+    QCheckBox* confirm = nullptr;
+    QLabel* problem = nullptr;
+
+    ConsentControls(QDialog& dialog, QVBoxLayout* layout, const SupervisorTexts& text, QString path)
+        : passwordSet(supervisorPasswordIsSet(path)), languagePath(std::move(path))
+    {
+        password = new QLineEdit(&dialog);
+        password->setObjectName(QStringLiteral("EdPassword"));
+        password->setEchoMode(QLineEdit::Password);
+        password->setPlaceholderText(text("supervisorPassword", "Пароль руководителя"));
+        confirm = new QCheckBox(text("supervisorConfirm", "Пароль не задан: подтверждаю решение"), &dialog);
+        confirm->setObjectName(QStringLiteral("chkConfirm"));
+        password->setVisible(passwordSet);
+        confirm->setVisible(!passwordSet);
+        layout->addWidget(password);
+        layout->addWidget(confirm);
+        problem = new QLabel(&dialog);
+        problem->setObjectName(QStringLiteral("lblProblem"));
+        problem->setTextFormat(Qt::PlainText);
+        layout->addWidget(problem);
+    }
+
+    bool consent(const SupervisorTexts& text) const
+    {
+        if (passwordSet ? checkSupervisorPassword(languagePath, password->text()) : confirm->isChecked())
+            return true;
+        problem->setText(passwordSet ? text("supervisorWrongPassword", "Неверный пароль")
+                                     : text("supervisorConfirm", "Пароль не задан: подтверждаю решение"));
+        password->clear();
+        return false;
+    }
+};
+
+} // namespace
+
+SupervisorDecision askSupervisor(const ScreenEnvironment& environment, const StoppedSitting& stopped)
 {
     if (environment.superviseSitting)
-        return environment.superviseSitting(journal);
+        return environment.superviseSitting(stopped);
 
-    const QString languagePath = joinPath(environment.programFolder, QStringLiteral("lang/lang.ini"));
-    const LanguageFile texts(languagePath);
+    const QString languagePath = environment.installation.languageFilePath;
     // The sitting's own language: the supervisor reads the texts the examinee's test was in.
-    const QString section = journal.header.language == QLatin1String("ru") ? QStringLiteral("ru")
-                                                                           : QStringLiteral("kz");
-    auto text = [&](const char* key, const char* fallback) {
-        return texts.ReadString(section, QLatin1String(key), QString::fromUtf8(fallback))
-            .replace(QLatin1String("\\n"), QLatin1String("\n")); // the file writes its line breaks as \n
-    };
-    const JournalExaminee& who = journal.header.examinee;
-    const int left = qMax(0, journal.secondsLeft);
+    const SupervisorTexts text = supervisorTexts(environment, stopped.language);
+    const Examinee& who = stopped.examinee;
     QString info =
-        text("supervisorInfo", "%1\nНачало: %2\nОтвечено: %3 из %4\nОсталось времени: %5\nПоследняя запись: %6")
-            .arg(QStringList{who.serName, who.name, who.lastName}.join(QLatin1Char(' ')), journal.header.startTimeText)
-            .arg(journal.answeredCount())
-            .arg(journal.header.questions.size())
-            .arg(QStringLiteral("%1:%2:%3")
-                     .arg(left / 3600)
-                     .arg(left / 60 % 60, 2, 10, QLatin1Char('0'))
-                     .arg(left % 60, 2, 10, QLatin1Char('0')),
-                 journal.lastRecordTime.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
-    if (journal.chainBreakLine > 0)
+        text("supervisorInfo",
+             "%1\nНачало: %2\nОтвечено: %3 из %4\nОсталось времени: %5\nПоследняя запись: %6")
+            .arg(QStringList{who.surname, who.name, who.patronymic}.join(QLatin1Char(' ')),
+                 stopped.startTimeText)
+            .arg(stopped.answered)
+            .arg(stopped.questions)
+            .arg(clockText(stopped.secondsLeft, ClockDigits::Padded),
+                 stopped.lastRecordTime.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
+    if (stopped.brokenAtLine > 0)
         info += QLatin1Char('\n') + text("supervisorBroken", "Журнал изменён со строки %1: продолжить "
                                                              "нельзя, можно завершить по ответам до неё")
-                                        .arg(journal.chainBreakLine);
-    const bool passwordSet = supervisorPasswordIsSet(languagePath);
+                                        .arg(stopped.brokenAtLine);
 
     QDialog dialog;
     dialog.setObjectName(QStringLiteral("frmSupervisor"));
@@ -54,27 +107,14 @@ SupervisorDecision askSupervisor(const ScreenEnvironment& environment, const Jou
     label->setObjectName(QStringLiteral("lblSitting"));
     label->setTextFormat(Qt::PlainText); // typed names are never markup
     layout->addWidget(label);
-    auto* password = new QLineEdit(&dialog);
-    password->setObjectName(QStringLiteral("EdPassword"));
-    password->setEchoMode(QLineEdit::Password);
-    password->setPlaceholderText(text("supervisorPassword", "Пароль руководителя"));
-    auto* confirm = new QCheckBox(text("supervisorConfirm", "Пароль не задан: подтверждаю решение"), &dialog);
-    confirm->setObjectName(QStringLiteral("chkConfirm"));
-    password->setVisible(passwordSet);
-    confirm->setVisible(!passwordSet);
-    layout->addWidget(password);
-    layout->addWidget(confirm);
-    auto* problem = new QLabel(&dialog);
-    problem->setObjectName(QStringLiteral("lblProblem"));
-    problem->setTextFormat(Qt::PlainText);
-    layout->addWidget(problem);
+    const ConsentControls consent(dialog, layout, text, languagePath);
     auto* buttons = new QHBoxLayout;
     auto* resume = new QPushButton(text("supervisorResume", "Продолжить"), &dialog);
     resume->setObjectName(QStringLiteral("btnResume"));
     auto* finish = new QPushButton(text("supervisorFinish", "Завершить как есть"), &dialog);
     finish->setObjectName(QStringLiteral("btnFinish"));
-    resume->setEnabled(journal.canResume());
-    finish->setEnabled(journal.canFinishAsItStood());
+    resume->setEnabled(stopped.canResume);
+    finish->setEnabled(stopped.canFinishAsItStood);
     auto* later = new QPushButton(text("supervisorLater", "Позже"), &dialog);
     later->setObjectName(QStringLiteral("btnLater"));
     buttons->addWidget(resume);
@@ -84,21 +124,57 @@ SupervisorDecision askSupervisor(const ScreenEnvironment& environment, const Jou
 
     SupervisorDecision decision;
     auto choose = [&](SupervisorDecision::Choice choice) {
-        if (passwordSet ? !checkSupervisorPassword(languagePath, password->text()) : !confirm->isChecked()) {
-            problem->setText(passwordSet ? text("supervisorWrongPassword", "Неверный пароль")
-                                         : text("supervisorConfirm", "Пароль не задан: подтверждаю решение"));
-            password->clear();
+        if (!consent.consent(text))
             return;
-        }
         decision.choice = choice;
-        decision.withPassword = passwordSet;
+        decision.withPassword = consent.passwordSet;
         dialog.accept();
     };
     QObject::connect(resume, &QPushButton::clicked, &dialog, [&] { choose(SupervisorDecision::Resume); });
-    QObject::connect(finish, &QPushButton::clicked, &dialog, [&] { choose(SupervisorDecision::FinishAsItStood); });
+    QObject::connect(finish, &QPushButton::clicked, &dialog,
+                     [&] { choose(SupervisorDecision::FinishAsItStood); });
     QObject::connect(later, &QPushButton::clicked, &dialog, &QDialog::reject);
     dialog.exec();
     return decision;
+}
+
+bool askToRunWithoutJournal(const ScreenEnvironment& environment, const QString& language,
+                            const QString& reason)
+{
+    if (environment.superviseWithoutJournal)
+        return environment.superviseWithoutJournal(reason);
+
+    const SupervisorTexts text = supervisorTexts(environment, language);
+    QDialog dialog;
+    dialog.setObjectName(QStringLiteral("frmNoJournal"));
+    dialog.setWindowTitle(text("journalRefusedTitle", "Журнал экзамена"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* label =
+        new QLabel(reason + QLatin1Char('\n') +
+                       text("journalRefusedQuestion",
+                            "Проверьте папку вывода или обратитесь к администратору. Начать тест без "
+                            "журнала можно только с разрешения руководителя."),
+                   &dialog);
+    label->setObjectName(QStringLiteral("lblReason"));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    layout->addWidget(label);
+    const ConsentControls consent(dialog, layout, text, environment.installation.languageFilePath);
+    auto* buttons = new QHBoxLayout;
+    auto* run = new QPushButton(text("journalRunWithout", "Начать без журнала"), &dialog);
+    run->setObjectName(QStringLiteral("btnRunWithout"));
+    auto* back = new QPushButton(text("journalBack", "Вернуться к регистрации"), &dialog);
+    back->setObjectName(QStringLiteral("btnBack"));
+    back->setDefault(true);
+    buttons->addWidget(run);
+    buttons->addWidget(back);
+    layout->addLayout(buttons);
+    QObject::connect(run, &QPushButton::clicked, &dialog, [&] {
+        if (consent.consent(text))
+            dialog.accept();
+    });
+    QObject::connect(back, &QPushButton::clicked, &dialog, &QDialog::reject);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 } // namespace kevo

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "journal/journalreader.h"
-#include "journal/journalrecords.h"
 #include "screens/screenenvironment.h"
+#include "sitting/sittingjournal.h"
 
 namespace kevo {
 
@@ -15,6 +14,14 @@ namespace kevo {
 //
 // Runs modally and returns the choice; ScreenEnvironment::superviseSitting, when set, decides in
 // its place (tests).
-SupervisorDecision askSupervisor(const ScreenEnvironment& environment, const JournalContents& journal);
+SupervisorDecision askSupervisor(const ScreenEnvironment& environment, const StoppedSitting& stopped);
+
+// The supervisor's screen for a test whose journal cannot be started, shown before the first
+// question: why (reason, in the test's language), and whether to run the test without a journal
+// (the supervisor's password or, when none is set, a confirmation) or go back to registration.
+// True: run without a journal. ScreenEnvironment::superviseWithoutJournal, when set, decides in
+// its place (tests).
+bool askToRunWithoutJournal(const ScreenEnvironment& environment, const QString& language,
+                            const QString& reason);
 
 } // namespace kevo

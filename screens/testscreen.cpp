@@ -45,8 +45,7 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, 
 } // namespace
 
 TestScreen::TestScreen(ScreenEnvironment environment, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_environment(std::move(environment)),
-      m_random(m_environment.makeRandom()), m_session(*this, *m_environment.boxes, *m_random)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_environment(std::move(environment))
 {
     setObjectName(QStringLiteral("frmTest"));
     setWindowTitle(QStringLiteral("KEVO"));
@@ -126,10 +125,17 @@ void TestScreen::makeControls()
         rb->setFont(choiceFont);
         rb->setMinimumRowHeight(80);
         Rb[size_t(i)] = rb;
-        const int number = i + 1;
-        connect(rb, &ChoiceButton::clicked, this, [this, number] { m_session.choiceClicked(number); });
-        connect(rb, &ChoiceButton::doubleClicked, this, [this, number] { m_session.choiceClicked(number); });
+        const int slot = i; // Rb2 .. Rb6 hold answers 1 .. 5
+        connect(rb, &ChoiceButton::clicked, this, [this, slot] {
+            if (m_session)
+                m_session->choiceClicked(slot);
+        });
+        connect(rb, &ChoiceButton::doubleClicked, this, [this, slot] {
+            if (m_session)
+                m_session->choiceClicked(slot);
+        });
     }
+    Rb[0]->hide();
     // Shown choices stand in slot order, top to bottom.
     for (ChoiceButton* rb : Rb)
         choiceColumn->addWidget(rb);
@@ -242,14 +248,19 @@ void TestScreen::makeControls()
             btnPrev->setFocus(Qt::OtherFocusReason);
     };
     connect(btnNext, &QPushButton::clicked, this, [this, focusFirstChoice] {
-        m_session.answer();
+        if (m_session)
+            m_session->answer();
         focusFirstChoice();
     });
     connect(btnPrev, &QPushButton::clicked, this, [this, focusFirstChoice] {
-        m_session.postpone();
+        if (m_session)
+            m_session->postpone();
         focusFirstChoice();
     });
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { m_session.exitNow(); });
+    connect(BitBtn1, &QPushButton::clicked, this, [this] {
+        if (m_session)
+            m_session->exitNow();
+    });
 
     setTabOrder(mem_vopros, Rb[0]);
     for (size_t i = 1; i < Rb.size(); ++i)
@@ -268,24 +279,8 @@ void TestScreen::makeControls()
     choices->setAccessibleName(grpRb->title());
 }
 
-bool TestScreen::compose(const Registration& registration)
+void TestScreen::startClock()
 {
-    try {
-        m_session.compose(registration, m_environment.programFolder);
-    } catch (const Failure& failure) {
-        m_environment.boxes->error(failure.message());
-        return false;
-    } catch (const std::exception& error) {
-        m_environment.boxes->error(QString::fromLocal8Bit(error.what()));
-        return false;
-    }
-    Timer1->start();
-    return true;
-}
-
-void TestScreen::resume(const ExamRecord& record)
-{
-    m_session.resume(record);
     Timer1->start();
 }
 
@@ -307,6 +302,7 @@ void TestScreen::showTest()
 void TestScreen::release()
 {
     Timer1->stop();
+    m_session = nullptr;
     hide();
     deleteLater();
 }
@@ -314,9 +310,9 @@ void TestScreen::release()
 void TestScreen::tick()
 {
     // A tick queued just before the clock stopped is not counted.
-    if (!Timer1->isActive())
+    if (!Timer1->isActive() || !m_session)
         return;
-    m_session.tick();
+    m_session->tick();
 }
 
 void TestScreen::refuseClose()
@@ -339,18 +335,17 @@ void TestScreen::closeEvent(QCloseEvent* event)
 
 std::shared_ptr<const TextSource> TestScreen::applyLanguage(const QString& code)
 {
-    auto reader = std::make_shared<LanguageFile>(
-        joinPath(m_environment.programFolder, QStringLiteral("lang/lang.ini")));
+    auto reader = std::make_shared<LanguageFile>(m_environment.installation.languageFilePath);
     translateScreen(*this, QStringLiteral("frmTest"), m_components,
                     TranslatedKind::Button | TranslatedKind::Label | TranslatedKind::GroupBox, *reader, code);
     mem_vopros->setAccessibleName(grpQuestion->title());
     return reader;
 }
 
-ChoiceButton* TestScreen::choice(int number) const
+ChoiceButton* TestScreen::choice(int slot) const
 {
-    Q_ASSERT(number >= 1 && number <= 6);
-    return Rb[size_t(number - 1)];
+    Q_ASSERT(slot >= 1 && slot <= 5);
+    return Rb[size_t(slot)];
 }
 
 void TestScreen::clearQuestion()
@@ -363,35 +358,35 @@ void TestScreen::addQuestionLine(const QString& line)
     mem_vopros->appendPlainText(line);
 }
 
-void TestScreen::setChoiceCaption(int number, const QString& caption)
+void TestScreen::setChoiceCaption(int slot, const QString& caption)
 {
-    choice(number)->setText(caption);
+    choice(slot)->setText(caption);
 }
 
-QString TestScreen::choiceCaption(int number) const
+void TestScreen::setChoiceVisible(int slot, bool visible)
 {
-    return choice(number)->text();
+    choice(slot)->setVisible(visible);
 }
 
-void TestScreen::setChoiceVisible(int number, bool visible)
+int TestScreen::chosenAnswer() const
 {
-    choice(number)->setVisible(visible);
+    for (int slot = 1; slot <= 5; ++slot) {
+        if (choice(slot)->isChecked())
+            return slot;
+    }
+    return 0;
 }
 
-bool TestScreen::choiceSelected(int number) const
+void TestScreen::clearChoiceSelection()
 {
-    return choice(number)->isChecked();
-}
-
-void TestScreen::clearChoiceSelection(int number)
-{
-    ChoiceButton* rb = choice(number);
-    if (!rb->isChecked())
-        return;
-    // The checked button of an exclusive set cannot be unchecked while it is exclusive.
-    rb->setAutoExclusive(false);
-    rb->setChecked(false);
-    rb->setAutoExclusive(true);
+    for (ChoiceButton* rb : Rb) {
+        if (!rb->isChecked())
+            continue;
+        // The checked button of an exclusive set cannot be unchecked while it is exclusive.
+        rb->setAutoExclusive(false);
+        rb->setChecked(false);
+        rb->setAutoExclusive(true);
+    }
 }
 
 QString TestScreen::answersCaption() const
@@ -458,11 +453,6 @@ void TestScreen::stopClock()
 bool TestScreen::isTestShown() const
 {
     return isVisible();
-}
-
-void TestScreen::makeResults()
-{
-    Q_EMIT resultsRequested(m_session.record(), m_session.texts());
 }
 
 void TestScreen::hideTest()

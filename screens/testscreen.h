@@ -23,10 +23,10 @@ namespace kevo {
 
 class ChoiceButton;
 
-// The test screen: one examinee's test, full screen and without border. Holds the ExamSession
-// (composition, answering, the clock's count) and gives it the screen operations; the clock is
-// Timer1, one tick a second. It refuses every request to close it until the results are on view.
-// At the end it hands the finished record over (resultsRequested, then resultsShowRequested).
+// The test screen: one examinee's test, full screen and without border. Shows the exam session it
+// is handed (the sitting owns it), gives it the screen operations and passes on the examinee's
+// clicks; the clock is Timer1, one tick a second. It refuses every request to close it until the
+// results are on view (resultsShowRequested).
 class TestScreen : public QWidget, public TestView
 {
     Q_OBJECT
@@ -35,12 +35,10 @@ public:
     explicit TestScreen(ScreenEnvironment environment, QWidget* parent = nullptr);
     ~TestScreen() override;
 
-    // Composition (language, banks, first question) for the registration's entries and the
-    // start of the clock. A composition that fails is reported in an error box and false is
-    // returned: the screen cannot be used and the caller releases it.
-    bool compose(const Registration& registration);
-    // Takes up an interrupted test where its record stood and starts the clock.
-    void resume(const ExamRecord& record);
+    // The session this screen shows; it must outlive the screen's use of it.
+    void attach(ExamSession& session) { m_session = &session; }
+    // Starts the exam clock.
+    void startClock();
     // Shows the screen over the whole primary screen and gives it the keyboard.
     void showTest();
     // Hides the screen and frees it once control returns to the event loop.
@@ -51,18 +49,17 @@ public:
     // A close request while the test runs: refused with "Alt+F4 not enabled".
     void refuseClose();
 
-    ExamSession& session() { return m_session; }
-    const ExamRecord& record() const { return m_session.record(); }
+    ExamSession& session() { return *m_session; }
+    const ExamRecord& record() const { return m_session->record(); }
 
     // TestView
     std::shared_ptr<const TextSource> applyLanguage(const QString& code) override;
     void clearQuestion() override;
     void addQuestionLine(const QString& line) override;
     void setChoiceCaption(int choice, const QString& caption) override;
-    QString choiceCaption(int choice) const override;
     void setChoiceVisible(int choice, bool visible) override;
-    bool choiceSelected(int choice) const override;
-    void clearChoiceSelection(int choice) override;
+    int chosenAnswer() const override;
+    void clearChoiceSelection() override;
     QString answersCaption() const override;
     void setAnswersCaption(const QString& caption) override;
     void setNumberLabel(const QString& text) override;
@@ -75,16 +72,16 @@ public:
     void setPrevEnabled(bool enabled) override;
     void stopClock() override;
     bool isTestShown() const override;
-    void makeResults() override;
     void hideTest() override;
     void showResults() override;
 
-    // The controls, by their names.
+private:
+    // The controls, by their object names (the language file's keys; tests find them by those).
     QWidget* pnlClient = nullptr;
     QGroupBox* grpQuestion = nullptr;
     QPlainTextEdit* mem_vopros = nullptr;
     QGroupBox* grpRb = nullptr;
-    std::array<ChoiceButton*, 6> Rb{}; // Rb1 .. Rb6
+    std::array<ChoiceButton*, 6> Rb{}; // Rb1 .. Rb6; Rb1 is never shown, Rb2 .. Rb6 hold answers 1 .. 5
     QWidget* pnlRight = nullptr;
     QGroupBox* grpInfo = nullptr;
     QLabel* lblSerName = nullptr;
@@ -105,10 +102,7 @@ public:
     QTimer* Timer1 = nullptr;
 
 Q_SIGNALS:
-    // The test has ended and its record is finished and graded: the results are to be made
-    // (texts: the test language's reader of the language file).
-    void resultsRequested(const kevo::ExamRecord& record, std::shared_ptr<const kevo::TextSource> texts);
-    // The results are to be shown.
+    // The test has ended and its results are made: they are to be shown.
     void resultsShowRequested();
 
 protected:
@@ -119,8 +113,7 @@ private:
     ChoiceButton* choice(int number) const;
 
     ScreenEnvironment m_environment;
-    std::unique_ptr<RandomSource> m_random;
-    ExamSession m_session;
+    ExamSession* m_session = nullptr;
     QList<QObject*> m_components; // in the order the translation walks them
     bool m_resultsShown = false;  // close requests are accepted only from then on
 };

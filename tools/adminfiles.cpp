@@ -129,9 +129,9 @@ std::optional<SittingRow> rowFromProtocol(const QString& protocolPath, const QSt
 
     SittingRow row;
     const QStringList names = lines[0].mid(2).split(QLatin1Char(' '));
-    row.surname = names.value(0);
-    row.name = names.value(1);
-    row.patronymic = names.mid(2).join(QLatin1Char(' '));
+    row.examinee.surname = names.value(0);
+    row.examinee.name = names.value(1);
+    row.examinee.patronymic = names.mid(2).join(QLatin1Char(' '));
 
     const QString fileName = QFileInfo(protocolPath).fileName();
     row.sittingKey =

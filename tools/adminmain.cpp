@@ -196,8 +196,8 @@ std::optional<QList<SittingRow>> selectedRows(Context& c, const Options& options
     if (!name.isEmpty()) {
         QList<SittingRow> kept;
         for (const SittingRow& row : *rows) {
-            const QString full =
-                row.surname + QLatin1Char(' ') + row.name + QLatin1Char(' ') + row.patronymic;
+            const QString full = row.examinee.surname + QLatin1Char(' ') + row.examinee.name +
+                                 QLatin1Char(' ') + row.examinee.patronymic;
             if (full.contains(name, Qt::CaseInsensitive))
                 kept.append(row);
         }
@@ -229,8 +229,9 @@ int runList(Context& c, const Options& options)
     if (!rows)
         return registerFailure(c);
     for (const SittingRow& row : *rows) {
-        out() << localTime(row.start) << "  " << row.surname << ' ' << row.name << ' ' << row.patronymic
-              << "  " << (row.rankText.isEmpty() ? QStringLiteral("-") : row.rankText) << "  "
+        out() << localTime(row.start) << "  " << row.examinee.surname << ' ' << row.examinee.name << ' '
+              << row.examinee.patronymic << "  "
+              << (row.examinee.rankText.isEmpty() ? QStringLiteral("-") : row.examinee.rankText) << "  "
               << (row.language.isEmpty() ? QStringLiteral("-") : row.language) << "  " << outcomeText(row)
               << "  " << (row.workstation.isEmpty() ? QStringLiteral("-") : row.workstation) << "\n";
     }
@@ -284,12 +285,12 @@ int runExport(Context& c, const Options& options)
         const auto n = [&f](const QString& v) { f << csvField(v, false); };
         t(row.sittingId);
         n(row.state == SittingRow::State::Finished ? QStringLiteral("finished") : QStringLiteral("running"));
-        t(row.surname);
-        t(row.name);
-        t(row.patronymic);
-        t(row.position);
-        t(row.rankText);
-        n(QString::number(row.rankIndex));
+        t(row.examinee.surname);
+        t(row.examinee.name);
+        t(row.examinee.patronymic);
+        t(row.examinee.position);
+        t(row.examinee.rankText);
+        n(QString::number(row.examinee.rankIndex));
         t(row.language);
         t(row.workstation);
         t(row.programVersion);

@@ -33,12 +33,12 @@ SummaryFigures SummaryFigures::of(const QList<SittingRow>& rows)
             if (row.questions[i] <= 0)
                 continue;
             ++bar.total;
-            if (row.percent[i] >= passMark(row.rankIndex))
+            if (row.percent[i] >= passMark(row.examinee.rankIndex))
                 ++bar.passed;
         }
-        Bar& rank = ranks[row.rankIndex];
+        Bar& rank = ranks[row.examinee.rankIndex];
         if (rank.label.isEmpty())
-            rank.label = row.rankText.isEmpty() ? QStringLiteral("—") : row.rankText;
+            rank.label = row.examinee.rankText.isEmpty() ? QStringLiteral("—") : row.examinee.rankText;
         ++rank.total;
         if (*row.passed)
             ++rank.passed;

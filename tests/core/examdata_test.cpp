@@ -67,7 +67,7 @@ TEST(Examinee, TrimsControlCharactersAndBlanksButNotTheRank)
     EXPECT_EQ(trimControl(u"   "), "");
 }
 
-TEST(ExamRecord, StorageIsSizedFromTheSixCountsAndTheWholeRecordComesBackFromJson)
+TEST(ExamRecord, StorageIsSizedFromTheSubjectCounts)
 {
     ExamRecord r;
     for (const Category& c : categories())
@@ -78,39 +78,13 @@ TEST(ExamRecord, StorageIsSizedFromTheSixCountsAndTheWholeRecordComesBackFromJso
     EXPECT_EQ(r.answers.size(), 70);
     r.rightCount(CategoryId::ovd) = 3;
     EXPECT_EQ(r.rightCounts[2], 3);
+}
 
-    r.examinee = Examinee::fromEntries(u"ӘБІЛОВ", u"ҮМІТ", u"ҒАЛЫМҰЛЫ", u"ИНСПЕКТОР", " МАЙОР ", 11);
-    r.language = "kz";
-    r.questions[0].lines = {"[konst]", "Сұрақ \"бір\"", "+Иә", "-Жоқ", "\\/", "", "", ""};
-    r.answers[0] = {true, 1, "Иә", QLatin1Char('+')};
-    r.answers[1] = {true, 0, "", QChar()};
-    r.currentQuestion = 2;
-    r.answeredCount = 2;
-    r.percentages = {66.66666666666667, 0, 100, 5, 0, 0};
-    r.verdicts = {"өтті", "өтпеді", " ", "", "", ""};
-    r.overallVerdict = "өтпеді";
-    r.passed = false;
-    r.startTime = "10:00:01";
-    r.endTime = "11:10:00";
-    r.date = QDate(2026, 12, 16);
-    r.clock = {0, 5, 59};
-    r.interruptions = {{QDateTime(QDate(2026, 12, 16), QTime(10, 15, 20, 5), Qt::UTC),
-                        QDateTime(QDate(2026, 12, 16), QTime(10, 30), Qt::UTC), true, true},
-                       {QDateTime(QDate(2026, 12, 16), QTime(10, 40), Qt::UTC),
-                        QDateTime(QDate(2026, 12, 16), QTime(10, 41)), false, false}};
-    r.journalBreakLine = 12;
-
-    const std::optional<ExamRecord> back = ExamRecord::fromJson(r.toJson());
-    ASSERT_TRUE(back.has_value());
-    EXPECT_EQ(*back, r);
-    ExamRecord changed = r;
-    changed.answers[0].slot = 2;
-    EXPECT_NE(changed, r);
-
-    QJsonObject broken = r.toJson();
-    broken.remove("answers");
-    EXPECT_FALSE(ExamRecord::fromJson(broken).has_value());
-    broken = r.toJson();
-    broken["questionCounts"] = QJsonArray{1, 2};
-    EXPECT_FALSE(ExamRecord::fromJson(broken).has_value());
+TEST(ExamRecord, NextOpenQuestionIsCyclicWithTheCurrentOneLast)
+{
+    const QVector<bool> answered{true, false, true, false};
+    EXPECT_EQ(nextOpenQuestion(answered, 1), 3);
+    EXPECT_EQ(nextOpenQuestion(answered, 3), 1);
+    EXPECT_EQ(nextOpenQuestion({true, true, false}, 2), 2); // only the current one is open
+    EXPECT_EQ(nextOpenQuestion({true, true}, 0), 0);        // none open
 }

@@ -2,8 +2,8 @@
 #include "core/examsession.h"
 #include "core/failure.h"
 #include "core/questionbank.h"
-#include "platform/textrules.h"
 #include "fakes.h"
+#include "platform/textrules.h"
 
 #include <QFile>
 #include <QSet>
@@ -58,6 +58,7 @@ protected:
     void newSession(RandomSource& source)
     {
         session = std::make_unique<EditableSession>(view, boxes, source, clock);
+        session->setEvents(&view);
     }
 
     const ExamRecord& st() { return session->record(); }
@@ -108,12 +109,13 @@ protected:
 
     void expectInvariants()
     {
-        const int answered = static_cast<int>(
-            std::count_if(st().answers.begin(), st().answers.end(), [](const GivenAnswer& a) { return a.answered; }));
+        const int answered = static_cast<int>(std::count_if(st().answers.begin(), st().answers.end(),
+                                                            [](const GivenAnswer& a) { return a.answered; }));
         EXPECT_EQ(st().answeredCount, answered);
         EXPECT_EQ(view.progressPos, answered);
         if (!session->finished()) {
-            EXPECT_EQ(st().answers[st().currentQuestion].answered, false) << "the question on screen must be open";
+            EXPECT_EQ(st().answers[st().currentQuestion].answered, false)
+                << "the question on screen must be open";
         }
     }
 };
@@ -133,7 +135,7 @@ TEST_F(ExamCore, CompositionLaysOutSubjectsAndStartsAtQuestionOne)
     EXPECT_EQ(st().questionTotal(), 70);
     EXPECT_EQ(view.progressMax, 70);
     EXPECT_EQ(view.progressPos, 0);
-    EXPECT_EQ((std::array{st().clock.hours, st().clock.minutes, st().clock.seconds}), (std::array{1, 10, 0}));
+    EXPECT_EQ(st().secondsLeft, 70 * 60);
 
     const std::pair<int, CategoryId> layout[] = {{0, CategoryId::konst},   {10, CategoryId::pravoohr},
                                                  {30, CategoryId::ovd},    {40, CategoryId::korrup},
@@ -426,7 +428,7 @@ TEST_F(ExamCore, PostponingFollowsTheCyclicOrderAndRecordsNothing)
     expectInvariants();
 }
 
-TEST_F(ExamCore, AnswerLinesDecideByTextInSlotOrder)
+TEST_F(ExamCore, TheAnswerIsTheChosenSlotEvenWhenTextsRepeat)
 {
     writeStandardBanks();
     compose();
@@ -435,28 +437,31 @@ TEST_F(ExamCore, AnswerLinesDecideByTextInSlotOrder)
         view.select(choice);
         EXPECT_EQ(view.choiceCaption(choice), text);
         session->recordAnswer();
-        const std::pair<int, QString> got{int(st().answers[st().currentQuestion].right()), st().answers[st().currentQuestion].text};
+        const std::pair<int, QString> got{int(st().answers[st().currentQuestion].right()),
+                                          st().answers[st().currentQuestion].text};
         session->edit().answers[st().currentQuestion] = GivenAnswer();
         return got;
     };
 
-    // Two answers: only Rb2 and Rb3, captions without the marker.
+    // Two answers: only choices 1 and 2, captions without the marker.
     showBlock({"[konst]", "Q", "+да", "-нет", "\\/"});
-    EXPECT_EQ(view.shownChoices(), (std::vector<int>{2, 3}));
-    EXPECT_EQ(view.caption[2], "да");
-    EXPECT_EQ(view.caption[3], "нет");
+    EXPECT_EQ(view.shownChoices(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(view.caption[1], "да");
+    EXPECT_EQ(view.caption[2], "нет");
     showBlock({"[konst]", "Q", "-1", "-2", "-3", "-4", "+5", "\\/"});
-    EXPECT_EQ(view.shownChoices(), (std::vector<int>{2, 3, 4, 5, 6}));
+    EXPECT_EQ(view.shownChoices(), (std::vector<int>{1, 2, 3, 4, 5}));
     showBlock({"[konst]", "Q", "\\/"});
     EXPECT_TRUE(view.shownChoices().empty());
 
-    // Equal texts: the first in slot order decides, whichever choice was selected.
-    EXPECT_EQ(answered({"[konst]", "Q", "-same", "+same", "\\/"}, "same", 3),
+    // Equal texts: the chosen slot decides, never the first answer that reads the same.
+    EXPECT_EQ(answered({"[konst]", "Q", "-same", "+same", "\\/"}, "same", 2),
+              (std::pair<int, QString>{1, "same"}));
+    EXPECT_EQ(answered({"[konst]", "Q", "+same", "-same", "\\/"}, "same", 2),
               (std::pair<int, QString>{0, "same"}));
-    EXPECT_EQ(answered({"[konst]", "Q", "+same", "-same", "\\/"}, "same", 3),
+    EXPECT_EQ(answered({"[konst]", "Q", "+same", "-same", "\\/"}, "same", 1),
               (std::pair<int, QString>{1, "same"}));
     // An empty answer text after "+" is still the right one.
-    EXPECT_EQ(answered({"[konst]", "Q", "-x", "+", "\\/"}, "", 3), (std::pair<int, QString>{1, ""}));
+    EXPECT_EQ(answered({"[konst]", "Q", "-x", "+", "\\/"}, "", 2), (std::pair<int, QString>{1, ""}));
 
     // A right answer on a question without a tag scores the question but no subject.
     showBlock({"no tag here", "Q", "-x", "+y", "\\/"});
@@ -511,11 +516,13 @@ TEST_F(ExamCore, LastTwoOpenQuestionsDisablePostponeForGood)
 
 TEST(ExamClock, LabelText)
 {
-    EXPECT_EQ(ExamSession::clockText(1, 9, 59), "1:9:59");
-    EXPECT_EQ(ExamSession::clockText(0, 5, 0), "0:5:0");
-    EXPECT_EQ(ExamSession::clockText(0, 0, 0), "0:0:0");
-    EXPECT_EQ(ExamSession::clockText(-1, 59, 59), "-1:59:59");
-    EXPECT_EQ(ExamSession::clockText(-2147483647 - 1, 0, 10), "-2147483648:0:10");
+    EXPECT_EQ(clockText(1 * 3600 + 9 * 60 + 59), "1:9:59");
+    EXPECT_EQ(clockText(5 * 60), "0:5:0");
+    EXPECT_EQ(clockText(0), "0:0:0");
+    EXPECT_EQ(clockText(-1), "-1:59:59"); // ticks below zero borrow as the count always did
+    EXPECT_EQ(clockText(-3600 - 50), "-2:59:10");
+    EXPECT_EQ(clockText(70 * 60 - 2, ClockDigits::Padded), "1:09:58");
+    EXPECT_EQ(clockText(5, ClockDigits::Padded), "0:00:05");
 }
 
 TEST_F(ExamCore, ClockWarnsOnceAndEndsTheTestAfter4200Ticks)
@@ -585,7 +592,7 @@ TEST_F(ExamCore, TimeRunsOutWhileTheWarningIsOpen)
             session->tick(); // ticks go on while the time-up box is open
             session->tick();
             stepsWhileEndBoxOpen = view.steps;
-            EXPECT_EQ((std::array{st().clock.hours, st().clock.minutes, st().clock.seconds}), (std::array{-1, 59, 58}));
+            EXPECT_EQ(st().secondsLeft, -2);
         }
     };
     for (int t = 1; t <= 3900; ++t)

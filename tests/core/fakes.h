@@ -4,6 +4,7 @@
 // driving the examination core without widgets. Free of GoogleTest so the benchmarks use them too.
 
 #include "core/clock.h"
+#include "core/examevents.h"
 #include "core/messageboxes.h"
 #include "core/randomsource.h"
 #include "core/testview.h"
@@ -44,18 +45,20 @@ private:
     QHash<QPair<QString, QString>, QString> m_values;
 };
 
-// The test screen as plain fields. Choice k is held at index k (index 0 unused). The hand-over
-// steps are recorded in `steps` in the order they arrive; hideTest makes isTestShown() false.
-class FakeTestView : public TestView
+// The test screen as plain fields. Choice k (answer k, 1 to 5) is held at index k (index 0
+// unused). The hand-over steps are recorded in `steps` in the order they arrive, the results'
+// making among them (as the session's listener, when set as one); hideTest makes isTestShown()
+// false.
+class FakeTestView : public TestView, public ExamEvents
 {
 public:
     std::shared_ptr<MapTextSource> texts = std::make_shared<MapTextSource>();
     QStringList langCodes; // every applyLanguage call
 
     QStringList question;
-    std::array<QString, 7> caption{};
-    std::array<bool, 7> visible{};
-    std::array<bool, 7> selected{};
+    std::array<QString, 6> caption{};
+    std::array<bool, 6> visible{};
+    std::array<bool, 6> selected{};
     QString answersCaptionText = QStringLiteral("Варианты ответов:");
     QString numberLabel = QStringLiteral("lblNumberQuestion");
     QString timeLabel = QStringLiteral("00");
@@ -77,10 +80,17 @@ public:
     void clearQuestion() override { question.clear(); }
     void addQuestionLine(const QString& line) override { question << line; }
     void setChoiceCaption(int choice, const QString& text) override { caption.at(choice) = text; }
-    QString choiceCaption(int choice) const override { return caption.at(choice); }
+    QString choiceCaption(int choice) const { return caption.at(choice); }
     void setChoiceVisible(int choice, bool v) override { visible.at(choice) = v; }
-    bool choiceSelected(int choice) const override { return selected.at(choice); }
-    void clearChoiceSelection(int choice) override { selected.at(choice) = false; }
+    int chosenAnswer() const override
+    {
+        for (int k = 1; k <= 5; ++k) {
+            if (selected.at(k))
+                return k;
+        }
+        return 0;
+    }
+    void clearChoiceSelection() override { selected.fill(false); }
     QString answersCaption() const override { return answersCaptionText; }
     void setAnswersCaption(const QString& text) override { answersCaptionText = text; }
     void setNumberLabel(const QString& text) override { numberLabel = text; }
@@ -100,7 +110,12 @@ public:
         steps << QStringLiteral("stopClock");
     }
     bool isTestShown() const override { return shown; }
-    void makeResults() override
+    // ExamEvents: only the results' making is recorded.
+    void onAnswered(int, const GivenAnswer&, int) override {}
+    void onPostponed(int, int) override {}
+    void onTimeLeft(int) override {}
+    void onEnded(EndReason, int, const QString&) override {}
+    void onGraded() override
     {
         steps << QStringLiteral("makeResults");
         if (onMakeResults)
@@ -117,7 +132,7 @@ public:
     std::vector<int> shownChoices() const
     {
         std::vector<int> out;
-        for (int k = 1; k <= 6; ++k) {
+        for (int k = 1; k <= 5; ++k) {
             if (visible.at(k))
                 out.push_back(k);
         }
@@ -132,7 +147,7 @@ public:
     // The shown choice with this caption, or 0.
     int choiceWithCaption(const QString& text) const
     {
-        for (int k = 1; k <= 6; ++k) {
+        for (int k = 1; k <= 5; ++k) {
             if (visible.at(k) && caption.at(k) == text)
                 return k;
         }

@@ -191,6 +191,7 @@ protected:
 
     void SetUp() override
     {
+        session.setEvents(&view);
         ASSERT_TRUE(dir.isValid());
         for (const Category& c : categories())
             ASSERT_TRUE(writeBank(folder, "kz", c.key, bankLines(subjectQuestions(c.tag, c.key, c.count))));

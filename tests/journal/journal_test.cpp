@@ -20,9 +20,9 @@ namespace {
 // The answer to question q in its right slot (or the slot after it when wrong).
 bool answer(JournalWriter& w, const JournalHeader& h, int q, bool right, int left)
 {
-    const int slot = 2 + (q % 5 + (right ? 0 : 1)) % 5;
-    const QString line = h.questions[q][slot];
-    return w.recordAnswer(q, slot, line.mid(1), line.left(1), left);
+    const int slot = 1 + (q % 5 + (right ? 0 : 1)) % 5;
+    const QString line = h.questions[q][slot + 1]; // answer k stands on line k + 1 of its block
+    return w.recordAnswer(q, GivenAnswer{true, slot, line.mid(1), line.front()}, left);
 }
 
 QStringList journalFiles(const QString& folder)
@@ -61,7 +61,8 @@ TEST(JournalRoundTrip, TheSittingIsReadBackAsWrittenAcrossAnInterruption)
 
     JournalWriter second;
     ASSERT_TRUE(second.resumeFile(interrupted)) << second.problem().toStdString();
-    EXPECT_TRUE(second.recordResume(interrupted.lastRecordTime, SupervisorConsent::ConfirmedNoPassword, 4150));
+    EXPECT_TRUE(
+        second.recordResume(interrupted.lastRecordTime, SupervisorConsent::ConfirmedNoPassword, 4150));
     for (int q = 1; q < 70; ++q) {
         if (q != 2) {
             EXPECT_TRUE(answer(second, header, q, q % 3 != 0, 4000 - q));
@@ -79,10 +80,10 @@ TEST(JournalRoundTrip, TheSittingIsReadBackAsWrittenAcrossAnInterruption)
     for (int q = 3; q < 70; ++q)
         expected.append(q);
     EXPECT_EQ(order, expected);
-    EXPECT_EQ(done.answers[0].slot, 2);
+    EXPECT_EQ(done.answers[0].slot, 1);
     EXPECT_EQ(done.answers[0].marker, QStringLiteral("+"));
     EXPECT_EQ(done.answers[0].text, QStringLiteral("Жауап 1"));
-    EXPECT_EQ(done.answers[1].slot, 5);
+    EXPECT_EQ(done.answers[1].slot, 4);
     EXPECT_EQ(done.answers[1].marker, QStringLiteral("-"));
     ASSERT_EQ(done.interruptions.size(), 1);
     EXPECT_EQ(done.interruptions[0].from, interrupted.lastRecordTime);
@@ -125,7 +126,8 @@ TEST(JournalRoundTrip, UnfinishedJournalsAreFoundAndFinishedOnesPassedOver)
                                      QStringLiteral("11:00:00"));
     finisher.recordResultsMade(QStringLiteral("B.PDF"), QString());
     // Killed during its first record: nobody to name, nothing to resume.
-    writeBytes(dir.filePath(QStringLiteral("20260302-000000-000_x_1_1.journal")), "{\"seq\":0,\"prev\":\"\",\"ty");
+    writeBytes(dir.filePath(QStringLiteral("20260302-000000-000_x_1_1.journal")),
+               "{\"seq\":0,\"prev\":\"\",\"ty");
     writeBytes(dir.filePath(QStringLiteral("notes.txt")), fileBytes(running.path()));
 
     QVector<JournalContents> found = findUnfinishedJournals(dir.path());
@@ -178,14 +180,14 @@ TEST(JournalRoundTrip, AJournalInTheDocumentedFormatIsRead)
     const JournalContents c = readJournal(QStringLiteral(KEVO_TEST_DATA_DIR "/finished.journal"));
     ASSERT_EQ(c.chainBreakLine, 0) << c.chainBreakReason.toStdString();
     EXPECT_EQ(c.validRecords, 8);
-    EXPECT_EQ(c.header.examinee.serName, QStringLiteral("ӘБІЛ"));
+    EXPECT_EQ(c.header.examinee.surname, QStringLiteral("ӘБІЛ"));
     EXPECT_EQ(c.header.examinee.rankIndex, 7);
     EXPECT_EQ(c.header.startTimeText, QStringLiteral("14:15:30"));
     ASSERT_EQ(c.header.questions.size(), 3);
     EXPECT_EQ(c.header.questions[2][1], QStringLiteral("Сұрақ 2?"));
     EXPECT_EQ(c.header.questions[2][5], QStringLiteral("\\/"));
     ASSERT_EQ(c.answeredCount(), 3);
-    EXPECT_EQ(c.answers[1], (JournalAnswer{2, 3, QStringLiteral("Жоқ"), QStringLiteral("-"),
+    EXPECT_EQ(c.answers[1], (JournalAnswer{2, 2, QStringLiteral("Жоқ"), QStringLiteral("-"),
                                            QDateTime::fromString(QStringLiteral("2026-03-02T09:30:10.000Z"),
                                                                  Qt::ISODateWithMs)}));
     EXPECT_EQ(c.postponements, QVector<int>{1});
@@ -259,10 +261,10 @@ TEST(DamagedJournal, AChangedOrRemovedLineInTheMiddleBreaksTheChainThere)
     struct Case
     {
         const char* what;
-        int line;            // from 0
-        QByteArray find;     // the first occurrence in that line is changed
-        QByteArray replace;  // empty: the line is removed
-        int expectedBreak;   // line number from 1
+        int line;           // from 0
+        QByteArray find;    // the first occurrence in that line is changed
+        QByteArray replace; // empty: the line is removed
+        int expectedBreak;  // line number from 1
     };
     const Case cases[] = {
         {"an answer's text", 6, "Жауап", "Жаyап", 7},
@@ -300,8 +302,8 @@ TEST(DamagedJournal, AChangedOrRemovedLineInTheMiddleBreaksTheChainThere)
 
         JournalWriter finisher;
         ASSERT_TRUE(finisher.resumeFile(damaged));
-        finisher.recordFinishedAsItStood(damaged.lastRecordTime, SupervisorConsent::Password, damaged.secondsLeft,
-                                         QStringLiteral("12:00:00"));
+        finisher.recordFinishedAsItStood(damaged.lastRecordTime, SupervisorConsent::Password,
+                                         damaged.secondsLeft, QStringLiteral("12:00:00"));
         EXPECT_TRUE(readJournal(copy).resultsPending());
         finisher.recordResultsMade(QStringLiteral("C.PDF"), QStringLiteral("C.TXT"));
         const JournalContents after = readJournal(copy);
@@ -321,9 +323,20 @@ TEST(DamagedJournal, RecordsThatDoNotFitTheSittingEndItsTrustedPart)
         const char* reason;
     };
     const Case cases[] = {
-        {"a question outside the test", [](JournalWriter& w) { w.recordAnswer(14, 2, "x", "+", 10); }, "not in the test"},
-        {"a slot past the block", [](JournalWriter& w) { w.recordAnswer(1, 8, "x", "+", 10); }, "slot 8"},
-        {"the same question answered twice", [](JournalWriter& w) { w.recordAnswer(0, 3, "x", "-", 10); },
+        {"a question outside the test",
+         [](JournalWriter& w) {
+             w.recordAnswer(14, GivenAnswer{true, 1, "x", QLatin1Char('+')}, 10);
+         },
+         "not in the test"},
+        {"a slot past the block",
+         [](JournalWriter& w) {
+             w.recordAnswer(1, GivenAnswer{true, 7, "x", QLatin1Char('+')}, 10);
+         },
+         "slot 8"},
+        {"the same question answered twice",
+         [](JournalWriter& w) {
+             w.recordAnswer(0, GivenAnswer{true, 2, "x", QLatin1Char('-')}, 10);
+         },
          "answered already"},
         {"a record after the end",
          [](JournalWriter& w) {
@@ -342,7 +355,8 @@ TEST(DamagedJournal, RecordsThatDoNotFitTheSittingEndItsTrustedPart)
         c.write(w);
         const JournalContents read = readJournal(w.path());
         EXPECT_EQ(read.chainBreakLine, read.lineCount);
-        EXPECT_TRUE(read.chainBreakReason.contains(QLatin1String(c.reason))) << read.chainBreakReason.toStdString();
+        EXPECT_TRUE(read.chainBreakReason.contains(QLatin1String(c.reason)))
+            << read.chainBreakReason.toStdString();
         EXPECT_EQ(read.answeredCount(), 1);
         EXPECT_FALSE(read.canResume());
     }
@@ -378,7 +392,9 @@ TEST(JournalWriteFailure, TheWriterStopsAndSaysWhyWithoutThrowing)
         ASSERT_TRUE(w.start(dir.path(), header));
         answer(w, header, 0, true, 4100);
         const qint64 size = fileBytes(w.path()).size();
-        struct rlimit old {};
+        struct rlimit old
+        {
+        };
         getrlimit(RLIMIT_FSIZE, &old);
         struct rlimit small = old;
         small.rlim_cur = static_cast<rlim_t>(size + 40);

@@ -103,9 +103,11 @@ void tell(int pipe, qint64 sequence)
         const Event& event = plan[e];
         bool ok = false;
         if (event.kind == EventKind::Answer) {
-            const int slot = 2 + event.question % 5;
-            ok = writer.recordAnswer(event.question, slot, header.questions[event.question][slot].mid(1),
-                                     QStringLiteral("+"), secondsLeftAt(e));
+            const int slot = 1 + event.question % 5;
+            ok = writer.recordAnswer(
+                event.question,
+                GivenAnswer{true, slot, header.questions[event.question][slot + 1].mid(1), QLatin1Char('+')},
+                secondsLeftAt(e));
         } else if (event.kind == EventKind::Postpone) {
             ok = writer.recordPostponement(event.question, secondsLeftAt(e));
         } else {
@@ -238,7 +240,8 @@ TEST(KilledJournalWriter, EveryAcknowledgedRecordSurvivesTwoHundredKillsOnceAndI
         // nobody resumes; the sitting's journal is the one with a start.
         JournalContents c;
         const QDir sittingDir(folder);
-        for (const QString& name : sittingDir.entryList(QStringList{QStringLiteral("*.journal")}, QDir::Files)) {
+        for (const QString& name :
+             sittingDir.entryList(QStringList{QStringLiteral("*.journal")}, QDir::Files)) {
             JournalContents read = readJournal(sittingDir.filePath(name));
             if (read.hasHeader) {
                 ASSERT_FALSE(c.hasHeader) << "two journals for one sitting";
@@ -286,9 +289,11 @@ TEST(KilledJournalWriter, EveryAcknowledgedRecordSurvivesTwoHundredKillsOnceAndI
             folder = dir.filePath(QStringLiteral("sitting%1").arg(sitting));
         }
     }
-    std::printf("one sitting unkilled: %d ms to its start record, %d ms writing; kills: %d, records acknowledged: %lld, lost: 0, torn last lines dropped: %d, sittings "
+    std::printf("one sitting unkilled: %d ms to its start record, %d ms writing; kills: %d, records "
+                "acknowledged: %lld, lost: 0, torn last lines dropped: %d, sittings "
                 "finished: %d (after %d resumes)\n",
-                startMicroseconds / 1000, writingMicroseconds / 1000, kills, static_cast<long long>(acknowledged), tornLines, sittingsFinished, resumes);
+                startMicroseconds / 1000, writingMicroseconds / 1000, kills,
+                static_cast<long long>(acknowledged), tornLines, sittingsFinished, resumes);
 }
 
 } // namespace

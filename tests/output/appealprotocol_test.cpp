@@ -42,8 +42,7 @@ ExamRecord shortTest()
     s.startTime = QStringLiteral("10:00:00");
     s.allocate();
     s.questions[0] = block({"[konst] 1", "Қазақстанның астанасы?", "+Астана", "-Алматы", "\\/"});
-    s.questions[1] =
-        block({"[konst]", "Сұрақ, жауабында тег бар", "-Жауап [ovd] ішінде", "+Дұрыс", "\\/"});
+    s.questions[1] = block({"[konst]", "Сұрақ, жауабында тег бар", "-Жауап [ovd] ішінде", "+Дұрыс", "\\/"});
     s.questions[2] = block({"[pravoohr]", "Сұрақ?", "+Иә", "-Жоқ", "-Білмеймін", "\\/"});
     s.questions[3] = block({"[ovd]", "Line with [korrup] and [ovd]", "+Иә", "\\/"});
     s.questions[4] = block({"[logic]", "Логикалық сұрақ", "+1", "-2", "-3", "-4", "-5", "-6"});
@@ -85,10 +84,7 @@ class AppealProtocol : public ::testing::Test
 protected:
     void TearDown() override { setAnsiCodePageOverride(QString()); }
 
-    QStringList lines() const
-    {
-        return protocolLines(shortTest(), shortTestTexts());
-    }
+    QStringList lines() const { return protocolLines(shortTest(), shortTestTexts()); }
 
     QTemporaryDir dir;
     QString outputDir() const { return dir.path() + "/exam/"; }
@@ -113,7 +109,8 @@ TEST_F(AppealProtocol, FileMatchesTheFixtureByteForByteInEachCodePage)
         const QByteArray written = readAll(path);
         // The fixture's date line holds 07.03.2026; the file holds the date in the form of the day.
         QByteArray expected = fixture(c.fixture);
-        expected.replace("\r\n07.03.2026\r\n", "\r\n" + toAnsi(shortDateText(QDate(2026, 3, 7), "kz")) + "\r\n");
+        expected.replace("\r\n07.03.2026\r\n",
+                         "\r\n" + toAnsi(shortDateText(QDate(2026, 3, 7), "kz")) + "\r\n");
         EXPECT_EQ(written, expected);
         // Shown line by line when they differ.
         if (written != expected) {
@@ -199,9 +196,10 @@ TEST_F(AppealProtocol, AnInterruptedTestEndsWithItsInterruptionsInTheTestLanguag
 {
     ExamRecord interrupted = shortTest();
     const QDate day(2026, 3, 7);
-    interrupted.interruptions = {{QDateTime(day, QTime(10, 15, 20)), QDateTime(day, QTime(10, 30, 5)), true, false},
+    interrupted.interruptions = {{QDateTime(day, QTime(10, 15, 20)), QDateTime(day, QTime(10, 30, 5)), true,
+                                  SupervisorConsent::Password},
                                  {QDateTime(day, QTime(23, 59, 0)), QDateTime(day.addDays(1), QTime(0, 1, 0)),
-                                  false, true}};
+                                  false, SupervisorConsent::ConfirmedNoPassword}};
     interrupted.journalBreakLine = 12;
     const auto at = [](const QDate& d, const QTime& t, const QString& lang) {
         return shortDateText(d, lang) + " " + longTimeText(t, lang);
@@ -245,8 +243,9 @@ TEST_F(AppealProtocol, AnInterruptedTestEndsWithItsInterruptionsInTheTestLanguag
     ExamRecord ru = interrupted;
     ru.language = "ru";
     EXPECT_EQ(sheetInterruptionText(ru, none),
-              "Экзамен прерывался: " + longTimeText({10, 15, 20}, "ru") + " – " + longTimeText({10, 30, 5}, "ru") +
-                  ", экзамен продолжен; " + at(day, {23, 59}, "ru") + " – " + at(day.addDays(1), {0, 1}, "ru") +
+              "Экзамен прерывался: " + longTimeText({10, 15, 20}, "ru") + " – " +
+                  longTimeText({10, 30, 5}, "ru") + ", экзамен продолжен; " + at(day, {23, 59}, "ru") +
+                  " – " + at(day.addDays(1), {0, 1}, "ru") +
                   ", экзамен завершён как есть (пароль руководителя не задан, решение подтверждено); журнал "
                   "изменён со строки 12. Подпись руководителя:");
     EXPECT_EQ(sheetInterruptionText(shortTest(), none), "");

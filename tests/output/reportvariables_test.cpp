@@ -52,7 +52,7 @@ TEST(ReportVariables, EveryVariableOfTheSheetMatchedWithoutRegardToCase)
 TEST(ReportVariables, FieldsAreFilledInOnceAndUnknownOnesStayAsWritten)
 {
     ResultSheetData d = sampleSheetData();
-    d.SerName = QStringLiteral("[FIO]");
+    d.examinee.surname = QStringLiteral("[FIO]");
     const ReportVariables vars(d);
     const QString date = shortDateText(QDate(2026, 3, 7));
     const struct

@@ -14,11 +14,11 @@ inline kevo::ResultSheetData sampleSheetData()
     kevo::ResultSheetData d;
     d.first = QStringLiteral("ҚАРАҒАНДЫ ОБЛЫСЫНЫҢ ПД");
     d.states = QStringLiteral("Нелдорская область");
-    d.SerName = QStringLiteral("ӘБІЛҚАЙЫРОВ");
-    d.Name = QStringLiteral("ҮМІТ");
-    d.LastName = QStringLiteral("ҒАЛЫМҰЛЫ");
-    d.dolzhnost = QStringLiteral("АҒА ИНСПЕКТОР");
-    d.zvanie = QStringLiteral("ПОЛИЦИЯ КАПИТАНЫ");
+    d.examinee.surname = QStringLiteral("ӘБІЛҚАЙЫРОВ");
+    d.examinee.name = QStringLiteral("ҮМІТ");
+    d.examinee.patronymic = QStringLiteral("ҒАЛЫМҰЛЫ");
+    d.examinee.position = QStringLiteral("АҒА ИНСПЕКТОР");
+    d.examinee.rankText = QStringLiteral("ПОЛИЦИЯ КАПИТАНЫ");
     d.captions = {QStringLiteral("Қазақстан Республикасының Конституциясы"),
                   QStringLiteral("Құқық қорғау қызметі"),
                   QStringLiteral("ІІО туралы заң"),

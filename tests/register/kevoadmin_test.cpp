@@ -66,11 +66,11 @@ protected:
     SittingRow sit(const QString& surname, bool passed, int rankIndex = 2, int day = 10)
     {
         SittingRow row;
-        row.surname = surname;
-        row.name = "Асан";
-        row.patronymic = "Ерланұлы";
-        row.rankText = rankIndex < 5 ? "сержант" : "майор";
-        row.rankIndex = rankIndex;
+        row.examinee.surname = surname;
+        row.examinee.name = "Асан";
+        row.examinee.patronymic = "Ерланұлы";
+        row.examinee.rankText = rankIndex < 5 ? "сержант" : "майор";
+        row.examinee.rankIndex = rankIndex;
         row.language = "kz";
         row.workstation = "WS-1";
         row.start = QDateTime(QDate(2026, 3, day), QTime(10, 0));
@@ -81,7 +81,7 @@ protected:
             row.percent[i] = row.correct[i] * 100.0 / row.questions[i];
         }
         row.passed = passed;
-        const QString key = sittingKey(row.surname, row.name, row.patronymic);
+        const QString key = sittingKey(row.examinee);
         row.sheetFile = key + ".PDF";
         row.protocolFile = key + ".TXT";
         const QByteArray sheet = "%PDF-1.4 sheet of " + surname.toUtf8();
@@ -159,8 +159,8 @@ TEST_F(KevoAdmin, ImportBuildsRowsFromProtocolsOnce)
     ASSERT_TRUE(rows);
     ASSERT_EQ(rows->size(), 1);
     const SittingRow& row = rows->first();
-    EXPECT_EQ(row.surname, "НҰРЛАНОВ");
-    EXPECT_EQ(row.patronymic, "ҚАЙРАТҰЛЫ");
+    EXPECT_EQ(row.examinee.surname, "НҰРЛАНОВ");
+    EXPECT_EQ(row.examinee.patronymic, "ҚАЙРАТҰЛЫ");
     EXPECT_EQ(row.start, QDateTime(QDate(2026, 3, 11), QTime(9, 5)));
     EXPECT_EQ(row.end, QDateTime(QDate(2026, 3, 11), QTime(10, 1, 30)));
     EXPECT_EQ(row.correct, (std::array<int, 6>{3, 4, 5, 6, 7, 8}));
@@ -170,9 +170,9 @@ TEST_F(KevoAdmin, ImportBuildsRowsFromProtocolsOnce)
     EXPECT_TRUE(row.imported);
     // The history now holds the name, and verify accepts both files.
     SittingRow repeat;
-    repeat.surname = "Нұрланов";
-    repeat.name = "Дәурен";
-    repeat.patronymic = "Қайратұлы";
+    repeat.examinee.surname = "Нұрланов";
+    repeat.examinee.name = "Дәурен";
+    repeat.examinee.patronymic = "Қайратұлы";
     EXPECT_EQ(reg->beginSitting(repeat).result, SittingRegister::BeginResult::AlreadyThere);
     QFile::remove(outputDir + "appel/notes.txt");
     EXPECT_EQ(admin({"verify"}).code, 0);

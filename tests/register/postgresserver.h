@@ -11,6 +11,8 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QTemporaryDir>
+#include <csignal>
+#include <sys/types.h>
 
 #include <grp.h>
 #include <pwd.h>
@@ -88,6 +90,33 @@ public:
     }
 
     QString socketDir() const { return m_dir->path(); }
+
+    // Sends a signal to the server and to every process it started: SIGSTOP makes a server that
+    // keeps its connections open and answers nothing, SIGCONT lets it go on.
+    bool signalAll(int signal) const
+    {
+        QFile pidFile(dataDir() + QStringLiteral("/postmaster.pid"));
+        if (!pidFile.open(QIODevice::ReadOnly))
+            return false;
+        const pid_t postmaster = pid_t(pidFile.readLine().trimmed().toLong());
+        if (postmaster <= 0)
+            return false;
+        QList<pid_t> pids{postmaster};
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray text = stat.readAll();
+            const qsizetype close = text.lastIndexOf(')');
+            const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+            if (fields.size() > 1 && pid_t(fields[1].toLong()) == postmaster)
+                pids << pid_t(entry.toLong());
+        }
+        bool all = true;
+        for (pid_t pid : pids)
+            all = ::kill(pid, signal) == 0 && all;
+        return all;
+    }
 
     // A new, empty database; its name.
     QString createDatabase()

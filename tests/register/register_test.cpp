@@ -40,12 +40,12 @@ void writeAll(const QString& path, const QByteArray& bytes)
 SittingRow sampleRow(int n, const QString& workstation = QStringLiteral("WS-1"))
 {
     SittingRow row;
-    row.surname = QStringLiteral("Әбілқайыров");
-    row.name = QStringLiteral("Ұлан-%1").arg(n);
-    row.patronymic = QStringLiteral("Ғалымұлы");
-    row.position = QStringLiteral("участковый инспектор, \"1\"; 'a'");
-    row.rankText = QStringLiteral("старший лейтенант");
-    row.rankIndex = 5;
+    row.examinee.surname = QStringLiteral("Әбілқайыров");
+    row.examinee.name = QStringLiteral("Ұлан-%1").arg(n);
+    row.examinee.patronymic = QStringLiteral("Ғалымұлы");
+    row.examinee.position = QStringLiteral("участковый инспектор, \"1\"; 'a'");
+    row.examinee.rankText = QStringLiteral("старший лейтенант");
+    row.examinee.rankIndex = 5;
     row.language = QStringLiteral("kz");
     row.workstation = workstation;
     row.programVersion = QStringLiteral("1.0");
@@ -149,8 +149,8 @@ TEST_P(RegisterOnBothBackends, SittingsFromBeginToFinish)
     {
         auto other = second->open();
         SittingRow same = sampleRow(1, QStringLiteral("WS-2"));
-        same.surname = QStringLiteral("әбілқайыров");
-        same.name = QStringLiteral("ұлан-1");
+        same.examinee.surname = QStringLiteral("әбілқайыров");
+        same.examinee.name = QStringLiteral("ұлан-1");
         const auto refused = other->beginSitting(same);
         ASSERT_EQ(refused.result, SittingRegister::BeginResult::AlreadyThere);
         ASSERT_TRUE(refused.existing);
@@ -184,8 +184,8 @@ TEST_P(RegisterOnBothBackends, SittingsFromBeginToFinish)
     rows = reg->sittings(sampleRow(2).start, sampleRow(4).start);
     ASSERT_TRUE(rows);
     ASSERT_EQ(rows->size(), 2);
-    EXPECT_EQ(rows->at(0).name, QStringLiteral("Ұлан-2"));
-    EXPECT_EQ(rows->at(1).name, QStringLiteral("Ұлан-3"));
+    EXPECT_EQ(rows->at(0).examinee.name, QStringLiteral("Ұлан-2"));
+    EXPECT_EQ(rows->at(1).examinee.name, QStringLiteral("Ұлан-3"));
 }
 
 TEST_P(RegisterOnBothBackends, QueuedRowsArriveOnceAtTheNextOpen)
@@ -196,7 +196,7 @@ TEST_P(RegisterOnBothBackends, QueuedRowsArriveOnceAtTheNextOpen)
     for (int n = 1; n <= 3; ++n) {
         SittingRow r = sampleRow(n);
         r.sittingId = QStringLiteral("queued-%1").arg(n);
-        r.sittingKey = sittingKey(r.surname, r.name, r.patronymic);
+        r.sittingKey = sittingKey(r.examinee);
         r.state = SittingRow::State::Finished;
         ASSERT_TRUE(queue.save(r)) << queue.errorText().toStdString();
         waiting << r;
@@ -436,7 +436,7 @@ TEST(RegisterRaceWorkstation, Run)
     QTextStream out(stdout);
     for (int i = 0; i < rounds; ++i) {
         SittingRow row = sampleRow(0, qEnvironmentVariable("KEVO_RACE_NAME"));
-        row.name = QStringLiteral("Гонка-%1").arg(i);
+        row.examinee.name = QStringLiteral("Гонка-%1").arg(i);
         const auto outcome = reg->beginSitting(row);
         out << "round " << i << ' '
             << (outcome.result == SittingRegister::BeginResult::Started        ? "started"

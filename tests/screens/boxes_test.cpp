@@ -97,7 +97,7 @@ TEST_F(RealBoxes, TheExamClockTicksOnWhileTheWarningBoxIsOpen)
 
     auto* clock = child<QLabel>(test, "lblTime");
     auto* timer = test->findChild<QTimer*>("Timer1");
-    test->session().setClock({0, 5, 2});
+    test->session().setClock(5 * 60 + 2);
     // Ticks come fast here; the warning opens at 0:5:0 and waits for OK. The box is answered only
     // once later ticks have moved the clock on, and the clock is stopped before OK.
     timer->setInterval(1);

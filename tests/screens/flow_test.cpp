@@ -179,9 +179,7 @@ TEST_F(ScreenFlow, TwoExamineesInARowGetFreshScreensAndClocks)
     pressStart();
     TestScreen* second = testScreen();
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(second->record().clock.hours, 1);
-    EXPECT_EQ(second->record().clock.minutes, 10);
-    EXPECT_EQ(second->record().clock.seconds, 0);
+    EXPECT_EQ(second->record().secondsLeft, 70 * 60);
     EXPECT_EQ(second->record().answeredCount, 0);
     EXPECT_EQ(second->record().language, "ru");
     EXPECT_EQ(child<QLabel>(second, "lblTime")->text(), "00");
@@ -374,9 +372,9 @@ TEST_F(ScreenFlow, EverySittingIsInTheRegisterAndASecondWorkstationCannotStartTh
     const std::optional<SittingRow> row = sittings->sittingOfKey(sittingKey("ИВАНОВ", "ИВАН", "ИВАНОВИЧ"));
     ASSERT_TRUE(row.has_value());
     EXPECT_EQ(row->state, SittingRow::State::Finished);
-    EXPECT_EQ(row->surname, "ИВАНОВ");
-    EXPECT_EQ(row->rankText, "ПРАПОРЩИК");
-    EXPECT_EQ(row->rankIndex, 5);
+    EXPECT_EQ(row->examinee.surname, "ИВАНОВ");
+    EXPECT_EQ(row->examinee.rankText, "ПРАПОРЩИК");
+    EXPECT_EQ(row->examinee.rankIndex, 5);
     EXPECT_EQ(row->language, "kz");
     for (size_t i = 0; i < 6; ++i) {
         EXPECT_EQ(row->questions[i], record.questionCounts[i]) << i;

@@ -12,12 +12,12 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPlainTextEdit>
-#include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -80,7 +80,7 @@ TEST_F(JournalFlow, ACycleThroughTheScreensLeavesAFinishedJournalWithEveryAnswer
     EXPECT_TRUE(journal.resultsMade);
     EXPECT_EQ(journal.endReason, EndReason::LastAnswer);
     EXPECT_EQ(journal.endTimeText, record.endTime);
-    EXPECT_EQ(journal.header.examinee.serName, "ИВАНОВ");
+    EXPECT_EQ(journal.header.examinee.surname, "ИВАНОВ");
     EXPECT_EQ(journal.header.language, "kz");
     EXPECT_EQ(journal.header.startTimeText, record.startTime);
     ASSERT_EQ(journal.header.questions.size(), 70);
@@ -94,7 +94,7 @@ TEST_F(JournalFlow, ACycleThroughTheScreensLeavesAFinishedJournalWithEveryAnswer
         EXPECT_FALSE(seen.contains(given.question)) << given.question;
         seen.insert(given.question);
         const GivenAnswer& kept = record.answers[given.question];
-        EXPECT_EQ(given.slot, kept.slot + 1) << given.question;
+        EXPECT_EQ(given.slot, kept.slot) << given.question;
         EXPECT_EQ(given.text, kept.text) << given.question;
         EXPECT_EQ(given.marker, QString(kept.marker)) << given.question;
     }
@@ -141,7 +141,7 @@ TEST_P(ResultsLost, ResultsLostToAStopAfterTheLastAnswerAreMadeAgainAtTheNextSta
     m_jobs->clear();
 
     int asked = 0;
-    m_supervisor = [&](const JournalContents&) {
+    m_supervisor = [&](const StoppedSitting&) {
         ++asked;
         return SupervisorDecision{};
     };
@@ -178,7 +178,7 @@ TEST_P(ResultsLost, ResultsLostToAStopAfterTheLastAnswerAreMadeAgainAtTheNextSta
 
 INSTANTIATE_TEST_SUITE_P(LinesLost, ResultsLost, ::testing::Values(1, 2));
 
-TEST_F(JournalFlow, AJournalThatCannotBeWrittenLetsTheTestRunAndIsToldAtTheResults)
+TEST_F(JournalFlow, AJournalThatCannotBeStartedIsPutToTheSupervisorBeforeTheFirstQuestion)
 {
     // A file where the journal folder should be.
     QDir().mkpath(m_install.outputDir());
@@ -186,9 +186,31 @@ TEST_F(JournalFlow, AJournalThatCannotBeWrittenLetsTheTestRunAndIsToldAtTheResul
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
 
+    // The supervisor says no: no test, the registration screen keeps the entries.
+    QStringList reasons;
+    m_withoutJournal = [&](const QString& reason) {
+        reasons << reason;
+        return false;
+    };
     makeRegistration();
     fillIn("петров", "пётр", "петрович", 5, "инспектор");
     pressStart();
+    flushReleases();
+    EXPECT_EQ(testScreen(), nullptr);
+    ASSERT_EQ(reasons.size(), 1);
+    EXPECT_TRUE(reasons[0].startsWith(QStringLiteral("Журнал экзамена не может быть начат: make folder ")))
+        << reasons[0].toStdString();
+    EXPECT_TRUE(registration().isVisible());
+    EXPECT_EQ(child<QLineEdit>(&registration(), "EdSerName")->text(), "ПЕТРОВ");
+
+    // The supervisor lets it run: the test goes on, and the results say its journal is incomplete.
+    m_withoutJournal = [&](const QString& reason) {
+        reasons << reason;
+        return true;
+    };
+    pressStart();
+    ASSERT_NE(testScreen(), nullptr);
+    EXPECT_EQ(reasons.size(), 2);
     answerAll(everyOther());
     ASSERT_NE(resultsScreen(), nullptr);
     bool told = false;
@@ -244,8 +266,8 @@ TEST_F(JournalFlow, AnotherWorkstationsRunningSittingIsLeftToItAndAStoppedOneIsT
     ASSERT_EQ(findUnfinishedJournals(folder).size(), 2);
 
     QStringList asked;
-    m_supervisor = [&](const JournalContents& journal) {
-        asked << journal.header.examinee.serName;
+    m_supervisor = [&](const StoppedSitting& journal) {
+        asked << journal.examinee.surname;
         return SupervisorDecision{};
     };
     makeRegistration();
@@ -339,10 +361,10 @@ TEST_F(InterruptedSitting, ResumedTheSameQuestionsAnswersQuestionOnScreenAndTime
 {
     interruptAfterFiveAnswers();
     int asked = 0;
-    m_supervisor = [&](const JournalContents& journal) {
+    m_supervisor = [&](const StoppedSitting& journal) {
         ++asked;
-        EXPECT_EQ(journal.answeredCount(), 5);
-        EXPECT_EQ(journal.header.examinee.serName, "ИВАНОВ");
+        EXPECT_EQ(journal.answered, 5);
+        EXPECT_EQ(journal.examinee.surname, "ИВАНОВ");
         return SupervisorDecision{SupervisorDecision::Resume, true};
     };
     makeRegistration();
@@ -357,7 +379,7 @@ TEST_F(InterruptedSitting, ResumedTheSameQuestionsAnswersQuestionOnScreenAndTime
     EXPECT_EQ(resumed.currentQuestion, before.currentQuestion);
     EXPECT_EQ(resumed.answeredCount, 5);
     EXPECT_EQ(resumed.rightCounts, before.rightCounts);
-    EXPECT_EQ(resumed.clock, before.clock);
+    EXPECT_EQ(resumed.secondsLeft, before.secondsLeft);
     EXPECT_EQ(child<QPlainTextEdit>(test, "mem_vopros")->toPlainText(),
               before.questions[before.currentQuestion].question());
 
@@ -382,7 +404,7 @@ TEST_F(InterruptedSitting, ResumedTheSameQuestionsAnswersQuestionOnScreenAndTime
     // The interruption is on the record: after the protocol's last line, and on the sheet.
     ASSERT_EQ(finished.interruptions.size(), 1);
     EXPECT_TRUE(finished.interruptions.first().resumed);
-    EXPECT_FALSE(finished.interruptions.first().confirmedWithoutPassword);
+    EXPECT_EQ(finished.interruptions.first().consent, SupervisorConsent::Password);
     EXPECT_EQ(finished.interruptions.first().from, journal.interruptions.first().from);
     EXPECT_LE(finished.interruptions.first().to, journal.interruptions.first().to);
     const QStringList protocol = protocolFileLines(resultsScreen()->protocolPath());
@@ -411,7 +433,7 @@ TEST_F(InterruptedSitting, ResumedTheSameQuestionsAnswersQuestionOnScreenAndTime
 TEST_F(InterruptedSitting, FinishedAsItStoodMakesTheResultsFromTheAnswersGiven)
 {
     interruptAfterFiveAnswers();
-    m_supervisor = [](const JournalContents&) {
+    m_supervisor = [](const StoppedSitting&) {
         return SupervisorDecision{SupervisorDecision::FinishAsItStood, false};
     };
     makeRegistration();
@@ -434,10 +456,11 @@ TEST_F(InterruptedSitting, FinishedAsItStoodMakesTheResultsFromTheAnswersGiven)
     EXPECT_EQ(journal.interruptions.first().consent, SupervisorConsent::ConfirmedNoPassword);
     ASSERT_EQ(record.interruptions.size(), 1);
     EXPECT_FALSE(record.interruptions.first().resumed);
-    EXPECT_TRUE(record.interruptions.first().confirmedWithoutPassword);
-    EXPECT_TRUE(protocolFileLines(results->protocolPath())
-                    .last()
-                    .endsWith(", экзамен завершён как есть (пароль руководителя не задан, решение подтверждено)"));
+    EXPECT_EQ(record.interruptions.first().consent, SupervisorConsent::ConfirmedNoPassword);
+    EXPECT_TRUE(
+        protocolFileLines(results->protocolPath())
+            .last()
+            .endsWith(", экзамен завершён как есть (пароль руководителя не задан, решение подтверждено)"));
 
     QTest::mouseClick(child<QPushButton>(results, "btnClose"), Qt::LeftButton);
     flushReleases();
@@ -464,13 +487,13 @@ TEST_F(InterruptedSitting, AnAlteredJournalIsOnlyFinishedFromTheLinesBeforeTheBr
     file.close();
 
     int asked = 0;
-    m_supervisor = [&](const JournalContents& journal) {
+    m_supervisor = [&](const StoppedSitting& journal) {
         ++asked;
-        EXPECT_FALSE(journal.canResume());
-        EXPECT_TRUE(journal.canFinishAsItStood());
+        EXPECT_FALSE(journal.canResume);
+        EXPECT_TRUE(journal.canFinishAsItStood);
         // A resume chosen anyway is not carried out.
-        return SupervisorDecision{asked == 1 ? SupervisorDecision::Resume : SupervisorDecision::FinishAsItStood,
-                                  true};
+        return SupervisorDecision{
+            asked == 1 ? SupervisorDecision::Resume : SupervisorDecision::FinishAsItStood, true};
     };
     makeRegistration();
     EXPECT_EQ(testScreen(), nullptr);
@@ -486,6 +509,7 @@ TEST_F(InterruptedSitting, AnAlteredJournalIsOnlyFinishedFromTheLinesBeforeTheBr
     EXPECT_EQ(record.answeredCount, 2); // the answers before the altered line
     EXPECT_EQ(record.journalBreakLine, third + 1);
     const QStringList protocol = protocolFileLines(results->protocolPath());
-    EXPECT_EQ(protocol.last(), QStringLiteral("Журнал экзамена изменён со строки %1: ответы после неё не учтены")
-                                   .arg(third + 1));
+    EXPECT_EQ(
+        protocol.last(),
+        QStringLiteral("Журнал экзамена изменён со строки %1: ответы после неё не учтены").arg(third + 1));
 }

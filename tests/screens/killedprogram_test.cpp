@@ -79,10 +79,10 @@ TEST_F(KilledProgramChild, AnswersUntilTheTestIsOver)
         GTEST_SKIP() << "run by KilledProgram.EveryAcknowledgedAnswerSurvivesTheKills";
     const QString surname = env(kSurname);
     ScreenEnvironment environment = this->environment();
-    environment.programFolder = env(kFolder);
+    environment.useProgramFolder(env(kFolder));
     environment.makeRandom = [] { return std::make_unique<SeededRandom>(); };
-    environment.superviseSitting = [surname](const JournalContents& journal) {
-        EXPECT_EQ(journal.header.examinee.serName, surname);
+    environment.superviseSitting = [surname](const StoppedSitting& journal) {
+        EXPECT_EQ(journal.examinee.surname, surname);
         return SupervisorDecision{SupervisorDecision::Resume, true};
     };
     m_program = std::make_unique<Program>(environment);
@@ -93,11 +93,13 @@ TEST_F(KilledProgramChild, AnswersUntilTheTestIsOver)
     }
     if (resultsScreen())
         return; // the results of an ended test were made again
-    if (!testScreen() && !m_boxes.shown.isEmpty() && m_boxes.shown.last().text == "Вы уже сдавали экзамен!!!" &&
+    if (!testScreen() && !m_boxes.shown.isEmpty() &&
+        m_boxes.shown.last().text == "Вы уже сдавали экзамен!!!" &&
         QFile::exists(env(kFolder) + "out/appel/" + examineeFileName(surname, "ИВАН", "ИВАНОВИЧ", ".TXT")))
         return; // killed after its results were made: the test is over
     TestScreen* test = testScreen();
-    ASSERT_NE(test, nullptr) << (m_boxes.shown.isEmpty() ? std::string() : m_boxes.shown.last().text.toStdString());
+    ASSERT_NE(test, nullptr) << (m_boxes.shown.isEmpty() ? std::string()
+                                                         : m_boxes.shown.last().text.toStdString());
 
     const int acks = ::open(env(kAcks).toLocal8Bit().constData(), O_WRONLY | O_APPEND | O_CREAT, 0644);
     ASSERT_GE(acks, 0);
@@ -186,7 +188,7 @@ protected:
         const QDir folder(journalFolder(m_install.outputDir()));
         for (const QString& name : folder.entryList({QStringLiteral("*.journal")}, QDir::Files)) {
             const JournalContents journal = readJournal(folder.filePath(name));
-            if (journal.hasHeader && journal.header.examinee.serName == surname)
+            if (journal.hasHeader && journal.header.examinee.surname == surname)
                 return journal;
         }
         return {};
@@ -197,7 +199,8 @@ protected:
 
 TEST_F(KilledProgram, EveryAcknowledgedAnswerSurvivesTheKills)
 {
-    const int target = qEnvironmentVariableIsSet("KEVO_KILLS") ? qEnvironmentVariableIntValue("KEVO_KILLS") : 200;
+    const int target =
+        qEnvironmentVariableIsSet("KEVO_KILLS") ? qEnvironmentVariableIntValue("KEVO_KILLS") : 200;
     const unsigned seed = 20261216;
     std::mt19937 plan(seed);
     QTemporaryDir scratch;
@@ -213,7 +216,8 @@ TEST_F(KilledProgram, EveryAcknowledgedAnswerSurvivesTheKills)
 
     int kills = 0, sittings = 0, acksTotal = 0, lost = 0, resumed = 0;
     while (kills < target) {
-        const QString surname = QStringLiteral("КИЛЛ") + QChar(0x0410 + sittings / 32) + QChar(0x0410 + sittings % 32);
+        const QString surname =
+            QStringLiteral("КИЛЛ") + QChar(0x0410 + sittings / 32) + QChar(0x0410 + sittings % 32);
         SCOPED_TRACE(surname.toStdString());
         const QString acksPath = scratch.filePath(QStringLiteral("%1.acks").arg(sittings));
         int sittingKills = 0;
@@ -226,14 +230,17 @@ TEST_F(KilledProgram, EveryAcknowledgedAnswerSurvivesTheKills)
             const int afterAcks = 1 + int(plan() % 12);
             const qint64 earlyMs = qint64(plan() % 400);
             const unsigned lateUs = plan() % 3000;
-            const bool killed = run(surname, acksPath, [&](int acks, qint64 elapsedMs) {
-                if (early)
-                    return elapsedMs >= earlyMs;
-                if (acks < startAcks + afterAcks)
-                    return false;
-                QThread::usleep(lateUs);
-                return true;
-            }, &failure);
+            const bool killed = run(
+                surname, acksPath,
+                [&](int acks, qint64 elapsedMs) {
+                    if (early)
+                        return elapsedMs >= earlyMs;
+                    if (acks < startAcks + afterAcks)
+                        return false;
+                    QThread::usleep(lateUs);
+                    return true;
+                },
+                &failure);
             ASSERT_EQ(failure, "");
             if (!killed)
                 break;
@@ -247,7 +254,10 @@ TEST_F(KilledProgram, EveryAcknowledgedAnswerSurvivesTheKills)
         const JournalContents journal = journalOf(surname);
         ASSERT_TRUE(journal.hasHeader);
         EXPECT_EQ(journal.chainBreakLine, 0) << journal.chainBreakReason.toStdString();
-        if (journal.chainBreakLine && qEnvironmentVariableIsSet("KEVO_KEEP_BROKEN")) { QFile::copy(journal.path, "/tmp/broken.journal"); QFile::copy(acksPath, "/tmp/broken.acks"); }
+        if (journal.chainBreakLine && qEnvironmentVariableIsSet("KEVO_KEEP_BROKEN")) {
+            QFile::copy(journal.path, "/tmp/broken.journal");
+            QFile::copy(acksPath, "/tmp/broken.acks");
+        }
         EXPECT_TRUE(journal.finished);
         EXPECT_TRUE(journal.resultsMade);
         const int interruptions = int(journal.interruptions.size());
@@ -273,18 +283,21 @@ TEST_F(KilledProgram, EveryAcknowledgedAnswerSurvivesTheKills)
             ++acksTotal;
             if (answers.value(question) != text) {
                 ++lost;
-                ADD_FAILURE() << "acknowledged answer lost: question " << question + 1 << " " << text.toStdString();
+                ADD_FAILURE() << "acknowledged answer lost: question " << question + 1 << " "
+                              << text.toStdString();
             }
         }
         QSet<int> seen;
         for (const JournalAnswer& given : journal.answers) {
-            EXPECT_FALSE(seen.contains(given.question)) << "question " << given.question + 1 << " answered twice";
+            EXPECT_FALSE(seen.contains(given.question))
+                << "question " << given.question + 1 << " answered twice";
             seen.insert(given.question);
         }
         EXPECT_EQ(seen.size(), 70);
         ++sittings;
     }
-    std::printf("[ figures  ] %d kills over %d tests (seed %u), %d resumed, %d acknowledged answers, %d lost\n",
-                kills, sittings, seed, resumed, acksTotal, lost);
+    std::printf(
+        "[ figures  ] %d kills over %d tests (seed %u), %d resumed, %d acknowledged answers, %d lost\n",
+        kills, sittings, seed, resumed, acksTotal, lost);
     EXPECT_EQ(lost, 0);
 }

@@ -177,11 +177,14 @@ ScreensTest::~ScreensTest()
 ScreenEnvironment ScreensTest::environment()
 {
     ScreenEnvironment env;
-    env.programFolder = m_install.programFolder();
+    env.installation = Installation::read(m_install.programFolder());
     env.boxes = &m_boxes;
     env.makePrinter = [jobs = m_jobs] { return std::make_unique<RecordingPrinter>(jobs); };
     env.makeRandom = [] { return makeClockRandomSource(); };
-    env.superviseSitting = [this](const JournalContents& journal) {
+    env.superviseWithoutJournal = [this](const QString& reason) {
+        return m_withoutJournal ? m_withoutJournal(reason) : true;
+    };
+    env.superviseSitting = [this](const StoppedSitting& journal) {
         return m_supervisor ? m_supervisor(journal) : SupervisorDecision{};
     };
     return env;
@@ -213,7 +216,8 @@ void ScreensTest::pressStart()
 ScreensTest::ShownQuestion ScreensTest::shownQuestion(TestScreen* test) const
 {
     static const QRegularExpression questionText(QStringLiteral("^(\\w+) question (\\d+)$"));
-    const QRegularExpressionMatch m = questionText.match(child<QPlainTextEdit>(test, "mem_vopros")->toPlainText());
+    const QRegularExpressionMatch m =
+        questionText.match(child<QPlainTextEdit>(test, "mem_vopros")->toPlainText());
     return m.hasMatch() ? ShownQuestion{m.captured(1), m.captured(2).toInt()} : ShownQuestion{};
 }
 

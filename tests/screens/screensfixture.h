@@ -7,8 +7,8 @@
 
 #include "core/messageboxes.h"
 #include "core/randomsource.h"
-#include "platform/printer.h"
 #include "journal/journalreader.h"
+#include "platform/printer.h"
 #include "screens/program.h"
 #include "screens/screenenvironment.h"
 
@@ -165,7 +165,10 @@ protected:
     std::shared_ptr<QList<RecordingPrinter::Job>> m_jobs = std::make_shared<QList<RecordingPrinter::Job>>();
     std::unique_ptr<Program> m_program;
     // Decides for the supervisor on interrupted sittings at start; unset, they are left.
-    std::function<SupervisorDecision(const JournalContents&)> m_supervisor;
+    std::function<SupervisorDecision(const StoppedSitting&)> m_supervisor;
+    // Decides for the supervisor when a test's journal cannot be started (reason given); unset,
+    // the test runs without one.
+    std::function<bool(const QString&)> m_withoutJournal;
 };
 
 } // namespace kevo::testing

@@ -18,7 +18,7 @@ using namespace kevo::testing;
 namespace {
 
 // A sitting stopped after five answers, as its journal tells it.
-JournalContents stoppedSitting(const QString& language, const QString& surname, int chainBreakLine = 0)
+StoppedSitting stoppedSitting(const QString& language, const QString& surname, int chainBreakLine = 0)
 {
     JournalContents journal;
     journal.hasHeader = true;
@@ -27,12 +27,12 @@ JournalContents stoppedSitting(const QString& language, const QString& surname, 
     journal.header.startTimeText = "09:00:00";
     journal.header.questions.resize(70);
     for (int q = 0; q < 5; ++q)
-        journal.answers.append({q, 2, "right", "+", QDateTime::currentDateTime()});
+        journal.answers.append({q, 1, "right", "+", QDateTime::currentDateTime()});
     journal.secondsLeft = 3000;
     journal.lastRecordTime = QDateTime::currentDateTime();
     journal.chainBreakLine = chainBreakLine;
     journal.validRecords = chainBreakLine > 0 ? chainBreakLine - 1 : 7;
-    return journal;
+    return StoppedSitting::of(journal);
 }
 
 class SupervisorScreen : public ScreensTest
@@ -40,14 +40,15 @@ class SupervisorScreen : public ScreensTest
 protected:
     SupervisorScreen()
     {
-        m_install.writeLanguageFile(standardSections()
-                                        .replace("[kz]\n", "[kz]\nsupervisorTitle=Үзілген емтихан\n")
-                                        .replace("[ru]\n", "[ru]\nsupervisorTitle=Прерванный экзамен (рус)\n"));
+        m_install.writeLanguageFile(
+            standardSections()
+                .replace("[kz]\n", "[kz]\nsupervisorTitle=Үзілген емтихан\n")
+                .replace("[ru]\n", "[ru]\nsupervisorTitle=Прерванный экзамен (рус)\n"));
     }
 
     // Shows the real screen for journal and lets steps work on it like a supervisor; whatever the
     // steps leave open is closed, so a failing step cannot hang the test.
-    SupervisorDecision ask(const JournalContents& journal, const std::function<void(QDialog&)>& steps)
+    SupervisorDecision ask(const StoppedSitting& journal, const std::function<void(QDialog&)>& steps)
     {
         ScreenEnvironment env = environment();
         env.superviseSitting = nullptr; // the screen itself, not the tests' stand-in

@@ -1,8 +1,8 @@
 #include "screensfixture.h"
 
 #include "screens/choicebutton.h"
-#include "screens/resultsscreen.h"
 #include "screens/registrationscreen.h"
+#include "screens/resultsscreen.h"
 #include "screens/testscreen.h"
 
 #include <QAction>
@@ -48,7 +48,7 @@ protected:
 
     void setClock(TestScreen& test, int hours, int minutes, int seconds)
     {
-        test.session().setClock({hours, minutes, seconds});
+        test.session().setClock(hours * 3600 + minutes * 60 + seconds);
     }
 
     int resultScreens()
@@ -265,8 +265,8 @@ TEST_F(TestScreenTest, LongAnswersWrapAndAreNeverCutOff)
     TestScreen& test = startTest();
     const QString longAnswer =
         QString("Ответ, который намного длиннее строки экрана и потому переносится. ").repeated(8) +
-        QString(120, QChar(0x0416)); // and one overlong word
-    test.setChoiceCaption(2, longAnswer);
+        QString(120, QChar(0x0416));      // and one overlong word
+    test.setChoiceCaption(1, longAnswer); // answer 1 stands on Rb2
     for (QSize size : {QSize(1280, 1024), QSize(800, 600), QSize(640, 480)}) {
         test.resize(size);
         test.layout()->activate();

@@ -1,4 +1,4 @@
-#include "screens/sittingjournal.h"
+#include "sitting/sittingjournal.h"
 
 #include "core/category.h"
 #include "journal/journalrecords.h"
@@ -10,28 +10,23 @@ JournalHeader journalHeaderOf(const ExamRecord& record, const QDateTime& startTi
     JournalHeader header;
     header.programVersion = programVersion();
     header.workstation = workstationName();
-    header.examinee.serName = record.examinee.surname;
-    header.examinee.name = record.examinee.name;
-    header.examinee.lastName = record.examinee.patronymic;
-    header.examinee.position = record.examinee.position;
-    header.examinee.rank = record.examinee.rankText;
-    header.examinee.rankIndex = record.examinee.rankIndex;
+    header.examinee = record.examinee;
     header.language = record.language;
     header.startTime = startTime;
     header.startTimeText = record.startTime;
-    header.secondsLeft = record.clock.secondsLeft();
+    header.secondsLeft = record.secondsLeft;
     for (const QuestionBlock& block : record.questions) {
         // The block's lines up to its terminator (all eight when it has none).
         int count = int(block.lines.size());
-        for (int slot = 2; slot < int(block.lines.size()); ++slot) {
-            if (isTerminator(block[slot])) {
-                count = slot + 1;
+        for (int line = 2; line < int(block.lines.size()); ++line) {
+            if (isTerminator(block[line])) {
+                count = line + 1;
                 break;
             }
         }
         QStringList lines;
-        for (int slot = 0; slot < count; ++slot)
-            lines << block[slot];
+        for (int line = 0; line < count; ++line)
+            lines << block[line];
         header.questions << lines;
     }
     return header;
@@ -48,20 +43,15 @@ ExamRecord recordFromJournal(const JournalContents& journal)
 {
     const JournalHeader& header = journal.header;
     ExamRecord record;
-    record.examinee.surname = header.examinee.serName;
-    record.examinee.name = header.examinee.name;
-    record.examinee.patronymic = header.examinee.lastName;
-    record.examinee.position = header.examinee.position;
-    record.examinee.rankText = header.examinee.rank;
-    record.examinee.rankIndex = header.examinee.rankIndex;
+    record.examinee = header.examinee;
     record.language = header.language;
     record.startTime = header.startTimeText;
 
     record.questions.resize(header.questions.size());
     for (qsizetype i = 0; i < header.questions.size(); ++i) {
         const QStringList& lines = header.questions[i];
-        for (int slot = 0; slot < 8 && slot < lines.size(); ++slot)
-            record.questions[i][slot] = lines[slot];
+        for (int line = 0; line < 8 && line < lines.size(); ++line)
+            record.questions[i][line] = lines[line];
         if (const Category* c = categoryOfLine(record.questions[i].tagLine()))
             ++record.questionCount(c->id);
     }
@@ -71,7 +61,7 @@ ExamRecord recordFromJournal(const JournalContents& journal)
             continue;
         GivenAnswer& answer = record.answers[given.question];
         answer.answered = true;
-        answer.slot = given.slot - 1;
+        answer.slot = given.slot;
         answer.text = given.text;
         answer.marker = given.marker.isEmpty() ? QChar() : given.marker.front();
         ++record.answeredCount;
@@ -80,14 +70,39 @@ ExamRecord recordFromJournal(const JournalContents& journal)
                 ++record.rightCount(c->id);
         }
     }
-    for (const JournalInterruption& stop : journal.interruptions)
-        record.interruptions.append({stop.from, stop.to, stop.resumed,
-                                     stop.consent == SupervisorConsent::ConfirmedNoPassword});
+    record.interruptions = journal.interruptions;
     record.journalBreakLine = journal.chainBreakLine;
     record.currentQuestion = journal.currentQuestion;
-    const int left = qMax(0, journal.secondsLeft);
-    record.clock = {left / 3600, left / 60 % 60, left % 60};
+    record.secondsLeft = qMax(0, journal.secondsLeft);
     return record;
+}
+
+StoppedSitting StoppedSitting::of(JournalContents journal)
+{
+    StoppedSitting stopped;
+    stopped.examinee = journal.header.examinee;
+    stopped.language = journal.header.language;
+    stopped.startTimeText = journal.header.startTimeText;
+    stopped.answered = journal.answeredCount();
+    stopped.questions = int(journal.header.questions.size());
+    stopped.secondsLeft = qMax(0, journal.secondsLeft);
+    stopped.lastRecordTime = journal.lastRecordTime;
+    stopped.brokenAtLine = journal.chainBreakLine;
+    stopped.canResume = journal.canResume();
+    stopped.canFinishAsItStood = journal.canFinishAsItStood();
+    stopped.resultsPending = journal.resultsPending() || (journal.canResume() && journal.allAnswered());
+    stopped.journal = std::make_shared<const JournalContents>(std::move(journal));
+    return stopped;
+}
+
+QVector<StoppedSitting> findStoppedSittings(const Installation& installation, const QDateTime& now)
+{
+    QVector<StoppedSitting> found;
+    for (JournalContents& journal : findUnfinishedJournals(installation.journalFolder())) {
+        if (sittingHasStopped(journal, now))
+            found.append(StoppedSitting::of(std::move(journal)));
+    }
+    return found;
 }
 
 } // namespace kevo

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/clock.h"
+#include "register/sittingregister.h"
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace kevo {
+
+// The workstation's link to the register of sittings: the register lives on a thread of its own,
+// and no call waits for it longer than the bound (2 seconds). A register that answers in time
+// gives its answer; one that does not (a server paused or cut off) is reported as unreachable and
+// the call's work goes on in the background: a finished row that was not written in time is
+// saved in the queue at once, so it is never lost, and the register's upsert by sitting id makes
+// its later arrival (from the background or from the queue) one row.
+class RegisterLink
+{
+public:
+    static constexpr std::chrono::milliseconds defaultBound{2000};
+
+    RegisterLink(RegisterSettings settings, QString queueFolder, const Clock& clock = Clock::system(),
+                 std::chrono::milliseconds bound = defaultBound);
+    // Waits for the call under way no longer than the bound; a call still waiting on the register
+    // is left to end on its own.
+    ~RegisterLink();
+    RegisterLink(const RegisterLink&) = delete;
+    RegisterLink& operator=(const RegisterLink&) = delete;
+
+    struct Opened
+    {
+        RegisterProblem problem; // why the register cannot be used now; none when it can
+        int waiting = 0;         // rows still in the queue
+    };
+    // Connects and sends the rows waiting in the queue.
+    Opened open();
+    // SittingRegister::beginSitting within the bound; Unavailable when the register does not
+    // answer in time (row then carries the id and key it was given).
+    SittingRegister::BeginOutcome beginSitting(SittingRow& row);
+    // SittingRegister::finishSitting within the bound; when the register does not answer in time
+    // the row is saved in the queue here (Queued), or Lost when that fails too.
+    SittingRegister::FinishOutcome finishSitting(const SittingRow& row);
+
+    const QString& queueFolder() const;
+    const RegisterSettings& settings() const;
+    // Waits until every call handed over so far has ended; false when the wait ran out.
+    bool waitUntilIdle(std::chrono::milliseconds wait);
+
+private:
+    struct Shared;
+    template <typename Result, typename Work> std::optional<Result> call(Work work);
+    RegisterProblem timedOut() const;
+
+    std::shared_ptr<Shared> m_shared;
+    std::thread m_thread;
+    std::chrono::milliseconds m_bound;
+};
+
+} // namespace kevo

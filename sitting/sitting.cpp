@@ -1,0 +1,293 @@
+#include "sitting/sitting.h"
+
+#include "core/failure.h"
+#include "core/verdicts.h"
+#include "journal/journalreader.h"
+#include "journal/journalwriter.h"
+#include "localisation/languagefile.h"
+#include "output/interruptions.h"
+#include "platform/textrules.h"
+#include "sitting/admission.h"
+#include "sitting/registerlink.h"
+
+#include <QFileInfo>
+#include <QUuid>
+
+namespace kevo {
+
+namespace {
+
+// The view of a sitting that is not on screen (its results alone are made).
+class NoView : public TestView
+{
+public:
+    std::shared_ptr<const TextSource> applyLanguage(const QString&) override { return {}; }
+    void clearQuestion() override {}
+    void addQuestionLine(const QString&) override {}
+    void setChoiceCaption(int, const QString&) override {}
+    void setChoiceVisible(int, bool) override {}
+    int chosenAnswer() const override { return 0; }
+    void clearChoiceSelection() override {}
+    QString answersCaption() const override { return {}; }
+    void setAnswersCaption(const QString&) override {}
+    void setNumberLabel(const QString&) override {}
+    void setTimeLabel(const QString&) override {}
+    void showExaminee(const Examinee&) override {}
+    void setProgressMaximum(int) override {}
+    int progressPosition() const override { return 0; }
+    void setProgressPosition(int) override {}
+    void setNextEnabled(bool) override {}
+    void setPrevEnabled(bool) override {}
+    void stopClock() override {}
+    bool isTestShown() const override { return false; }
+    void hideTest() override {}
+    void showResults() override {}
+};
+
+} // namespace
+
+Sitting::Sitting(const SittingServices& services, SittingHost& host, RandomSource& random, TestView* view)
+    : m_services(services), m_host(host)
+{
+    if (!view) {
+        m_noView = std::make_unique<NoView>();
+        view = m_noView.get();
+    }
+    m_session = std::make_unique<ExamSession>(*view, *m_services.boxes, random, *m_services.clock);
+}
+
+Sitting::~Sitting()
+{
+    m_session->setEvents(nullptr);
+}
+
+bool Sitting::journalComplete() const
+{
+    return m_journal && m_journal->isComplete();
+}
+
+QString Sitting::text(const QString& language, const char* key, const QString& defaultText) const
+{
+    const LanguageFile texts(m_services.installation.languageFilePath);
+    return texts.ReadString(language, QLatin1String(key), defaultText);
+}
+
+SittingRow Sitting::startingRow(const ExamRecord& record, const QString& workstation, const QDateTime& start) const
+{
+    SittingRow row;
+    row.examinee = record.examinee;
+    row.sittingKey = sittingKey(record.examinee);
+    row.language = record.language;
+    row.workstation = workstation;
+    row.programVersion = programVersion();
+    row.start = start;
+    return row;
+}
+
+bool Sitting::begin(const Registration& registration)
+{
+    MessageBoxes& boxes = *m_services.boxes;
+    const Installation& installation = m_services.installation;
+    const Examinee examinee =
+        Examinee::fromEntries(registration.surname, registration.name, registration.patronymic,
+                              registration.position, registration.rankText, registration.rankIndex);
+    // A name with a sheet, or whose sitting was interrupted (the supervisor resumes or finishes
+    // that one), gets no fresh draw.
+    if (admissionOf(installation, examinee) != Admission::Admitted) {
+        boxes.information(QString::fromUtf16(alreadySatCaption), QString::fromUtf16(alreadySatText));
+        return false;
+    }
+    try {
+        m_session->compose(registration, installation.programFolder);
+    } catch (const Failure& failure) {
+        boxes.error(failure.message());
+        return false;
+    } catch (const std::exception& error) {
+        boxes.error(QString::fromLocal8Bit(error.what()));
+        return false;
+    }
+    const ExamRecord& composed = m_session->record();
+    const QString& language = composed.language;
+
+    // The journal comes first and carries the register's id of the sitting: whenever the program
+    // stops from here on, the sitting is taken up from its journal and finishes its own row.
+    m_row = startingRow(composed, workstationName(), m_services.clock->now());
+    m_row.sittingId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    JournalHeader header = journalHeaderOf(composed, m_row.start);
+    header.sittingId = m_row.sittingId;
+    m_journal = std::make_unique<JournalWriter>(*m_services.clock);
+    if (!m_journal->start(installation.journalFolder(), header)) {
+        const QString reason =
+            text(language, "journalCannotStart",
+                 QStringLiteral("Журнал экзамена не может быть начат: %1\nБез журнала тест, прерванный "
+                                "сбоем, не продолжить и не завершить по данным ответам."))
+                .replace(QLatin1String("\\n"), QLatin1String("\n"))
+                .replace(QLatin1String("%1"), m_journal->problem());
+        m_journal->discard();
+        if (!m_host.allowWithoutJournal(language, reason)) {
+            m_journal.reset();
+            return false;
+        }
+        // The test runs without a journal; its results say that the journal is incomplete.
+    }
+
+    if (RegisterLink* link = m_services.registerLink) {
+        const SittingRegister::BeginOutcome begun = link->beginSitting(m_row);
+        if (begun.result == SittingRegister::BeginResult::AlreadyThere) {
+            m_journal->discard();
+            m_journal.reset();
+            const bool finished = begun.existing && begun.existing->state == SittingRow::State::Finished;
+            if (finished || !begun.existing) {
+                boxes.information(QString::fromUtf16(alreadySatCaption), QString::fromUtf16(alreadySatText));
+            } else {
+                const LanguageFile texts(installation.languageFilePath);
+                boxes.information(QString::fromUtf16(alreadySatCaption),
+                                  nameTakenText(texts, language, begun.existing->workstation));
+            }
+            return false;
+        }
+        if (begun.result == SittingRegister::BeginResult::Unavailable) {
+            const LanguageFile texts(installation.languageFilePath);
+            boxes.error(begun.problem.message(texts, language));
+        }
+    }
+    m_session->setEvents(this);
+    return true;
+}
+
+void Sitting::takeUp(const StoppedSitting& stopped, const SupervisorDecision& decision)
+{
+    const JournalContents& journal = *stopped.journal;
+    m_interruptedAt = journal.lastRecordTime;
+    m_consent = decision.consent();
+    const bool resume = decision.choice == SupervisorDecision::Resume;
+    ExamRecord record = recordFromJournal(journal);
+    record.interruptions.append({m_interruptedAt, m_services.clock->now(), resume, m_consent});
+    m_session->resume(record);
+    m_journal = std::make_unique<JournalWriter>(*m_services.clock);
+    m_journal->resumeFile(journal);
+    m_row = startingRow(record, journal.header.workstation, journal.header.startTime);
+    m_row.sittingId = journal.header.sittingId; // its own register row is finished
+    m_session->setEvents(this);
+    if (resume)
+        m_journal->recordResume(m_interruptedAt, m_consent, journal.secondsLeft);
+    else
+        m_session->endAsItStood(); // the results are made and handed over
+}
+
+void Sitting::makePendingResults(const StoppedSitting& stopped)
+{
+    const JournalContents& journal = *stopped.journal;
+    ExamRecord record = recordFromJournal(journal);
+    // The end's day, and its time as the end record has it; when the program stopped right after
+    // the last answer, before the end record, the test ended with that answer.
+    const QDateTime end = journal.lastRecordTime.toLocalTime();
+    record.date = end.date();
+    record.endTime = journal.finished ? journal.endTimeText : longTimeText(end.time(), record.language);
+    const LanguageFile texts(m_services.installation.languageFilePath);
+    gradeRecord(record, texts);
+    m_journal = std::make_unique<JournalWriter>(*m_services.clock);
+    m_journal->resumeFile(journal);
+    if (!journal.finished)
+        m_journal->recordEnd(EndReason::LastAnswer, journal.secondsLeft, record.endTime);
+    m_row = startingRow(record, journal.header.workstation, journal.header.startTime);
+    m_row.sittingId = journal.header.sittingId;
+    m_row.journalLastHash = QString::fromLatin1(m_journal->lastLineHash());
+    makeResults(record);
+}
+
+void Sitting::onAnswered(int question, const GivenAnswer& answer, int secondsLeft)
+{
+    if (m_journal)
+        m_journal->recordAnswer(question, answer, secondsLeft);
+}
+
+void Sitting::onPostponed(int question, int secondsLeft)
+{
+    if (m_journal)
+        m_journal->recordPostponement(question, secondsLeft);
+}
+
+void Sitting::onTimeLeft(int secondsLeft)
+{
+    if (m_journal)
+        m_journal->recordTimeLeft(secondsLeft);
+}
+
+void Sitting::onEnded(EndReason reason, int secondsLeft, const QString& endTime)
+{
+    if (!m_journal)
+        return;
+    if (reason == EndReason::FinishedAsItStood)
+        m_journal->recordFinishedAsItStood(m_interruptedAt, m_consent, secondsLeft, endTime);
+    else
+        m_journal->recordEnd(reason, secondsLeft, endTime);
+    m_row.journalLastHash = QString::fromLatin1(m_journal->lastLineHash());
+}
+
+void Sitting::onGraded()
+{
+    makeResults(m_session->record());
+}
+
+void Sitting::makeResults(const ExamRecord& record)
+{
+    m_host.resultsStarting(record);
+    const LanguageFile texts(m_services.installation.languageFilePath);
+    std::unique_ptr<Printer> printer = m_services.makePrinter();
+    m_host.outputProgress(0);
+    const ExaminationOutcome outcome =
+        finishExamination(record, texts, m_services.installation.programFolder, *printer,
+                          [this](int percent) { m_host.outputProgress(percent); });
+    m_host.outputProgress(-1);
+    for (const QString& message : outcome.messages)
+        m_services.boxes->error(message);
+    const QString sheet = outcome.sheet.pdfWritten ? outcome.sheet.pdfPath : QString();
+    const QString protocol = outcome.protocolPath;
+
+    recordFinishedRow(record, sheet, protocol);
+    if (m_journal)
+        m_journal->recordResultsMade(QFileInfo(sheet).fileName(), QFileInfo(protocol).fileName());
+    if (m_journal && !m_journal->isComplete()) {
+        m_services.boxes->error(text(record.language, "journalIncomplete", QStringLiteral("Журнал экзамена неполон: %1"))
+                                    .replace(QLatin1String("%1"), m_journal->problem()));
+    }
+    m_host.resultsMade(sheet, protocol);
+}
+
+void Sitting::recordFinishedRow(const ExamRecord& record, const QString& sheetPath, const QString& protocolPath)
+{
+    RegisterLink* link = m_services.registerLink;
+    if (!link)
+        return;
+    const LanguageFile texts(m_services.installation.languageFilePath);
+    SittingRow& row = m_row;
+    row.end = m_services.clock->now();
+    for (size_t i = 0; i < row.questions.size(); ++i) {
+        row.questions[i] = record.questionCounts[i];
+        row.correct[i] = record.rightCounts[i];
+        row.percent[i] = record.percentages[i];
+        row.verdict[i] = record.verdicts[i];
+    }
+    row.passed = record.passed;
+    row.interruptions = interruptionLines(record, texts).join(QLatin1Char('\n'));
+    if (!sheetPath.isEmpty()) {
+        row.sheetFile = QFileInfo(sheetPath).fileName();
+        row.sheetSha256 = fileSha256(sheetPath);
+    }
+    if (!protocolPath.isEmpty()) {
+        row.protocolFile = QFileInfo(protocolPath).fileName();
+        row.protocolSha256 = fileSha256(protocolPath);
+    }
+    const SittingRegister::FinishOutcome finished = link->finishSitting(row);
+    if (finished.result == SittingRegister::FinishResult::Written)
+        return;
+    QString message = finished.problem.message(texts, record.language);
+    if (finished.result == SittingRegister::FinishResult::Queued)
+        message = registerQueuedText(texts, record.language, link->queueFolder()) + QLatin1Char('\n') + message;
+    else
+        message += QLatin1Char('\n') + finished.queueError;
+    m_services.boxes->error(message);
+}
+
+} // namespace kevo

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/examrecord.h"
+#include "journal/journalreader.h"
+#include "journal/journalrecords.h"
+#include "sitting/installation.h"
+
+#include <QDateTime>
+#include <QVector>
+#include <memory>
+
+namespace kevo {
+
+// The supervisor's choice for an interrupted sitting.
+struct SupervisorDecision
+{
+    enum Choice { Later, Resume, FinishAsItStood } choice = Later; // Later: the screen was closed
+    bool withPassword = true; // false: no password was set and the choice was confirmed
+
+    SupervisorConsent consent() const
+    {
+        return withPassword ? SupervisorConsent::Password : SupervisorConsent::ConfirmedNoPassword;
+    }
+};
+
+// A sitting whose journal has no end (or an end without its results), found at start: what the
+// supervisor is shown and decides on, and the journal it is taken up from.
+struct StoppedSitting
+{
+    Examinee examinee;
+    QString language;
+    QString startTimeText; // as the protocol prints it
+    int answered = 0;
+    int questions = 0;
+    int secondsLeft = 0;
+    QDateTime lastRecordTime; // the last record before the stop
+    int brokenAtLine = 0;     // where the journal was found altered; 0 when whole
+    bool canResume = false;
+    bool canFinishAsItStood = false;
+    // Nothing to decide: the test was over (ended, or every question answered) and only its
+    // results are to be made.
+    bool resultsPending = false;
+    std::shared_ptr<const JournalContents> journal;
+
+    static StoppedSitting of(JournalContents journal);
+};
+
+// The stopped sittings in the installation's journal folder that may be taken up here, oldest
+// first (see sittingHasStopped).
+QVector<StoppedSitting> findStoppedSittings(const Installation& installation, const QDateTime& now);
+
+// The journal's first record for a composed test that starts at startTime.
+JournalHeader journalHeaderOf(const ExamRecord& record, const QDateTime& startTime);
+
+// Whether the sitting of an unfinished journal has stopped and may be taken up here. This
+// workstation's own sittings stopped with it; another workstation's (an output folder shared by
+// several) only once its journal has been silent longer than a running test ever is: a running
+// test records the time left at least every ten seconds.
+bool sittingHasStopped(const JournalContents& journal, const QDateTime& now);
+
+// The examination as its journal left it: the examinee, the drawn questions, the answers given
+// (counted per subject), the question on screen, the time that was left, the interruptions it
+// went through before and where its chain broke. Not graded.
+ExamRecord recordFromJournal(const JournalContents& journal);
+
+} // namespace kevo
