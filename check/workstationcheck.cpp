@@ -1,5 +1,6 @@
 #include "check/workstationcheck.h"
 
+#include "banks/bankcheck.h"
 #include "check/languagekeys.h"
 #include "core/category.h"
 #include "localisation/languagefile.h"
@@ -9,7 +10,6 @@
 #include "platform/paths.h"
 #include "platform/printerstatus.h"
 #include "register/sittingregister.h"
-#include "tools/bankcheck.h"
 
 #include <QDir>
 #include <QFileInfo>

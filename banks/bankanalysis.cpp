@@ -1,4 +1,4 @@
-#include "tools/bankanalysis.h"
+#include "banks/bankanalysis.h"
 
 #include "core/failure.h"
 #include "core/questionbank.h"

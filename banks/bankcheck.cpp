@@ -1,8 +1,8 @@
-#include "tools/bankcheck.h"
+#include "banks/bankcheck.h"
 
+#include "banks/bankanalysis.h"
+#include "banks/banktext.h"
 #include "core/failure.h"
-#include "tools/bankanalysis.h"
-#include "tools/banktext.h"
 
 #include <QDir>
 #include <QFileInfo>
