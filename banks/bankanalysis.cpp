@@ -160,6 +160,7 @@ private:
                         QStringLiteral("the question has no answers: it cannot be answered, only put off"));
             else if (!anyCorrect)
                 warning(tagNo, QStringLiteral("no answer is marked \"+\": no choice scores"));
+            sameAnswers(cut, g);
 
             ++m_result.blocks;
             const auto seen = m_firstQuestionLine.constFind(question);
@@ -173,6 +174,25 @@ private:
             }
         }
         return terminated ? end + 1 : m_lines.size();
+    }
+
+    // Two answers of one block that read the same on the screen (the marker stripped): the
+    // examinee cannot tell them apart. Each is named once, with the first answer it repeats.
+    void sameAnswers(const QuestionBlock& cut, qsizetype g)
+    {
+        const auto lineOf = [g](int k) { return int(g) + k + 2; }; // answer k lies in slot k + 1
+        for (int k = 2; k <= cut.answerCount(); ++k) {
+            for (int earlier = 1; earlier < k; ++earlier) {
+                if (cut.answerText(earlier) != cut.answerText(k))
+                    continue;
+                m_result.problems.append(
+                    {lineOf(k), false,
+                     QStringLiteral("the same answer as line %1: the examinee cannot tell the two apart")
+                         .arg(lineOf(earlier)),
+                     BankProblem::Kind::SameAnswer, lineOf(earlier)});
+                break;
+            }
+        }
     }
 
     void error(int line, const QString& text) { m_result.problems.append({line, true, text}); }

@@ -45,7 +45,8 @@ const QStringList& languageKeys()
         // the workstation check
         for (const char* key :
              {"checkTitle", "checkWarning", "checkContinue", "checkAgain", "checkQuit", "checkBanks",
-              "checkBanksOk", "checkBanksFix", "checkTexts", "checkTextsOk", "checkTextsMissing",
+              "checkBanksOk", "checkBanksFix", "checkBanksSameAnswers", "checkTexts", "checkTextsOk",
+              "checkTextsMissing",
               "checkTextsNoFile", "checkTextsFix", "checkTemplate", "checkTemplateOk", "checkTemplateBuiltIn",
               "checkTemplateFix", "checkFolders", "checkFoldersOk", "checkFoldersCannotMake",
               "checkFoldersCannotWrite", "checkFoldersFix", "checkSpace", "checkSpaceOk", "checkSpaceLow",
