@@ -109,6 +109,7 @@ const QStringList& languageKeys()
                                 "checkBanks",
                                 "checkBanksOk",
                                 "checkBanksFix",
+                                "checkBanksSameAnswers",
                                 "checkTexts",
                                 "checkTextsOk",
                                 "checkTextsMissing",

@@ -1,5 +1,6 @@
 #include "check/workstationcheck.h"
 
+#include "banks/bankcheck.h"
 #include "check/languagekeys.h"
 #include "core/category.h"
 #include "localisation/languagefile.h"
@@ -9,7 +10,6 @@
 #include "platform/paths.h"
 #include "platform/printerstatus.h"
 #include "register/sittingregister.h"
-#include "tools/bankcheck.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -57,43 +57,69 @@ QString shown(const QString& path)
     return QDir::toNativeSeparators(QDir::cleanPath(path));
 }
 
+// At most five of the found, the fifth saying how many more there are.
+QStringList firstFive(QStringList found)
+{
+    if (found.size() > 5) {
+        const qsizetype more = found.size() - 4;
+        found = found.mid(0, 4);
+        found << QStringLiteral("… (+%1)").arg(more);
+    }
+    return found;
+}
+
 void checkBanks(CheckReport& report, const CheckSetup& setup, const Texts& t)
 {
     for (const QString& code : kLanguages) {
         const QString folder = joinPath(setup.programFolder, QStringLiteral("subdivision/") + code);
         const QString title = t("checkBanks", QStringLiteral("Банки вопросов %1")).arg(code);
+        const QString fix =
+            t("checkBanksFix", QStringLiteral("Исправьте банки и проверьте их: kevo-bank check %1"))
+                .arg(shown(folder));
         QString output;
+        QList<BankFinding> findings;
         bool ok = false;
         try {
             BankCheck bankCheck;
             bankCheck.addFolder(folder);
             QTextStream stream(&output);
-            ok = bankCheck.run(stream);
+            ok = bankCheck.run(stream, &findings);
         } catch (const std::exception& e) {
             output = QString::fromLocal8Bit(e.what());
         }
-        if (ok) {
+        // Answers of one question that read the same: the examinee cannot tell them apart, though
+        // the bank can make a test.
+        QStringList sameAnswers;
+        for (const BankFinding& f : findings) {
+            if (f.problem.kind == BankProblem::Kind::SameAnswer)
+                sameAnswers << t("checkBanksSameAnswers",
+                                 QStringLiteral(
+                                     "%1: ответы в строках %2 и %3 читаются одинаково, экзаменуемый "
+                                     "не различит их"))
+                                   .arg(f.path, QString::number(f.problem.firstLine),
+                                        QString::number(f.problem.line));
+        }
+        if (ok && sameAnswers.isEmpty()) {
             report.items << item(CheckItem::Passed, title,
                                  t("checkBanksOk", QStringLiteral("все банки могут составить тест")));
             continue;
         }
-        // kevo-bank's own findings: the errors, then its verdict.
-        QStringList found;
-        const QStringList lines = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        for (const QString& line : lines) {
-            if (line.contains(QLatin1String(": error: ")))
-                found << line;
+        if (!ok) {
+            // kevo-bank's own findings: the errors, then its verdict.
+            QStringList found;
+            const QStringList lines = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            for (const QString& line : lines) {
+                if (line.contains(QLatin1String(": error: ")))
+                    found << line;
+            }
+            found = firstFive(found);
+            if (!lines.isEmpty())
+                found << lines.last();
+            report.items << item(CheckItem::Failed, title, found.join(QStringLiteral("; ")), fix);
         }
-        if (found.size() > 5) {
-            const qsizetype more = found.size() - 4;
-            found = found.mid(0, 4);
-            found << QStringLiteral("… (+%1)").arg(more);
-        }
-        if (!lines.isEmpty())
-            found << lines.last();
-        report.items << item(CheckItem::Failed, title, found.join(QStringLiteral("; ")),
-                             t("checkBanksFix", QStringLiteral("Исправьте банки и проверьте их: kevo-bank check %1"))
-                                 .arg(shown(folder)));
+        if (!sameAnswers.isEmpty())
+            report.items << item(CheckItem::Warning, title, firstFive(sameAnswers).join(QStringLiteral("; ")),
+                                 fix);
     }
 }
 

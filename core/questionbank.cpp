@@ -444,15 +444,6 @@ private:
     bool m_lastWasBreak = false;
 };
 
-// First index from `from` on whose line is a terminator, or lines.size().
-qsizetype nextTerminator(const QStringList& lines, qsizetype from)
-{
-    const qsizetype n = lines.size();
-    while (from < n && !isTerminator(lines[from]))
-        ++from;
-    return from;
-}
-
 QString blockMessage(const QString& relativePath, qsizetype tagLine, const char* problem)
 {
     return QStringLiteral("Question bank %1, line %2: %3")
@@ -471,6 +462,21 @@ QString systemReason(int error)
 }
 
 } // namespace
+
+bool holdsTag(QStringView line, const Category& category)
+{
+    // Every tag begins with "[": the search starts at the first one.
+    const qsizetype bracket = line.indexOf(QLatin1Char('['));
+    return bracket >= 0 && line.sliced(bracket).contains(category.tag);
+}
+
+qsizetype nextTerminator(const QStringList& lines, qsizetype from)
+{
+    const qsizetype n = lines.size();
+    while (from < n && !isTerminator(lines[from]))
+        ++from;
+    return from;
+}
 
 QString bankFileText(const QByteArray& bytes)
 {
@@ -578,9 +584,7 @@ void checkBlocks(const QStringList& lines, const Category& category, const QStri
         throw Failure(outOfBounds(0));
     qsizetype terminator = -1; // the first terminator after the current tag line, once found
     for (qsizetype g = 0; g < n; ++g) {
-        const QString& line = lines[g];
-        const qsizetype bracket = line.indexOf(QLatin1Char('['));
-        if (bracket < 0 || !QStringView(line).sliced(bracket).contains(category.tag))
+        if (!holdsTag(lines[g], category))
             continue;
         if (isTerminator(lines[g]))
             throw Failure(blockMessage(relativePath, g, tagLineIsTerminator));
@@ -592,7 +596,7 @@ void checkBlocks(const QStringList& lines, const Category& category, const QStri
             terminator = nextTerminator(lines, g + 1);
         if (terminator >= n)
             throw Failure(outOfBounds(n));
-        if (terminator - g > 7)
+        if (terminator - g - 2 > maxAnswers)
             throw Failure(blockMessage(relativePath, g, tooManyAnswers));
     }
 }
@@ -605,7 +609,7 @@ QuestionBlock cutBlock(const QStringList& lines, int g)
     const qsizetype terminator = nextTerminator(lines, g);
     if (terminator >= n)
         throw Failure(outOfBounds(n));
-    if (terminator - g > 7)
+    if (terminator - g - 2 > maxAnswers)
         throw Failure(
             QStringLiteral("Question at line %1: %2").arg(g + 1).arg(QString::fromLatin1(tooManyAnswers)));
     QuestionBlock block;

@@ -42,6 +42,18 @@ QStringList readBankFile(const QString& path, const QString& shownPath);
 // cannot be read, the decoding failures above, and the failures of checkBlocks().
 QStringList loadBank(const QString& programFolder, const QString& lang, const Category& category);
 
+// A block's eight slots hold the tag line, the question, at most this many answers and the
+// terminator.
+constexpr int maxAnswers = 5;
+
+// True when the line holds the category's tag (case-sensitive, anywhere in the line): composition
+// and checkBlocks() take it for the tag line of a question of that subject.
+bool holdsTag(QStringView line, const Category& category);
+
+// The index of the first line from `from` on whose first two characters are "\/" (a terminator),
+// or lines.size() when there is none.
+qsizetype nextTerminator(const QStringList& lines, qsizetype from);
+
 // Rejects a bank with a block that cannot be cut into eight slots: every line holding the
 // category's tag is cut as composition would; a tag line with no line after it and a block
 // running to the end without a terminator give "List index out of bounds (<line count>)";

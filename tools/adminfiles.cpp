@@ -158,7 +158,7 @@ std::optional<SittingRow> rowFromProtocol(const QString& protocolPath, const QSt
         const QRegularExpressionMatch m = summary.match(line);
         if (!m.hasMatch())
             continue;
-        for (int i = 0; i < 6; ++i) {
+        for (size_t i = 0; i < categories().size(); ++i) {
             if (categories()[i].summaryTitle == m.captured(1)) {
                 row.correct[i] = m.captured(2).toInt();
                 row.questions[i] = m.captured(3).toInt();

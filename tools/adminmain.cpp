@@ -1,6 +1,7 @@
 // kevo-admin: the supervisor's and the personnel office's tool: the register of sittings (list,
 // export, verify, import, report) and the supervisor's password.
 
+#include "core/category.h"
 #include "localisation/languagefile.h"
 #include "output/outputdir.h"
 #include "output/reportvariables.h"
@@ -268,11 +269,9 @@ int runExport(Context& c, const Options& options)
         QStringLiteral("rank"),        QStringLiteral("rank_index"),      QStringLiteral("language"),
         QStringLiteral("workstation"), QStringLiteral("program_version"), QStringLiteral("start"),
         QStringLiteral("end"),         QStringLiteral("interruptions")};
-    static const char* const subjects[] = {"konst", "pravoohr", "ovd", "korrup", "kodeks", "logic"};
-    for (const char* s : subjects) {
-        const QString k = QString::fromLatin1(s);
-        header << k + QStringLiteral("_questions") << k + QStringLiteral("_correct")
-               << k + QStringLiteral("_percent") << k + QStringLiteral("_verdict");
+    for (const Category& c : categories()) {
+        header << c.key + QStringLiteral("_questions") << c.key + QStringLiteral("_correct")
+               << c.key + QStringLiteral("_percent") << c.key + QStringLiteral("_verdict");
     }
     header << QStringLiteral("passed") << QStringLiteral("sheet_file") << QStringLiteral("sheet_sha256")
            << QStringLiteral("protocol_file") << QStringLiteral("protocol_sha256")
@@ -297,7 +296,7 @@ int runExport(Context& c, const Options& options)
         n(localTime(row.start));
         n(localTime(row.end));
         t(row.interruptions);
-        for (int i = 0; i < 6; ++i) {
+        for (size_t i = 0; i < categories().size(); ++i) {
             n(QString::number(row.questions[i]));
             n(QString::number(row.correct[i]));
             n(QString::number(row.percent[i], 'g', 15));

@@ -26,7 +26,7 @@ SummaryFigures SummaryFigures::of(const QList<SittingRow>& rows)
         }
         ++(*row.passed ? f.passed : f.failed);
         int graded = 0;
-        for (int i = 0; i < 6; ++i) {
+        for (size_t i = 0; i < categories().size(); ++i) {
             if (!categories()[i].graded)
                 continue;
             Bar& bar = f.subjects[graded++];

@@ -1,6 +1,10 @@
 #include "tools/bankoutput.h"
 
+#include "core/failure.h"
+#include "platform/safesave.h"
+
 #include <QByteArray>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstdio>
@@ -31,6 +35,19 @@ QString StandardOutput::finish()
     if (std::fclose(stdout) != 0 && m_error == 0)
         m_error = errno != 0 ? errno : EIO;
     return m_error == 0 ? QString() : QString::fromLocal8Bit(std::strerror(m_error));
+}
+
+void writeFileWhole(const QString& path, const QByteArray& bytes)
+{
+    const QString quoted = QLatin1Char('"') + path + QLatin1Char('"');
+    // A name that leads to a device, a pipe or a folder is no place for a bank: it is refused,
+    // not replaced (a link such as /dev/stdout would otherwise give way to a file).
+    const QFileInfo target(path);
+    if (target.exists() && !target.isFile())
+        throw Failure(QStringLiteral("Cannot write file %1. Not a regular file").arg(quoted));
+    const QString reason = saveFileWhole(path, bytes);
+    if (!reason.isEmpty())
+        throw Failure(QStringLiteral("Cannot write file %1. %2").arg(quoted, reason));
 }
 
 } // namespace kevo

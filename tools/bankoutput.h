@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
 namespace kevo {
+
+// What kevo-bank writes: its standard output, and the encoded bank files.
 
 // The standard output of kevo-bank. Every write is checked: the first failure is kept, and the
 // writes after it are dropped. finish() flushes and closes the output; a report that did not
@@ -21,5 +24,11 @@ public:
 private:
     int m_error = 0;
 };
+
+// Replaces a file whole with the given bytes; a failure leaves the old file as it was, and a link
+// under the name is replaced, not written through. A name that leads to anything but a regular
+// file (a device, a pipe, a folder) is refused. Throws kevo::Failure("Cannot write file "<path>".
+// <reason>").
+void writeFileWhole(const QString& path, const QByteArray& bytes);
 
 } // namespace kevo

@@ -1,11 +1,11 @@
 // kevo-bank: writes, reads and checks the encoded question banks of KEVO.
 
+#include "banks/bankanalysis.h"
+#include "banks/bankcheck.h"
+#include "banks/banktext.h"
 #include "core/category.h"
 #include "core/failure.h"
-#include "tools/bankanalysis.h"
-#include "tools/bankcheck.h"
 #include "tools/bankoutput.h"
-#include "tools/banktext.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,7 +1,9 @@
 // The workstation check over a scratch copy of the sample installation: the sample passes every
 // item, and each broken installation of the table fails (or warns about) exactly its own item.
+#include "banks/banktext.h"
 #include "check/languagekeys.h"
 #include "check/workstationcheck.h"
+#include "core/questionbank.h"
 #include "localisation/languagefile.h"
 #include "privatecupsd.h"
 
@@ -133,6 +135,15 @@ TEST_P(BrokenInstallation, FindsTheFaultAndOnlyIt)
     EXPECT_EQ(report.ready(), c.warning) << text.toStdString();
 }
 
+// A question whose second and third answers read the same on the screen, put before the bank's
+// own questions: lines 1 to 6.
+void prependSameAnswers(const QString& bank)
+{
+    const QStringList block = {QStringLiteral("[konst]"), QStringLiteral("Which?"), QStringLiteral("+Иә"),
+                               QStringLiteral("-Иә"), QStringLiteral("-Жоқ"), QStringLiteral("\\/")};
+    writeAll(bank, encodeLines(block + readBankFile(bank, bank)));
+}
+
 const QByteArray kBrokenTemplate = "text 10 10 50 10 \"Arial\" 12 bold left nowrap\n";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -150,6 +161,9 @@ INSTANTIATE_TEST_SUITE_P(
                           QFile::copy(i.path("subdivision/kz/konst.tst"), i.path("subdivision/kz/logic.tst"));
                       },
                       "Банки вопросов kz", false, "logic.tst"},
+        BrokenInstall{"SameAnswersInOneQuestion",
+                      [](Install& i) { prependSameAnswers(i.path("subdivision/kz/konst.tst")); },
+                      "Банки вопросов kz", true, "konst.tst: ответы в строках 3 и 4 читаются одинаково"},
         BrokenInstall{"MissingLanguageKey",
                       [](Install& i) {
                           QByteArray ini = readAll(i.path("lang/lang.ini"));

@@ -1,8 +1,8 @@
-#include "tools/bankcheck.h"
+#include "banks/bankcheck.h"
 
+#include "banks/bankanalysis.h"
+#include "banks/banktext.h"
 #include "core/failure.h"
-#include "tools/bankanalysis.h"
-#include "tools/banktext.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -30,14 +30,6 @@ QString bankNames()
     for (const Category& c : categories())
         names.append(c.bankFile);
     return names.join(QStringLiteral(", "));
-}
-
-void report(QTextStream& out, const QString& path, int line, bool error, const QString& text)
-{
-    out << path;
-    if (line > 0)
-        out << ':' << line;
-    out << (error ? ": error: " : ": warning: ") << text << '\n';
 }
 
 } // namespace
@@ -91,23 +83,34 @@ void BankCheck::addFile(const QString& path)
         .banks.append(Bank{QDir::toNativeSeparators(path), category, false});
 }
 
-bool BankCheck::run(QTextStream& out) const
+bool BankCheck::run(QTextStream& out, QList<BankFinding>* findings) const
 {
     int banks = 0;
     int failing = 0;
 
+    const auto reportProblem = [&](const QString& path, const BankProblem& problem) {
+        out << path;
+        if (problem.line > 0)
+            out << ':' << problem.line;
+        out << (problem.error ? ": error: " : ": warning: ") << problem.text << '\n';
+        if (findings)
+            findings->append(BankFinding{path, problem});
+    };
+    const auto report = [&](const QString& path, int line, bool error, const QString& text) {
+        reportProblem(path, BankProblem{line, error, text});
+    };
+
     for (const QString& path : m_badNames) {
         ++banks;
         ++failing;
-        report(out, path, 0, true,
-               QStringLiteral("not the name of a bank: a bank is named %1").arg(bankNames()));
+        report(path, 0, true, QStringLiteral("not the name of a bank: a bank is named %1").arg(bankNames()));
     }
 
     for (const Group& group : m_groups) {
         if (group.folderMissing) {
             banks += int(categories().size());
             failing += int(categories().size());
-            report(out, group.shownFolder, 0, true,
+            report(group.shownFolder, 0, true,
                    QStringLiteral("no such folder; a language folder holds the banks %1").arg(bankNames()));
             continue;
         }
@@ -119,7 +122,7 @@ bool BankCheck::run(QTextStream& out) const
                 ++banks;
                 QStringList lines;
                 if (bank.expected && !QFileInfo::exists(bank.shownPath)) {
-                    report(out, bank.shownPath, 0, true,
+                    report(bank.shownPath, 0, true,
                            QStringLiteral("missing bank: a test of this language needs it"));
                     ++failing;
                     continue;
@@ -127,7 +130,7 @@ bool BankCheck::run(QTextStream& out) const
                 try {
                     lines = readBankLines(bank.shownPath);
                 } catch (const Failure& failure) {
-                    report(out, bank.shownPath, 0, true, failure.message());
+                    report(bank.shownPath, 0, true, failure.message());
                     ++failing;
                     continue;
                 }
@@ -164,12 +167,12 @@ bool BankCheck::run(QTextStream& out) const
                         << ": at least " << std::max<qsizetype>(different - taken, 0) << " left";
                 out << '\n';
                 for (const BankProblem& p : analysis.problems)
-                    report(out, bank.shownPath, p.line, p.error, p.text);
+                    reportProblem(bank.shownPath, p);
                 bool ok = !analysis.hasErrors();
 
                 const QString shortfall = quotaShortfall(c, different, taken, shared, sharing);
                 if (!shortfall.isEmpty()) {
-                    report(out, bank.shownPath, 0, true, shortfall);
+                    report(bank.shownPath, 0, true, shortfall);
                     ok = false;
                 }
                 earlier.append(
@@ -179,8 +182,7 @@ bool BankCheck::run(QTextStream& out) const
             }
         }
         for (const QString& stray : group.strayFiles)
-            report(out, stray, 0, false,
-                   QStringLiteral("not a bank of the test: the program never reads it"));
+            report(stray, 0, false, QStringLiteral("not a bank of the test: the program never reads it"));
     }
 
     if (failing == 0)

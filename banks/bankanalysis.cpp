@@ -1,4 +1,4 @@
-#include "tools/bankanalysis.h"
+#include "banks/bankanalysis.h"
 
 #include "core/failure.h"
 #include "core/questionbank.h"
@@ -11,8 +11,6 @@ namespace kevo {
 
 namespace {
 
-constexpr int maxAnswers = 5;
-
 QString q(const QString& text)
 {
     return QLatin1Char('"') + text + QLatin1Char('"');
@@ -22,7 +20,7 @@ QString q(const QString& text)
 const Category* foreignTag(const QString& line, const Category& own)
 {
     for (const Category* c : tagOrder()) {
-        if (c != &own && line.contains(c->tag))
+        if (c != &own && holdsTag(line, *c))
             return c;
     }
     return nullptr;
@@ -43,7 +41,7 @@ public:
         bool strayText = false; // inside a paragraph of text outside any question, already reported
         while (i < m_lines.size()) {
             const QString& line = m_lines[i];
-            if (line.contains(m_category.tag)) {
+            if (holdsTag(line, m_category)) {
                 strayText = false;
                 i = block(i);
             } else if (const Category* other = foreignTag(line, m_category)) {
@@ -56,8 +54,7 @@ public:
                 // bank's own tag: a test takes that line for the start of a question of its own,
                 // and it is judged as one from there on.
                 ++i;
-                while (i < m_lines.size() && !isTerminator(m_lines[i]) &&
-                       !m_lines[i].contains(m_category.tag))
+                while (i < m_lines.size() && !isTerminator(m_lines[i]) && !holdsTag(m_lines[i], m_category))
                     ++i;
                 if (i < m_lines.size() && isTerminator(m_lines[i]))
                     ++i;
@@ -85,16 +82,6 @@ public:
     }
 
 private:
-    // The first line from `from` on that begins with "\/", or -1.
-    qsizetype terminatorFrom(qsizetype from) const
-    {
-        for (qsizetype j = from; j < m_lines.size(); ++j) {
-            if (isTerminator(m_lines[j]))
-                return j;
-        }
-        return -1;
-    }
-
     // Checks the block whose tag line is g; returns the line after it.
     qsizetype block(qsizetype g)
     {
@@ -119,17 +106,17 @@ private:
             error(tagNo, QStringLiteral("no question line: the terminator \"\\/\" follows the tag line"));
             return g + 2;
         }
-        const qsizetype t = terminatorFrom(g + 1);
-        const qsizetype end = t < 0 ? m_lines.size() : t;
+        const qsizetype end = nextTerminator(m_lines, g + 1);
+        const bool terminated = end < m_lines.size();
         bool fits = true;
-        if (t < 0) {
+        if (!terminated) {
             error(tagNo,
                   QStringLiteral("the question runs to the end of the bank without a terminator \"\\/\""));
             fits = false;
         }
         const qsizetype answers = end - g - 2;
         if (answers > maxAnswers) {
-            if (t >= 0)
+            if (terminated)
                 error(tagNo,
                       QStringLiteral("%1 answers: a question holds at most five (is a terminator \"\\/\" "
                                      "missing?)")
@@ -141,7 +128,7 @@ private:
             const QString& line = m_lines[j];
             const QString what =
                 j == g + 1 ? QStringLiteral("the question line") : QStringLiteral("an answer line");
-            if (line.contains(m_category.tag)) {
+            if (holdsTag(line, m_category)) {
                 error(int(j + 1), QStringLiteral("%1 holds the tag %2: a test can take it for the start of a "
                                                  "question (is a terminator \"\\/\" missing above it?)")
                                       .arg(what, q(m_category.tag)));
@@ -154,23 +141,26 @@ private:
             }
         }
 
-        const QString& question = m_lines[g + 1];
-        if (question.trimmed().isEmpty())
+        if (m_lines[g + 1].trimmed().isEmpty())
             warning(int(g + 2), QStringLiteral("empty question line"));
-        bool anyCorrect = false;
         for (qsizetype j = g + 2; j < end; ++j) {
             if (m_lines[j].isEmpty())
                 warning(int(j + 1), QStringLiteral("empty answer line: it shows as an empty wrong answer "
                                                    "(remove it, or write \"-\" or \"+\" before the text)"));
-            else if (m_lines[j][0] == QLatin1Char('+'))
-                anyCorrect = true;
         }
         if (fits) {
+            // The block as a test cuts it, and its answers as the test screen shows them.
+            const QuestionBlock cut = cutBlock(m_lines, int(g));
+            const QString& question = cut.question();
+            bool anyCorrect = false;
+            for (int k = 1; k <= cut.answerCount(); ++k)
+                anyCorrect = anyCorrect || cut.isCorrect(k);
             if (answers == 0)
                 warning(tagNo,
                         QStringLiteral("the question has no answers: it cannot be answered, only put off"));
             else if (!anyCorrect)
                 warning(tagNo, QStringLiteral("no answer is marked \"+\": no choice scores"));
+            sameAnswers(cut, g);
 
             ++m_result.blocks;
             const auto seen = m_firstQuestionLine.constFind(question);
@@ -183,7 +173,26 @@ private:
                 m_result.questions.append(question);
             }
         }
-        return t < 0 ? m_lines.size() : t + 1;
+        return terminated ? end + 1 : m_lines.size();
+    }
+
+    // Two answers of one block that read the same on the screen (the marker stripped): the
+    // examinee cannot tell them apart. Each is named once, with the first answer it repeats.
+    void sameAnswers(const QuestionBlock& cut, qsizetype g)
+    {
+        const auto lineOf = [g](int k) { return int(g) + k + 2; }; // answer k lies in slot k + 1
+        for (int k = 2; k <= cut.answerCount(); ++k) {
+            for (int earlier = 1; earlier < k; ++earlier) {
+                if (cut.answerText(earlier) != cut.answerText(k))
+                    continue;
+                m_result.problems.append(
+                    {lineOf(k), false,
+                     QStringLiteral("the same answer as line %1: the examinee cannot tell the two apart")
+                         .arg(lineOf(earlier)),
+                     BankProblem::Kind::SameAnswer, lineOf(earlier)});
+                break;
+            }
+        }
     }
 
     void error(int line, const QString& text) { m_result.problems.append({line, true, text}); }

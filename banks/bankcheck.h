@@ -1,5 +1,6 @@
 #pragma once
 
+#include "banks/bankanalysis.h"
 #include "core/category.h"
 
 #include <QList>
@@ -7,6 +8,14 @@
 #include <QTextStream>
 
 namespace kevo {
+
+// One problem that `kevo-bank check` reports: the file as the user named it, and the problem (line
+// 0 when it concerns the whole file).
+struct BankFinding
+{
+    QString path;
+    BankProblem problem;
+};
 
 // `kevo-bank check`: judges whether banks can make a test. A language folder stands for its six
 // banks (a missing one is an error); bank files given one by one are judged as the banks of their
@@ -23,8 +32,9 @@ public:
     void addFile(const QString& path);
 
     // Reports every bank (blocks, different questions, quota) and every problem with its file and
-    // line to `out`; true when every bank can make a test. Warnings do not change the result.
-    bool run(QTextStream& out) const;
+    // line to `out`, and hands the problems back in `findings` when one is given; true when every
+    // bank can make a test. Warnings do not change the result.
+    bool run(QTextStream& out, QList<BankFinding>* findings = nullptr) const;
 
 private:
     struct Bank

@@ -3,17 +3,11 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-#include <QStringView>
 
 namespace kevo {
 
-// The texts kevo-bank reads and writes: plain-text bank sources and encoded bank files.
-// Every failure throws kevo::Failure with a message that names the file (and the line where
-// there is one).
-
-// Splits a text into lines at CR LF, a lone CR or a lone LF; a line break at the very end adds
-// no empty line, and an empty text has no lines.
-QStringList splitLines(QStringView text);
+// The texts of a bank: its plain-text source and its encoded form. Every failure throws
+// kevo::Failure with a message that names the file (and the line where there is one).
 
 // Reads a plain-text source: UTF-8, an optional byte-order mark; only a regular file, as a bank. Refuses
 // bytes that are not UTF-8 and NUL characters (a code unit 0 would end the encoded bank there), naming the
@@ -30,10 +24,5 @@ QByteArray encodeLines(const QStringList& lines);
 // six-character groups). "Cannot open file "<path>". <reason>" when it cannot be read or is no
 // regular file, and the decoding failures of the question bank reader.
 QStringList readBankLines(const QString& path);
-
-// Replaces a file whole with the given bytes; a failure leaves the old file as it was, and a link
-// under the name is replaced, not written through. A name that leads to anything but a regular
-// file (a device, a pipe, a folder) is refused.
-void writeFileWhole(const QString& path, const QByteArray& bytes);
 
 } // namespace kevo

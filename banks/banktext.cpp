@@ -1,11 +1,9 @@
-#include "tools/banktext.h"
+#include "banks/banktext.h"
 
 #include "core/failure.h"
 #include "core/questionbank.h"
-#include "platform/safesave.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QStringDecoder>
 
 namespace kevo {
@@ -34,25 +32,6 @@ QByteArray readWhole(const QString& path)
 }
 
 } // namespace
-
-QStringList splitLines(QStringView text)
-{
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
-            continue;
-        lines.append(text.mid(start, i - start).toString());
-        if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))
-            ++i;
-        start = i + 1;
-    }
-    if (start < n)
-        lines.append(text.mid(start).toString());
-    return lines;
-}
 
 QStringList readSourceLines(const QString& path)
 {
@@ -129,18 +108,6 @@ QByteArray encodeLines(const QStringList& lines)
 QStringList readBankLines(const QString& path)
 {
     return readBankFile(path, path);
-}
-
-void writeFileWhole(const QString& path, const QByteArray& bytes)
-{
-    // A name that leads to a device, a pipe or a folder is no place for a bank: it is refused,
-    // not replaced (a link such as /dev/stdout would otherwise give way to a file).
-    const QFileInfo target(path);
-    if (target.exists() && !target.isFile())
-        throw Failure(QStringLiteral("Cannot write file %1. Not a regular file").arg(quoted(path)));
-    const QString reason = saveFileWhole(path, bytes);
-    if (!reason.isEmpty())
-        throw Failure(QStringLiteral("Cannot write file %1. %2").arg(quoted(path), reason));
 }
 
 } // namespace kevo

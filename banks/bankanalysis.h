@@ -12,9 +12,14 @@ namespace kevo {
 // One finding about a bank. line is 1-based; 0 when it concerns the whole bank.
 struct BankProblem
 {
+    // The findings another report words in its own language (the workstation check).
+    enum class Kind { Other, SameAnswer };
+
     int line = 0;
     bool error = false; // false: a warning, which does not keep the bank from making a test
     QString text;
+    Kind kind = Kind::Other;
+    int firstLine = 0; // SameAnswer: the line of the earlier answer that reads the same
 };
 
 // What a test would make of one bank's decoded lines.
@@ -31,8 +36,9 @@ struct BankAnalysis
 // cut as a test would cut it. Errors: a block that does not fit (no question line, more than five
 // answers, no terminator, a tag line beginning with "\/"), the category's tag inside a question
 // or answer line, a tag line that a test would file under another subject, an empty bank.
-// Warnings: a question with no answers or none marked "+", an empty question or answer line, a
-// question line given twice, another subject's tag inside a question or answer line, a question
+// Warnings: a question with no answers or none marked "+", two answers of one question that read
+// the same once their markers are stripped, an empty question or answer line, a question line
+// given twice, another subject's tag inside a question or answer line, a question
 // of another subject (never drawn from this bank), text outside any question. The quota is not
 // judged here.
 BankAnalysis analyseBank(const QStringList& lines, const Category& category);
