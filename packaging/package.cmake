@@ -36,6 +36,16 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.gz
 add_custom_target(kevo_package_files ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz DESTINATION usr/share/doc/kevo)
 
+# Everything the package holds, built by scripts/package in one go (the programs of this build
+# and the files above); no need to ask the build which targets it has.
+set(KEVO_PACKAGE_TARGETS kevo_data kevo_package_files)
+foreach(program kevo kevo-bank kevo-admin)
+  if(TARGET ${program})
+    list(APPEND KEVO_PACKAGE_TARGETS ${program})
+  endif()
+endforeach()
+add_custom_target(kevo_package_contents DEPENDS ${KEVO_PACKAGE_TARGETS})
+
 file(WRITE ${CMAKE_BINARY_DIR}/packaging/conffiles
      "/${KEVO_PREFIX}/lang/lang.ini\n/${KEVO_PREFIX}/lang/kz_report.kvr\n/${KEVO_PREFIX}/lang/ru_report.kvr\n")
 
