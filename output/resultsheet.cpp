@@ -56,8 +56,6 @@ void produce(SheetOutcome& out, const ResultSheetData& data, const QString& prog
         joinPath(programFolder, QStringLiteral("lang/") + lang + QStringLiteral("_report.kvr"));
     TemplateOutcome layout = ReportTemplate::load(templatePath);
     out.messages << layout.messages;
-    if (!layout.fromTemplate && !data.interruptions.isEmpty())
-        layout.layout.addInterruptionLine();
     step(10);
 
     const QString outputDir = OutputDir(languageFile);

@@ -56,8 +56,10 @@ public:
         m_p.drawText(box, flags, text);
     }
 
-    void draw(const ReportLine& l)
+    void draw(const ReportLine& l, const ReportVariables& variables)
     {
+        if (!l.onlyWith.isEmpty() && variables.expand(l.onlyWith).isEmpty())
+            return;
         QPen pen(Qt::black);
         pen.setWidthF(l.widthPx * m_dpi / 96);
         pen.setCapStyle(Qt::FlatCap);
@@ -144,7 +146,7 @@ bool paintSheet(QPagedPaintDevice& device, const ReportLayout& layout, const Rep
         if (const auto* t = std::get_if<ReportText>(&element))
             draw.draw(*t, variables);
         else if (const auto* l = std::get_if<ReportLine>(&element))
-            draw.draw(*l);
+            draw.draw(*l, variables);
         else if (const auto* p = std::get_if<ReportPicture>(&element))
             draw.draw(*p, programFolder, messages);
     }
