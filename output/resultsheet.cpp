@@ -82,11 +82,11 @@ void produce(SheetOutcome& out, const ResultSheetData& data, const QString& prog
     step(75);
 
     if (printer.drawsPages()) {
-        // The same drawing as the PDF, onto the printer's own pages.
+        // The same drawing as the PDF, onto the printer's own pages, a page per copy.
         QStringList unused;
         const PrintOutcome printed = printer.printPages(
-            [&](QPagedPaintDevice& device) {
-                return paintSheet(device, layout.layout, variables, programFolder, unused);
+            [&](QPagedPaintDevice& device, int copies) {
+                return paintSheet(device, layout.layout, variables, programFolder, unused, copies);
             },
             2, fileName);
         out.printed = printed.accepted;

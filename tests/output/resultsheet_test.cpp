@@ -373,13 +373,13 @@ public:
         return {};
     }
     bool drawsPages() const override { return true; }
-    PrintOutcome printPages(const std::function<bool(QPagedPaintDevice&)>& paint, int copies,
+    PrintOutcome printPages(const std::function<bool(QPagedPaintDevice&, int)>& paint, int copies,
                             const QString&) override
     {
         copiesAsked = copies;
         QPdfWriter pages(m_path);
         PrintOutcome out;
-        out.accepted = paint(pages);
+        out.accepted = paint(pages, copies);
         return out;
     }
     int copiesAsked = 0;
@@ -402,4 +402,11 @@ TEST_F(ResultSheet, APrinterThatDrawsPagesGetsTheSameDrawingAsThePdf)
     const QString sheetText = pdfText(pdfWords(out.pdfPath));
     EXPECT_FALSE(sheetText.isEmpty());
     EXPECT_EQ(pdfText(pdfWords(printed)), sheetText);
+    // Both copies are pages of the one job, the second the same sheet as the first.
+    EXPECT_EQ(pdfInfo(printed, "Pages"), "2");
+    const auto pageText = [&printed](const char* page) {
+        return runTool("pdftotext", {"-layout", "-f", page, "-l", page, printed, "-"});
+    };
+    EXPECT_FALSE(pageText("2").trimmed().isEmpty());
+    EXPECT_EQ(pageText("2"), pageText("1"));
 }
