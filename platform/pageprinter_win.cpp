@@ -46,6 +46,9 @@ PrintOutcome printPagesOnDefaultPrinter(const std::function<bool(QPagedPaintDevi
     // reports back whatever count it was given, so whether the driver made the copies cannot be
     // told.)
     printer.setCopyCount(1);
+    // One side per sheet: a printer set to print both sides would put the second copy on the back
+    // of the first.
+    printer.setDuplex(QPrinter::DuplexNone);
     // A4 portrait; the drawing sets its own margins on the device, as it does on the PDF writer.
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setPageOrientation(QPageLayout::Portrait);
