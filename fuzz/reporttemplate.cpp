@@ -60,6 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             requireFrame(t->x, t->y, t->width, t->height);
         } else if (const auto* l = std::get_if<kevo::ReportLine>(&element)) {
             require(l->widthPx >= 0 && l->widthPx <= 100, "a line width out of range");
+            require(l->onlyWith.isEmpty() || (l->onlyWith.size() > 2 && l->onlyWith.startsWith(u'[') &&
+                                              l->onlyWith.endsWith(u']')),
+                    "a line drawn on a condition that is not a field");
             for (double v : {l->x1, l->y1, l->x2, l->y2})
                 require(v >= -300 && v <= 600, "a line reaches past the far bounds");
         } else if (const auto* p = std::get_if<kevo::ReportPicture>(&element)) {

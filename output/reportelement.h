@@ -26,11 +26,14 @@ struct ReportText
     bool operator==(const ReportText&) const = default;
 };
 
-// A straight line from (x1, y1) to (x2, y2).
+// A straight line from (x1, y1) to (x2, y2). A line with a field in onlyWith ("[interruptions]")
+// is drawn only when that field has a value: the signature line beside a text that is empty on
+// most sheets.
 struct ReportLine
 {
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     double widthPx = 1;
+    QString onlyWith;
 
     bool operator==(const ReportLine&) const = default;
 };

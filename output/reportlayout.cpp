@@ -29,7 +29,7 @@ ReportText text(double x, double y, double w, double h, const QString& family, d
 
 ReportLine line(double x1, double y1, double x2, double y2, double widthPx)
 {
-    return ReportLine{x1, y1, x2, y2, widthPx};
+    return ReportLine{x1, y1, x2, y2, widthPx, {}};
 }
 
 } // namespace
@@ -81,14 +81,13 @@ ReportLayout ReportLayout::builtIn()
     e.push_back(line(85, 232, 113, 232, 1));
     e.push_back(text(123, 242, 41, 5, kSerif, 12, bold, plain, right, QStringLiteral("Тестілеу күні:")));
     e.push_back(text(164, 242, 28, 5, kSerif, 12, bold, plain, left, QStringLiteral("[DATE]")));
+    // Only on the sheet of an interrupted test: under the overall verdict, the line the
+    // supervisor signs beside, and the line for the signature.
+    e.push_back(text(2, 186, 150, 12, kSerif, 11, bold, plain, left, QStringLiteral("[interruptions]")));
+    ReportLine signature = line(154, 197, 188, 197, 1);
+    signature.onlyWith = QStringLiteral("[interruptions]");
+    e.push_back(signature);
     return l;
-}
-
-void ReportLayout::addInterruptionLine()
-{
-    elements.push_back(text(2, 186, 150, 12, kSerif, 11, true, false, TextAlign::Left,
-                            QStringLiteral("[interruptions]")));
-    elements.push_back(line(154, 197, 188, 197, 1));
 }
 
 } // namespace kevo

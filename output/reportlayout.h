@@ -12,12 +12,10 @@ struct ReportLayout
     std::vector<ReportElement> elements;
 
     // The sheet the program carries: Kazakh captions, the pale emblem behind everything,
-    // header, examinee, the table of the six subjects, the overall verdict, signatures, date.
+    // header, examinee, the table of the six subjects, the overall verdict, signatures, date;
+    // for an interrupted examination, the [interruptions] text under the overall verdict and a
+    // line beside it for the supervisor's signature (both absent from an uninterrupted sheet).
     static ReportLayout builtIn();
-
-    // The built-in sheet's line for an interrupted examination, under the overall verdict: the
-    // [interruptions] text and a line beside it for the supervisor's signature.
-    void addInterruptionLine();
 
     bool operator==(const ReportLayout&) const = default;
 };

@@ -208,10 +208,25 @@ std::optional<ReportElement> parseText(const QStringList& words, QStringView con
     return t;
 }
 
+// "line X1 Y1 X2 Y2 WIDTH", or with "if [field]" after it: drawn only when the field has a value.
 std::optional<ReportElement> parseLine(const QStringList& words, QStringList& notes)
 {
-    expectCount(words, 6);
-    ReportLine l{number(words[1]), number(words[2]), number(words[3]), number(words[4]), number(words[5])};
+    if (words.size() != 8)
+        expectCount(words, 6);
+    ReportLine l{number(words[1]), number(words[2]), number(words[3]), number(words[4]), number(words[5]), {}};
+    if (words.size() == 8) {
+        const QString& field = words[7];
+        const QStringView name = QStringView(field).mid(1, field.size() - 2);
+        if (words[6].toLower() != QLatin1String("if") || !field.startsWith(QLatin1Char('[')) ||
+            !field.endsWith(QLatin1Char(']')) || name.isEmpty() ||
+            std::any_of(name.begin(), name.end(), [](QChar c) {
+                return c.isSpace() || c == QLatin1Char('[') || c == QLatin1Char(']') || c == QLatin1Char('"') ||
+                       c == QLatin1Char('|');
+            }))
+            throw ParseError{QStringLiteral("после толщины линии ожидается «if [поле]», а не «%1 %2»")
+                                 .arg(words[6], words[7])};
+        l.onlyWith = field;
+    }
     l.widthPx = clampNoted(l.widthPx, 0, kMaxLineWidthPx, QStringLiteral("толщина линии"), notes);
     if (std::max(l.x1, l.x2) < kPaperLeft || std::min(l.x1, l.x2) > kPaperRight ||
         std::max(l.y1, l.y2) < kPaperTop || std::min(l.y1, l.y2) > kPaperBottom) {
@@ -377,6 +392,8 @@ QString ReportTemplate::format(const ReportLayout& layout)
         } else if (const auto* l = std::get_if<ReportLine>(&element)) {
             out += QStringLiteral("line %1 %2 %3 %4 %5")
                        .arg(num(l->x1), num(l->y1), num(l->x2), num(l->y2), num(l->widthPx));
+            if (!l->onlyWith.isEmpty())
+                out += QStringLiteral(" if ") + l->onlyWith;
         } else if (const auto* p = std::get_if<ReportPicture>(&element)) {
             out += QStringLiteral("picture %1 %2 %3 %4 %5")
                        .arg(num(p->x), num(p->y), num(p->width), num(p->height), quoted(p->source));

@@ -57,8 +57,6 @@ void produce(SheetOutcome& out, const ResultSheetData& data, const QString& prog
         joinPath(programFolder, QStringLiteral("lang/") + lang + QStringLiteral("_report.kvr"));
     TemplateOutcome layout = ReportTemplate::load(templatePath);
     out.messages << layout.messages;
-    if (!layout.fromTemplate && !data.interruptions.isEmpty())
-        layout.layout.addInterruptionLine();
     step(10);
 
     const QString outputDir = OutputDir(languageFile);
@@ -81,11 +79,11 @@ void produce(SheetOutcome& out, const ResultSheetData& data, const QString& prog
     step(75);
 
     if (printer.drawsPages()) {
-        // The same drawing as the PDF, onto the printer's own pages.
+        // The same drawing as the PDF, onto the printer's own pages, a page per copy.
         QStringList unused;
         const PrintOutcome printed = printer.printPages(
-            [&](QPagedPaintDevice& device) {
-                return paintSheet(device, layout.layout, variables, programFolder, unused);
+            [&](QPagedPaintDevice& device, int copies) {
+                return paintSheet(device, layout.layout, variables, programFolder, unused, copies);
             },
             2, fileName);
         out.printed = printed.accepted;

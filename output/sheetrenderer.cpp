@@ -56,8 +56,10 @@ public:
         m_p.drawText(box, flags, text);
     }
 
-    void draw(const ReportLine& l)
+    void draw(const ReportLine& l, const ReportVariables& variables)
     {
+        if (!l.onlyWith.isEmpty() && variables.expand(l.onlyWith).isEmpty())
+            return;
         QPen pen(Qt::black);
         pen.setWidthF(l.widthPx * m_dpi / 96);
         pen.setCapStyle(Qt::FlatCap);
@@ -131,7 +133,7 @@ QString sheetFontFamily(const QString& requested)
 }
 
 bool paintSheet(QPagedPaintDevice& device, const ReportLayout& layout, const ReportVariables& variables,
-                const QString& programFolder, QStringList& messages)
+                const QString& programFolder, QStringList& messages, int copies)
 {
     device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                      QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm),
@@ -140,13 +142,19 @@ bool paintSheet(QPagedPaintDevice& device, const ReportLayout& layout, const Rep
     if (!painter.begin(&device))
         return false;
     Painter draw(painter, device.logicalDpiX());
-    for (const ReportElement& element : layout.elements) {
-        if (const auto* t = std::get_if<ReportText>(&element))
-            draw.draw(*t, variables);
-        else if (const auto* l = std::get_if<ReportLine>(&element))
-            draw.draw(*l);
-        else if (const auto* p = std::get_if<ReportPicture>(&element))
-            draw.draw(*p, programFolder, messages);
+    for (int copy = 0; copy < std::max(copies, 1); ++copy) {
+        if (copy > 0 && !device.newPage()) {
+            painter.end();
+            return false;
+        }
+        for (const ReportElement& element : layout.elements) {
+            if (const auto* t = std::get_if<ReportText>(&element))
+                draw.draw(*t, variables);
+            else if (const auto* l = std::get_if<ReportLine>(&element))
+                draw.draw(*l, variables);
+            else if (const auto* p = std::get_if<ReportPicture>(&element))
+                draw.draw(*p, programFolder, messages);
+        }
     }
     return painter.end();
 }

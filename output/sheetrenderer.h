@@ -19,10 +19,10 @@ QByteArray renderSheetPdf(const ReportLayout& layout, const ReportVariables& var
                           const QString& programFolder, QStringList& messages);
 
 // Paints the sheet onto a paged device (the PDF writer, or a printer that draws pages itself):
-// A4 portrait, 10 mm margins, the same drawing whatever the device. False when the device cannot
-// be painted on.
+// A4 portrait, 10 mm margins, the same drawing whatever the device; copies times, each copy on a
+// page of its own. False when the device cannot be painted on.
 bool paintSheet(QPagedPaintDevice& device, const ReportLayout& layout, const ReportVariables& variables,
-                const QString& programFolder, QStringList& messages);
+                const QString& programFolder, QStringList& messages, int copies = 1);
 
 // The installed font family used for a requested one: the family itself when it is installed,
 // else its metric twin (Times New Roman: Liberation Serif, Arial: Liberation Sans, Courier New:

@@ -33,8 +33,30 @@ install(FILES ${KEVO_PACKAGING_DIR}/lintian-overrides DESTINATION usr/share/lint
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.gz
                    COMMAND gzip -9 -n -c ${KEVO_PACKAGING_DIR}/changelog > ${CMAKE_BINARY_DIR}/packaging/changelog.gz
                    DEPENDS ${KEVO_PACKAGING_DIR}/changelog)
-add_custom_target(kevo_package_files ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
+# The manual pages of the commands on the PATH, compressed the same way.
+set(KEVO_MAN_PAGES)
+foreach(program kevo kevo-bank kevo-admin)
+  if(TARGET ${program})
+    set(page ${CMAKE_BINARY_DIR}/packaging/${program}.1.gz)
+    add_custom_command(OUTPUT ${page}
+                       COMMAND gzip -9 -n -c ${KEVO_PACKAGING_DIR}/man/${program}.1 > ${page}
+                       DEPENDS ${KEVO_PACKAGING_DIR}/man/${program}.1)
+    list(APPEND KEVO_MAN_PAGES ${page})
+  endif()
+endforeach()
+add_custom_target(kevo_package_files ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.gz ${KEVO_MAN_PAGES})
 install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz DESTINATION usr/share/doc/kevo)
+install(FILES ${KEVO_MAN_PAGES} DESTINATION usr/share/man/man1)
+
+# Everything the package holds, built by scripts/package in one go (the programs of this build
+# and the files above); no need to ask the build which targets it has.
+set(KEVO_PACKAGE_TARGETS kevo_data kevo_package_files)
+foreach(program kevo kevo-bank kevo-admin)
+  if(TARGET ${program})
+    list(APPEND KEVO_PACKAGE_TARGETS ${program})
+  endif()
+endforeach()
+add_custom_target(kevo_package_contents DEPENDS ${KEVO_PACKAGE_TARGETS})
 
 file(WRITE ${CMAKE_BINARY_DIR}/packaging/conffiles
      "/${KEVO_PREFIX}/lang/lang.ini\n/${KEVO_PREFIX}/lang/kz_report.kvr\n/${KEVO_PREFIX}/lang/ru_report.kvr\n")
@@ -58,7 +80,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, qt6-qpa-plugins, libqt6sql6-sqlite, cups-client")
+# The register is an SQLite file or, named in the language file, a PostgreSQL server: both
+# drivers of Qt SQL.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "fonts-liberation2, qt6-qpa-plugins, libqt6sql6-sqlite, libqt6sql6-psql, cups-client")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/packaging/conffiles)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -15,7 +15,7 @@ const QString kNotPrinted = QStringLiteral("лист результата не �
 
 } // namespace
 
-PrintOutcome printPagesOnDefaultPrinter(const std::function<bool(QPagedPaintDevice&)>& paint, int copies,
+PrintOutcome printPagesOnDefaultPrinter(const std::function<bool(QPagedPaintDevice&, int)>& paint, int copies,
                                         const QString& title)
 {
     // The spooler's own view first: no default printer, paused, offline or in error.
@@ -41,29 +41,29 @@ PrintOutcome printPagesOnDefaultPrinter(const std::function<bool(QPagedPaintDevi
     }
     printer.setOutputFormat(QPrinter::NativeFormat);
     printer.setDocName(title);
-    printer.setCopyCount(copies);
-    printer.setCollateCopies(true);
+    // The copies are drawn here as pages of this one job; the driver makes one copy of it. (A copy
+    // count left to the driver is not to be relied on: some ignore it, and Qt's Windows printer
+    // reports back whatever count it was given, so whether the driver made the copies cannot be
+    // told.)
+    printer.setCopyCount(1);
+    // One side per sheet: a printer set to print both sides would put the second copy on the back
+    // of the first.
+    printer.setDuplex(QPrinter::DuplexNone);
     // A4 portrait; the drawing sets its own margins on the device, as it does on the PDF writer.
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setPageOrientation(QPageLayout::Portrait);
-    // Drivers that cannot make copies themselves get the pages once per copy.
-    const int passes = printer.copyCount() == copies || printer.supportsMultipleCopies() ? 1 : copies;
-    if (passes > 1)
-        printer.setCopyCount(1);
 
-    for (int pass = 0; pass < passes; ++pass) {
-        if (!paint(printer)) {
-            out.problem = PrintProblem::Refused;
-            out.detail = printer.printerState() == QPrinter::Error ? QStringLiteral("printer error") : QString();
-            out.message = QStringLiteral("Принтер %1 отказал в печати: %2").arg(out.printer, kNotPrinted);
-            return out;
-        }
-        if (printer.printerState() == QPrinter::Error || printer.printerState() == QPrinter::Aborted) {
-            out.problem = PrintProblem::Refused;
-            out.detail = printer.printerState() == QPrinter::Aborted ? QStringLiteral("aborted") : QStringLiteral("error");
-            out.message = QStringLiteral("Принтер %1 отказал в печати (%2): %3").arg(out.printer, out.detail, kNotPrinted);
-            return out;
-        }
+    if (!paint(printer, copies)) {
+        out.problem = PrintProblem::Refused;
+        out.detail = printer.printerState() == QPrinter::Error ? QStringLiteral("printer error") : QString();
+        out.message = QStringLiteral("Принтер %1 отказал в печати: %2").arg(out.printer, kNotPrinted);
+        return out;
+    }
+    if (printer.printerState() == QPrinter::Error || printer.printerState() == QPrinter::Aborted) {
+        out.problem = PrintProblem::Refused;
+        out.detail = printer.printerState() == QPrinter::Aborted ? QStringLiteral("aborted") : QStringLiteral("error");
+        out.message = QStringLiteral("Принтер %1 отказал в печати (%2): %3").arg(out.printer, out.detail, kNotPrinted);
+        return out;
     }
     out.accepted = true;
     return out;

@@ -42,8 +42,10 @@ public:
     // Whether this printer takes pages drawn for it (printPages) rather than the PDF file: printer
     // drivers that cannot print a PDF handed to them as it is (the Windows spooler).
     virtual bool drawsPages() const { return false; }
-    // Draws the pages onto the default printer through paint, no dialog, copies as asked.
-    virtual PrintOutcome printPages(const std::function<bool(QPagedPaintDevice&)>& paint, int copies,
+    // Draws the pages onto the default printer, no dialog, as one job: paint(device, copies) draws
+    // every copy itself, one after another, each starting on a new page; the driver is asked for
+    // one copy of that job.
+    virtual PrintOutcome printPages(const std::function<bool(QPagedPaintDevice&, int)>& paint, int copies,
                                     const QString& title)
     {
         (void)paint;

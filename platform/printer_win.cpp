@@ -20,16 +20,17 @@ namespace {
 const QString kNotPrinted = QStringLiteral("лист результата не напечатан");
 
 // The default printer of the Windows spooler. The result sheet is drawn onto its pages through
-// Qt's printer support (printPages). A PDF file handed to printPdf goes over as it is (data type
-// RAW), once per copy, for printers that take PDF themselves; a printer that is paused, offline or
-// in error, or that refuses the job, is reported and nothing is sent elsewhere.
+// Qt's printer support (printPages): both copies as pages of one job. printPdf, which the sheet
+// does not use here, hands a PDF file over as it is (data type RAW), once per copy, for printers
+// that take PDF themselves. A printer that is paused, offline or in error, or that refuses the
+// job, is reported and nothing is sent elsewhere.
 class WindowsPrinter : public Printer
 {
 public:
     // Most Windows printer drivers cannot print a PDF handed to them as it is: the sheet is drawn
     // onto the printer's own pages instead.
     bool drawsPages() const override { return true; }
-    PrintOutcome printPages(const std::function<bool(QPagedPaintDevice&)>& paint, int copies,
+    PrintOutcome printPages(const std::function<bool(QPagedPaintDevice&, int)>& paint, int copies,
                             const QString& title) override
     {
         return printPagesOnDefaultPrinter(paint, copies, title);

@@ -78,7 +78,7 @@ double chart(ReportLayout& layout, double y, const QString& title, const QList<S
     // Axis: 0 %, 50 %, 100 % marks.
     for (int p : {0, 50, 100}) {
         const double x = barX + barLength * p / 100.0;
-        layout.elements.push_back(ReportLine{x, y, x, y + bars.size() * (barHeight + 1.5), 0.5});
+        layout.elements.push_back(ReportLine{x, y, x, y + bars.size() * (barHeight + 1.5), 0.5, {}});
         layout.elements.push_back(text(x - 8, y + bars.size() * (barHeight + 1.5), 16, 4, 7,
                                        QString::number(p) + QStringLiteral(" %"), false, TextAlign::Centre));
     }
@@ -88,7 +88,7 @@ double chart(ReportLayout& layout, double y, const QString& title, const QList<S
         if (rate > 0) {
             const double mid = y + barHeight / 2;
             layout.elements.push_back(
-                ReportLine{barX, mid, barX + barLength * rate, mid, (barHeight - 0.5) * kPxPerMm});
+                ReportLine{barX, mid, barX + barLength * rate, mid, (barHeight - 0.5) * kPxPerMm, {}});
         }
         const QString figures = bar.total > 0
                                     ? QStringLiteral("%1 % (%2 из %3)")
@@ -115,7 +115,7 @@ ReportLayout summaryLayout(const SummaryFigures& f, const QDate& from, const QDa
              QStringLiteral("за период с %1 по %2")
                  .arg(from.toString(QStringLiteral("dd.MM.yyyy")), to.toString(QStringLiteral("dd.MM.yyyy"))),
              false, TextAlign::Centre));
-    layout.elements.push_back(ReportLine{0, 18, 190, 18, 1});
+    layout.elements.push_back(ReportLine{0, 18, 190, 18, 1, {}});
     double y = 22;
     const QList<QPair<QString, int>> counts = {
         {QStringLiteral("Сдач тестирования:"), f.sittings},

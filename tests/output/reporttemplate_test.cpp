@@ -79,6 +79,7 @@ TEST(ReportTemplate, FormatIsReadBackExactlyWithEscapesAndQuotes)
     t.content = QStringLiteral("a\\nb | c\nd \\/ [FIO]");
     l.elements.push_back(t);
     l.elements.push_back(ReportPicture{5, 6, 7, 8, QStringLiteral("img/my logo.jpg")});
+    l.elements.push_back(ReportLine{1, 2, 3, 4, 0.5, QStringLiteral("[FIO]")});
     const TemplateOutcome back =
         ReportTemplate::parse(ReportTemplate::format(l).toUtf8(), QStringLiteral("x.kvr"));
     EXPECT_TRUE(back.messages.isEmpty()) << back.messages.join('\n').toStdString();
@@ -106,6 +107,12 @@ TEST(ReportTemplate, BrokenTemplateGivesTheBuiltInLayoutAndNamesFileAndLine)
         {"line 0 0 1 1 1\nline 0 0 1 1 1\ntext 1 2 3 4 Arial 10 bold left wrap | \xD2\xE5\xF1\xF2\n", 3,
          "UTF-8"},
         {"picture 1 2 3 4 emblem | x\n", 1, "только у элемента text"},
+        {"line 0 0 10 10 1 when [interruptions]\n", 1, "«if [поле]», а не «when [interruptions]»"},
+        {"line 0 0 10 10 1 if interruptions\n", 1, "«if [поле]», а не «if interruptions»"},
+        {"line 0 0 10 10 1 if []\n", 1, "«if [поле]»"},
+        {"line 0 0 10 10 1 if [a]b]\n", 1, "«if [поле]»"},
+        {"line 0 0 10 10 1 if [a][b]\n", 1, "«if [поле]»"},
+        {"line 0 0 10 10 1 if\n", 1, "должно быть 5 полей, а их 6"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.content);

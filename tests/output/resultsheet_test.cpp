@@ -9,8 +9,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QPdfWriter>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <optional>
@@ -89,6 +91,26 @@ void expectLayoutInPdf(const ReportLayout& layout, const ReportVariables& vars, 
     }
 }
 
+// Page 1 of a PDF as pdftoppm draws it: grey, 100 dots per inch.
+QImage pageImage(const QString& pdfPath)
+{
+    static int made = 0;
+    const QString root = QFileInfo(pdfPath).absolutePath() + QStringLiteral("/page-%1").arg(++made);
+    runTool("pdftoppm", {"-r", "100", "-gray", "-png", "-singlefile", "-f", "1", "-l", "1", pdfPath, root});
+    return QImage(root + ".png").convertToFormat(QImage::Format_Grayscale8);
+}
+
+// The darkest grey (0 black, 255 white) inside a box given in millimetres of the printable area.
+int darkestIn(const QImage& page, double x1, double y1, double x2, double y2)
+{
+    const auto px = [](double mm) { return int(std::lround((mm + 10) * 100 / 25.4)); };
+    int darkest = 255;
+    for (int y = px(y1); y <= px(y2) && y < page.height(); ++y)
+        for (int x = px(x1); x <= px(x2) && x < page.width(); ++x)
+            darkest = std::min(darkest, int(page.constScanLine(y)[x]));
+    return darkest;
+}
+
 } // namespace
 
 TEST_F(ResultSheet, WithoutTemplateTheBuiltInLayoutStandsInThePdfWithEveryTextAtItsPlace)
@@ -114,9 +136,7 @@ TEST_F(ResultSheet, AnInterruptedTestHasItsLineUnderTheOverallVerdictBesideASign
                                         "Жетекшінің қолы:");
     const SheetOutcome out = produce(data);
     EXPECT_TRUE(out.messages.isEmpty()) << out.messages.join('\n').toStdString();
-    ReportLayout interrupted = ReportLayout::builtIn();
-    interrupted.addInterruptionLine();
-    expectLayoutInPdf(interrupted, ReportVariables(data), out.pdfPath);
+    expectLayoutInPdf(ReportLayout::builtIn(), ReportVariables(data), out.pdfPath);
     const std::vector<PdfWord> words = pdfWords(out.pdfPath);
     const std::vector<PdfPhrase> line = findPhrases(words, "Емтихан үзілді:");
     const std::vector<PdfPhrase> verdict = findPhrases(words, "Тестілеуге жауапты адамның қолы:");
@@ -202,6 +222,76 @@ TEST_F(ResultSheet, RussianTemplateFitsItsPlaces)
     expectLayoutInPdf(ru.layout, ReportVariables(data), out.pdfPath);
 }
 
+// The templates installed with the program put an interrupted test's line under the overall
+// verdict, with the supervisor's signature line beside it; on an uninterrupted test's sheet they
+// draw exactly what they drew before they had those two elements.
+TEST_F(ResultSheet, InstalledTemplatesPrintTheInterruptionAndLeaveAnUninterruptedSheetAsItWas)
+{
+    struct Case
+    {
+        const char* lang;
+        const char* interruptions;
+        const char* head; // its first words
+        const char* tail; // its last words
+    };
+    // The Russian one is long enough to take three lines.
+    const Case cases[] = {
+        {"kz", "Емтихан үзілді: 10:15:20 – 10:30:00, емтихан жалғастырылды. Жетекшінің қолы:", "Емтихан үзілді:",
+         "Жетекшінің қолы:"},
+        {"ru",
+         "Экзамен прерывался: 15.03.2026 23:50:00 – 16.03.2026 00:10:00, экзамен завершён как есть "
+         "(пароль руководителя не задан, решение подтверждено). Подпись руководителя:",
+         "Экзамен прерывался:", "руководителя:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lang);
+        const QString lang = QString::fromLatin1(c.lang);
+        QFile installed(QStringLiteral(KEVO_SOURCE_DIR "/data/lang/%1_report.kvr").arg(lang));
+        ASSERT_TRUE(installed.open(QIODevice::ReadOnly));
+        const QByteArray shipped = installed.readAll();
+        ASSERT_TRUE(shipped.contains("| [interruptions]\n"));
+        // The same template without the interruption's elements: the sheet as it was.
+        QByteArray before;
+        for (const QByteArray& line : shipped.split('\n'))
+            if (!line.contains("[interruptions]"))
+                before += line + '\n';
+
+        install.writeTemplate(lang, before);
+        const SheetOutcome old = produce(sampleSheetData(), lang);
+        ASSERT_TRUE(old.pdfWritten);
+        const QImage oldPage = pageImage(old.pdfPath);
+        const QString oldText = pdfText(pdfWords(old.pdfPath));
+
+        install.writeTemplate(lang, shipped);
+        const SheetOutcome plain = produce(sampleSheetData(), lang);
+        EXPECT_TRUE(plain.messages.isEmpty()) << plain.messages.join('\n').toStdString();
+        const QImage plainPage = pageImage(plain.pdfPath);
+        ASSERT_FALSE(plainPage.isNull()) << "pdftoppm drew nothing";
+        EXPECT_TRUE(plainPage == oldPage) << "an uninterrupted sheet changed";
+        EXPECT_EQ(pdfText(pdfWords(plain.pdfPath)), oldText);
+
+        ResultSheetData data = sampleSheetData();
+        data.interruptions = QString::fromUtf8(c.interruptions);
+        const SheetOutcome interrupted = produce(data, lang);
+        EXPECT_TRUE(interrupted.messages.isEmpty()) << interrupted.messages.join('\n').toStdString();
+        // Under the overall verdict, in its box, clear of the signatures below.
+        const std::vector<PdfWord> words = pdfWords(interrupted.pdfPath);
+        EXPECT_TRUE(pdfText(words).contains(data.interruptions));
+        const std::vector<PdfPhrase> head = findPhrases(words, QString::fromUtf8(c.head));
+        const std::vector<PdfPhrase> tail = findPhrases(words, QString::fromUtf8(c.tail));
+        ASSERT_EQ(head.size(), 1u);
+        ASSERT_EQ(tail.size(), 1u);
+        EXPECT_NEAR(head[0].xMin, 2 + kGapX, 1.0);
+        EXPECT_NEAR(head[0].yMin, 186 + kGapY, 1.0);
+        EXPECT_LT(tail[0].yMax, 214); // the signature captions' row
+        // The signature line beside it, on that sheet only; the rest of the sheet as before.
+        const QImage interruptedPage = pageImage(interrupted.pdfPath);
+        EXPECT_LT(darkestIn(interruptedPage, 156, 196, 186, 198), 128);
+        EXPECT_GT(darkestIn(plainPage, 156, 196, 186, 198), 128);
+        EXPECT_EQ(pdfText(pdfWords(interrupted.pdfPath)).remove(" " + data.interruptions), oldText);
+    }
+}
+
 TEST_F(ResultSheet, BrokenTemplateGivesTheBuiltInLayoutAndAMessage)
 {
     install.writeTemplate("kz",
@@ -283,13 +373,13 @@ public:
         return {};
     }
     bool drawsPages() const override { return true; }
-    PrintOutcome printPages(const std::function<bool(QPagedPaintDevice&)>& paint, int copies,
+    PrintOutcome printPages(const std::function<bool(QPagedPaintDevice&, int)>& paint, int copies,
                             const QString&) override
     {
         copiesAsked = copies;
         QPdfWriter pages(m_path);
         PrintOutcome out;
-        out.accepted = paint(pages);
+        out.accepted = paint(pages, copies);
         return out;
     }
     int copiesAsked = 0;
@@ -312,4 +402,11 @@ TEST_F(ResultSheet, APrinterThatDrawsPagesGetsTheSameDrawingAsThePdf)
     const QString sheetText = pdfText(pdfWords(out.pdfPath));
     EXPECT_FALSE(sheetText.isEmpty());
     EXPECT_EQ(pdfText(pdfWords(printed)), sheetText);
+    // Both copies are pages of the one job, the second the same sheet as the first.
+    EXPECT_EQ(pdfInfo(printed, "Pages"), "2");
+    const auto pageText = [&printed](const char* page) {
+        return runTool("pdftotext", {"-layout", "-f", page, "-l", page, printed, "-"});
+    };
+    EXPECT_FALSE(pageText("2").trimmed().isEmpty());
+    EXPECT_EQ(pageText("2"), pageText("1"));
 }
