@@ -28,6 +28,8 @@ install(FILES ${KEVO_PACKAGING_DIR}/kevo.desktop DESTINATION usr/share/applicati
 install(FILES ${KEVO_PACKAGING_DIR}/kevo-workstation.desktop DESTINATION usr/share/xsessions)
 install(FILES ${KEVO_PACKAGING_DIR}/kevo.svg DESTINATION usr/share/icons/hicolor/scalable/apps)
 install(FILES ${KEVO_PACKAGING_DIR}/copyright DESTINATION usr/share/doc/kevo)
+# The X server options of a dedicated workstation, off until an administrator copies them in.
+install(FILES ${KEVO_PACKAGING_DIR}/xorg/50-kevo-lockdown.conf DESTINATION usr/share/doc/kevo/examples)
 install(FILES ${KEVO_PACKAGING_DIR}/lintian-overrides DESTINATION usr/share/lintian/overrides RENAME kevo)
 # Debian's changelog, compressed the way dpkg expects it (no name or time stamp inside).
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.gz

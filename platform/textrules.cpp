@@ -1,6 +1,7 @@
 #include "platform/textrules.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace kevo {
@@ -148,7 +149,13 @@ QString longTimeText(const QTime& time, const QString& language)
 
 QString shortDateText(const QDate& date, const QString& language)
 {
-    return timeAndDateLocale(language).toString(date, QLocale::ShortFormat);
+    // A result sheet is a legal document: the year in four digits, whatever the locale's short
+    // form has ("dd.MM.yy" in Kazakh).
+    const QLocale locale = timeAndDateLocale(language);
+    QString format = locale.dateFormat(QLocale::ShortFormat);
+    static const QRegularExpression twoDigitYear(QStringLiteral("(?<!y)yy(?!y)"));
+    format.replace(twoDigitYear, QStringLiteral("yyyy"));
+    return locale.toString(date, format);
 }
 
 QString safeNamePart(const QString& part)

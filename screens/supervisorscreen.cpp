@@ -88,11 +88,10 @@ SupervisorDecision askSupervisor(const ScreenEnvironment& environment, const Sto
     QString info =
         text("supervisorInfo",
              "%1\nНачало: %2\nОтвечено: %3 из %4\nОсталось времени: %5\nПоследняя запись: %6")
+            // One pass: a typed name holding "%1" stays as typed and takes no other value's place.
             .arg(QStringList{who.surname, who.name, who.patronymic}.join(QLatin1Char(' ')),
-                 stopped.startTimeText)
-            .arg(stopped.answered)
-            .arg(stopped.questions)
-            .arg(clockText(stopped.secondsLeft, ClockDigits::Padded),
+                 stopped.startTimeText, QString::number(stopped.answered), QString::number(stopped.questions),
+                 clockText(stopped.secondsLeft, ClockDigits::Padded),
                  stopped.lastRecordTime.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
     if (stopped.brokenAtLine > 0)
         info += QLatin1Char('\n') + text("supervisorBroken", "Журнал изменён со строки %1: продолжить "

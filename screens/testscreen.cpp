@@ -5,7 +5,7 @@
 #include "platform/paths.h"
 #include "screens/choicebutton.h"
 #include "screens/controls.h"
-#include "screens/keyboardgrab.h"
+#include "screens/inputlock.h"
 #include "screens/screenstyle.h"
 #include "screens/screentranslation.h"
 
@@ -57,7 +57,7 @@ TestScreen::TestScreen(ScreenEnvironment environment, QWidget* parent)
     setFont(form);
     resize(794, 575);
     makeControls();
-    new KeyboardGrab(this); // while shown, the window manager's switching keys reach nothing else
+    new InputLock(this); // while shown, the window manager's keys and mouse gestures reach nothing else
 }
 
 TestScreen::~TestScreen() = default;

@@ -103,3 +103,13 @@ TEST(TextRules, TimeAndDateFollowTheTestLanguageWhereTheSystemLocaleNamesNoCount
         EXPECT_FALSE(shortDateText(QDate(2026, 12, 16), "kz").contains("Dec"));
     }
 }
+
+TEST(TextRules, TheShortDateAlwaysHasTheYearInFourDigits)
+{
+    // Qt's Kazakh short form is "dd.MM.yy": a result sheet is a legal document, so the year is whole.
+    for (const char* language : {"kz", "ru", ""}) {
+        const QString date = shortDateText(QDate(2026, 12, 16), QString::fromLatin1(language));
+        EXPECT_TRUE(date.contains("2026")) << language << ": " << date.toStdString();
+        EXPECT_TRUE(date.contains("16")) << language << ": " << date.toStdString();
+    }
+}

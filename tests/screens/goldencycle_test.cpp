@@ -12,8 +12,8 @@
 
 #include "platform/codepage.h"
 #include "screens/choicebutton.h"
-#include "screens/resultsscreen.h"
 #include "screens/registrationscreen.h"
+#include "screens/resultsscreen.h"
 #include "screens/testscreen.h"
 
 #include <QDateTime>
@@ -586,10 +586,13 @@ TEST_P(GoldenCycle, WholeExamineeGivesTheWorkedOutScreenSheetAndProtocol)
         }
     }
 
-    // The date of the sheet and the protocol, and the times of the protocol.
+    // The date of the sheet and the protocol (the locale's short form, its year in four digits:
+    // a result sheet is a legal document), and the times of the protocol.
     const QLocale locale = timeAndDateLocale(lang);
-    const std::set<QString> dates = {locale.toString(firstDate, QLocale::ShortFormat),
-                                     locale.toString(lastDate, QLocale::ShortFormat)};
+    QString dateFormat = locale.dateFormat(QLocale::ShortFormat);
+    dateFormat.replace(QRegularExpression("(?<!y)yy(?!y)"), "yyyy");
+    const std::set<QString> dates = {locale.toString(firstDate, dateFormat),
+                                     locale.toString(lastDate, dateFormat)};
 
     // Result sheet: every field of the layout at its place.
     const QString fio = lang.capitals[0] + " " + lang.capitals[1] + " " + lang.capitals[2];

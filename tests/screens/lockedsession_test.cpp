@@ -1,9 +1,10 @@
-// The test screen keeps the keyboard under a real window manager: an X server (Xvfb), openbox
-// and a second window; the window manager's switching keys, sent through the X server, leave the
-// test screen active, in front and on its workspace; at the results screen the keys reach the
-// window manager again. The screens run in a child process on the X server (this program, running
+// The test screen keeps the keyboard and the mouse under a real window manager: an X server
+// (Xvfb), openbox and a second window; the window manager's switching keys and mouse gestures,
+// sent through the X server, and the second window activated from outside, leave the test screen
+// active, in front and on its workspace; at the results screen the keys reach the window manager
+// again. The screens run in a child process on the X server (this program, running
 // only LockedSessionChild); the keys are sent with xdotool.
-#include "screens/keyboardgrab.h"
+#include "screens/inputlock.h"
 #include "screens/registrationscreen.h"
 #include "screens/testscreen.h"
 #include "screensfixture.h"
@@ -63,14 +64,15 @@ public:
     {
         for (const char* tool : {"Xvfb", "openbox", "xdotool", "xprop", "xmessage"}) {
             if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty()) {
-                *reason = QStringLiteral("%1 is not installed (packages xvfb, openbox, xdotool, x11-utils)").arg(tool);
+                *reason = QStringLiteral("%1 is not installed (packages xvfb, openbox, xdotool, x11-utils)")
+                              .arg(tool);
                 return false;
             }
         }
-        QProcess* xvfb = spawn(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                                         QStringLiteral("-screen"), QStringLiteral("0"),
-                                                         QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                                                         QStringLiteral("tcp")});
+        QProcess* xvfb = spawn(QStringLiteral("Xvfb"),
+                               {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                QStringLiteral("0"), QStringLiteral("1024x768x24"),
+                                QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         if (!waitFor([&] { return xvfb->canReadLine() || xvfb->state() != QProcess::Running; }) ||
             !xvfb->canReadLine()) {
             *reason = QStringLiteral("Xvfb did not start");
@@ -80,7 +82,11 @@ public:
         m_env = QProcessEnvironment::systemEnvironment();
         m_env.insert(QStringLiteral("DISPLAY"), m_display);
         spawn(QStringLiteral("openbox"), {});
-        if (!waitFor([&] { return !x(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}).contains("not found"); })) {
+        if (!waitFor([&] {
+                return !x(QStringLiteral("xprop"),
+                          {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                            .contains("not found");
+            })) {
             *reason = QStringLiteral("openbox did not start");
             return false;
         }
@@ -114,26 +120,38 @@ public:
     // The process id of the active window, 0 when none.
     qint64 activePid() const
     {
-        return x(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow"), QStringLiteral("getwindowpid")})
+        return x(QStringLiteral("xdotool"),
+                 {QStringLiteral("getactivewindow"), QStringLiteral("getwindowpid")})
             .trimmed()
             .toLongLong();
     }
     // The window on top of the window manager's stacking order.
     QByteArray topWindow() const
     {
-        const QByteArray list = x(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+        const QByteArray list = x(QStringLiteral("xprop"),
+                                  {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
         return list.mid(list.lastIndexOf(' ') + 1).trimmed();
     }
     QByteArray activeWindow() const
     {
-        const QByteArray active = x(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")});
+        const QByteArray active =
+            x(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")});
         return active.mid(active.lastIndexOf(' ') + 1).trimmed();
     }
     QByteArray desktop() const
     {
-        return x(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CURRENT_DESKTOP")}).trimmed();
+        return x(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CURRENT_DESKTOP")})
+            .trimmed();
     }
-    void key(const char* keys) const { x(QStringLiteral("xdotool"), {QStringLiteral("key"), QLatin1String(keys)}); }
+    void key(const char* keys) const
+    {
+        x(QStringLiteral("xdotool"), {QStringLiteral("key"), QLatin1String(keys)});
+    }
+    // Runs a chain of xdotool commands ("keydown alt click 4 keyup alt").
+    void xdotool(const char* commands) const
+    {
+        x(QStringLiteral("xdotool"), QString::fromLatin1(commands).split(QLatin1Char(' ')));
+    }
 
 private:
     QString m_display;
@@ -144,8 +162,19 @@ private:
 } // namespace
 
 // The window manager's own keys for switching windows and workspaces (openbox's defaults).
-const char* const kSwitchingKeys[] = {"alt+Tab", "alt+shift+Tab", "super+d", "ctrl+alt+Right", "ctrl+alt+Left",
-                                      "super+F2", "alt+F4"};
+const char* const kSwitchingKeys[] = {"alt+Tab",       "alt+shift+Tab", "super+d", "ctrl+alt+Right",
+                                      "ctrl+alt+Left", "super+F2",      "alt+F4"};
+
+// The window manager's mouse gestures (openbox's defaults): Alt with the wheel switches the
+// workspace, Alt with the middle button lowers the window, Alt with the right button resizes it,
+// a right or middle click on the desktop opens its menus; and clicks where another window lies.
+const char* const kMouseGestures[] = {"mousemove 512 384 keydown alt click 4 click 4 click 5 keyup alt",
+                                      "mousemove 512 384 keydown alt click 5 click 5 keyup alt",
+                                      "mousemove 512 384 keydown alt click 2 keyup alt",
+                                      "mousemove 512 384 keydown alt click 3 keyup alt",
+                                      "mousemove 2 2 click 3",
+                                      "mousemove 2 2 click 2",
+                                      "mousemove 1000 750 click 1"};
 
 TEST(LockedSession, SwitchingKeysLeaveTheTestScreenActiveAndInFront)
 {
@@ -157,10 +186,15 @@ TEST(LockedSession, SwitchingKeysLeaveTheTestScreenActiveAndInFront)
     ASSERT_TRUE(signalDir.isValid());
 
     const auto secondWindow = [&] {
-        session.spawn(QStringLiteral("xmessage"), {QStringLiteral("-name"), QStringLiteral("other"), QStringLiteral("another window")});
-        return waitFor([&] {
-            return session.x(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST")}).contains("0x");
-        }, 10);
+        session.spawn(QStringLiteral("xmessage"),
+                      {QStringLiteral("-name"), QStringLiteral("other"), QStringLiteral("another window")});
+        return waitFor(
+            [&] {
+                return session
+                    .x(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST")})
+                    .contains("0x");
+            },
+            10);
     };
     // A window mapped while openbox is still taking over the screen may go unmanaged: one more.
     ASSERT_TRUE(secondWindow() || secondWindow()) << "the second window never appeared";
@@ -170,12 +204,15 @@ TEST(LockedSession, SwitchingKeysLeaveTheTestScreenActiveAndInFront)
     childEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     QProcess* child = session.spawn(QCoreApplication::applicationFilePath(),
                                     {QStringLiteral("--gtest_filter=LockedSessionChild.*")}, childEnv);
-    const auto signalled = [&](const char* name) { return QFile::exists(QDir(signalDir.path()).filePath(QLatin1String(name))); };
+    const auto signalled = [&](const char* name) {
+        return QFile::exists(QDir(signalDir.path()).filePath(QLatin1String(name)));
+    };
     ASSERT_TRUE(waitFor([&] { return signalled("test-shown") || child->state() != QProcess::Running; }, 60) &&
                 signalled("test-shown"))
         << child->readAll().toStdString();
     const qint64 childPid = child->processId();
-    ASSERT_TRUE(waitFor([&] { return session.activePid() == childPid; })) << "the test screen never became active";
+    ASSERT_TRUE(waitFor([&] { return session.activePid() == childPid; }))
+        << "the test screen never became active";
     const QByteArray testWindow = session.activeWindow();
     const QByteArray desktop = session.desktop();
 
@@ -186,14 +223,39 @@ TEST(LockedSession, SwitchingKeysLeaveTheTestScreenActiveAndInFront)
         EXPECT_EQ(session.topWindow(), testWindow) << keys;
         EXPECT_EQ(session.desktop(), desktop) << keys;
     }
+    for (const char* gesture : kMouseGestures) {
+        session.xdotool(gesture);
+        QThread::msleep(300);
+        EXPECT_EQ(session.activeWindow(), testWindow) << gesture;
+        EXPECT_EQ(session.topWindow(), testWindow) << gesture;
+        EXPECT_EQ(session.desktop(), desktop) << gesture;
+    }
+    // Another client activates the second window: the test screen comes back in front, active.
+    const QByteArray other =
+        session
+            .x(QStringLiteral("xdotool"),
+               {QStringLiteral("search"), QStringLiteral("--classname"), QStringLiteral("other")})
+            .trimmed()
+            .split('\n')
+            .value(0);
+    ASSERT_FALSE(other.isEmpty());
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        session.x(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QString::fromLatin1(other)});
+        EXPECT_TRUE(waitFor(
+            [&] { return session.activeWindow() == testWindow && session.topWindow() == testWindow; }, 5))
+            << "the second window stayed in front";
+    }
+    EXPECT_EQ(session.desktop(), desktop);
     EXPECT_EQ(child->state(), QProcess::Running) << "the test screen was closed";
 
     // At the results screen the keyboard is free again: Alt+Tab reaches the window manager.
     touch(QDir(signalDir.path()).filePath(QStringLiteral("finish")));
-    ASSERT_TRUE(waitFor([&] { return signalled("results-shown") || child->state() != QProcess::Running; }, 60) &&
-                signalled("results-shown"))
+    ASSERT_TRUE(
+        waitFor([&] { return signalled("results-shown") || child->state() != QProcess::Running; }, 60) &&
+        signalled("results-shown"))
         << child->readAll().toStdString();
-    ASSERT_TRUE(waitFor([&] { return session.activePid() == childPid && session.activeWindow() != testWindow; }));
+    ASSERT_TRUE(
+        waitFor([&] { return session.activePid() == childPid && session.activeWindow() != testWindow; }));
     const QByteArray resultsWindow = session.activeWindow();
     session.key("alt+Tab");
     EXPECT_TRUE(waitFor([&] { return session.activeWindow() != resultsWindow; }, 10))
@@ -213,14 +275,17 @@ TEST_F(LockedSessionChild, RunsATestUntilTold)
     const QString dir = qEnvironmentVariable(kChildDir);
     if (dir.isEmpty())
         GTEST_SKIP() << "run by LockedSession";
-    const auto told = [&](const char* name) { return QFile::exists(QDir(dir).filePath(QLatin1String(name))); };
+    const auto told = [&](const char* name) {
+        return QFile::exists(QDir(dir).filePath(QLatin1String(name)));
+    };
     makeRegistration();
-    fillIn(QStringLiteral("ӘБІЛҚАЙЫРОВ"), QStringLiteral("ҮМІТ"), QStringLiteral("ҒАЛЫМҰЛЫ"), 2, QStringLiteral("инспектор"));
+    fillIn(QStringLiteral("ӘБІЛҚАЙЫРОВ"), QStringLiteral("ҮМІТ"), QStringLiteral("ҒАЛЫМҰЛЫ"), 2,
+           QStringLiteral("инспектор"));
     pressStart();
     ASSERT_NE(testScreen(), nullptr);
-    auto* grab = testScreen()->findChild<KeyboardGrab*>();
+    auto* grab = testScreen()->findChild<InputLock*>();
     ASSERT_NE(grab, nullptr);
-    ASSERT_TRUE(waitFor([&] { return grab->holds(); })) << "the keyboard was never grabbed";
+    ASSERT_TRUE(waitFor([&] { return grab->holds(); })) << "the keyboard and the pointer were never grabbed";
     touch(QDir(dir).filePath(QStringLiteral("test-shown")));
 
     ASSERT_TRUE(waitFor([&] { return told("finish"); }, 120));

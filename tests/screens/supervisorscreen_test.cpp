@@ -128,3 +128,14 @@ TEST_F(SupervisorScreen, LaterLeavesTheSittingForTheNextStart)
     });
     EXPECT_EQ(decision.choice, SupervisorDecision::Later);
 }
+
+TEST_F(SupervisorScreen, TypedPlaceholdersInANameStayAsTypedAndTakeNoOtherValuesPlace)
+{
+    ask(stoppedSitting("ru", "СИДОРОВ %1 %2"), [&](QDialog& dialog) {
+        const QString shown = child<QLabel>(&dialog, "lblSitting")->text();
+        EXPECT_TRUE(shown.startsWith("СИДОРОВ %1 %2 ПЁТР ПЕТРОВИЧ\n")) << shown.toStdString();
+        EXPECT_TRUE(shown.contains("5 из 70")) << shown.toStdString();
+        EXPECT_TRUE(shown.contains("0:50:00")) << shown.toStdString();
+        QTest::mouseClick(child<QPushButton>(&dialog, "btnLater"), Qt::LeftButton);
+    });
+}
