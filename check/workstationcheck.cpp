@@ -491,6 +491,7 @@ public:
             m_before = QDir(m_outputDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     }
 
+    QString outputDir() const { return m_outputDir; }
     // The folder whose owner gets what the check made.
     QString base() const { return m_base; }
 
@@ -548,7 +549,7 @@ void checkAccount(CheckReport& report, const MadeByCheck& made, const Texts& t)
                          t("checkAccountRoot", QStringLiteral("проверено от имени root: папка %1, принтер по умолчанию "
                                                               "и шрифты — те, что видит root, а не учётная запись "
                                                               "рабочего места"))
-                             .arg(shown(made.base())),
+                             .arg(shown(made.outputDir())),
                          t("checkAccountFix", QStringLiteral("Проверьте от учётной записи рабочего места: "
                                                              "runuser -u %1 -- kevo --check"))
                              .arg(user));
