@@ -34,6 +34,11 @@ int runCheckCommand(int argc, char** argv)
     const QByteArray text = report.text().toUtf8();
     std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
     std::fflush(stdout);
+    return checkExitStatus(report);
+}
+
+int checkExitStatus(const CheckReport& report)
+{
     return report.ready() ? 0 : 1;
 }
 

@@ -1,17 +1,23 @@
 #include "check/workstationcheck.h"
 
 #include "banks/bankcheck.h"
+#include "banks/banklanguage.h"
+#include "banks/banktext.h"
 #include "check/languagekeys.h"
 #include "core/category.h"
 #include "localisation/languagefile.h"
 #include "output/outputdir.h"
+#include "journal/journalrecords.h"
 #include "output/reporttemplate.h"
+#include "output/reportvariables.h"
 #include "output/sheetrenderer.h"
 #include "platform/paths.h"
 #include "platform/printerstatus.h"
 #include "register/sittingregister.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QImageReader>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
@@ -21,6 +27,10 @@
 #include <QTemporaryFile>
 #include <QTextStream>
 #include <exception>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace kevo {
 
@@ -99,7 +109,35 @@ void checkBanks(CheckReport& report, const CheckSetup& setup, const Texts& t)
                                    .arg(f.path, QString::number(f.problem.firstLine),
                                         QString::number(f.problem.line));
         }
-        if (ok && sameAnswers.isEmpty()) {
+        // A bank of the other language: the test would put it before an examinee who chose this
+        // one, though the bank rules find nothing wrong with it.
+        QStringList otherLanguage;
+        if (QFileInfo(folder).isDir()) {
+            for (const Category& c : categories()) {
+                const QString bank = joinPath(folder, c.key + QStringLiteral(".tst"));
+                if (!QFileInfo(bank).isFile())
+                    continue;
+                BankLetters letters;
+                try {
+                    letters = countBankLetters(readBankLines(bank));
+                } catch (const std::exception&) {
+                    continue; // an unreadable bank is the bank rules' finding
+                }
+                const BankLanguage language = bankLanguage(letters);
+                const QString counts[] = {QString::number(letters.kazakhOnly), QString::number(letters.cyrillic)};
+                if (code == QLatin1String("ru") && language == BankLanguage::Kazakh)
+                    otherLanguage << t("checkBanksKazakhInRu",
+                                       QStringLiteral("%1: текст на казахском языке (казахских букв %2 из %3), а "
+                                                      "банк папки ru попадает в тест на русском"))
+                                         .arg(shown(bank), counts[0], counts[1]);
+                else if (code == QLatin1String("kz") && language == BankLanguage::Russian)
+                    otherLanguage << t("checkBanksRussianInKz",
+                                       QStringLiteral("%1: текст на русском языке (казахских букв %2 из %3), а "
+                                                      "банк папки kz попадает в тест на казахском"))
+                                         .arg(shown(bank), counts[0], counts[1]);
+            }
+        }
+        if (ok && sameAnswers.isEmpty() && otherLanguage.isEmpty()) {
             report.items << item(CheckItem::Passed, title,
                                  t("checkBanksOk", QStringLiteral("все банки могут составить тест")));
             continue;
@@ -117,9 +155,18 @@ void checkBanks(CheckReport& report, const CheckSetup& setup, const Texts& t)
                 found << lines.last();
             report.items << item(CheckItem::Failed, title, found.join(QStringLiteral("; ")), fix);
         }
-        if (!sameAnswers.isEmpty())
-            report.items << item(CheckItem::Warning, title, firstFive(sameAnswers).join(QStringLiteral("; ")),
-                                 fix);
+        if (!sameAnswers.isEmpty() || !otherLanguage.isEmpty()) {
+            QStringList remedies;
+            if (!otherLanguage.isEmpty())
+                remedies << t("checkBanksLanguageFix",
+                              QStringLiteral("Положите в %1 банки на языке этой папки (kz — казахский, ru — "
+                                             "русский)"))
+                                .arg(shown(folder));
+            remedies << fix;
+            report.items << item(CheckItem::Warning, title,
+                                 firstFive(otherLanguage + sameAnswers).join(QStringLiteral("; ")),
+                                 remedies.join(QStringLiteral(". ")));
+        }
     }
 }
 
@@ -152,6 +199,60 @@ void checkTexts(CheckReport& report, const LanguageFile& file, const Texts& t)
                              fix);
 }
 
+// What a template that the program uses as it stands leaves wrong on the sheets: fields it does not
+// know (printed as written), pictures that do not load, font families that are not installed, no
+// [interruptions] (an interrupted test's sheet would not say so).
+QStringList templateFlaws(const ReportLayout& layout, const QString& programFolder, const Texts& t)
+{
+    QStringList unknownFields;
+    QStringList missingPictures;
+    QStringList missingFamilies;
+    bool interruptions = false;
+    const auto lookAt = [&](const QString& text) {
+        for (const QString& name : ReportVariables::fieldsIn(text)) {
+            const QString field = QLatin1Char('[') + name + QLatin1Char(']');
+            if (name.compare(QLatin1String("interruptions"), Qt::CaseInsensitive) == 0)
+                interruptions = true;
+            else if (!ReportVariables::isField(name) && !unknownFields.contains(field))
+                unknownFields << field;
+        }
+    };
+    for (const ReportElement& element : layout.elements) {
+        if (const auto* text = std::get_if<ReportText>(&element)) {
+            lookAt(text->content);
+            const QString family = sheetFontFamily(text->family);
+            if (!QFontDatabase::hasFamily(family) && !missingFamilies.contains(text->family))
+                missingFamilies << text->family;
+        } else if (const auto* line = std::get_if<ReportLine>(&element)) {
+            lookAt(line->onlyWith);
+        } else if (const auto* picture = std::get_if<ReportPicture>(&element)) {
+            if (picture->source.compare(QLatin1String("emblem"), Qt::CaseInsensitive) == 0)
+                continue;
+            // The file as the sheet's drawing looks for it.
+            const QString path = QDir::cleanPath(QDir(programFolder).absoluteFilePath(picture->source));
+            if (!QImageReader(path).canRead() && !missingPictures.contains(shown(path)))
+                missingPictures << shown(path);
+        }
+    }
+    QStringList flaws;
+    for (const QString& field : unknownFields)
+        flaws << t("checkTemplateUnknownField",
+                   QStringLiteral("поле %1 программе неизвестно и печатается на каждом листе как есть"))
+                     .arg(field);
+    for (const QString& picture : missingPictures)
+        flaws << t("checkTemplateNoPicture", QStringLiteral("картинка %1 не загружается, на листе её не будет"))
+                     .arg(picture);
+    for (const QString& family : missingFamilies)
+        flaws << t("checkTemplateNoFont",
+                   QStringLiteral("шрифт «%1» не установлен, лист печатается шрифтом, который подставит система"))
+                     .arg(family);
+    if (!interruptions)
+        flaws << t("checkTemplateNoInterruptions",
+                   QStringLiteral("нет поля [interruptions]: лист прерванного экзамена не скажет, что экзамен "
+                                  "прерывался"));
+    return flaws;
+}
+
 void checkTemplates(CheckReport& report, const CheckSetup& setup, const Texts& t)
 {
     for (const QString& code : kLanguages) {
@@ -164,13 +265,32 @@ void checkTemplates(CheckReport& report, const CheckSetup& setup, const Texts& t
             continue;
         }
         const TemplateOutcome outcome = ReportTemplate::load(path);
-        if (outcome.fromTemplate && outcome.messages.isEmpty())
-            report.items << item(CheckItem::Passed, title,
-                                 t("checkTemplateOk", QStringLiteral("%1 прочитан")).arg(shown(path)));
-        else
+        if (!outcome.fromTemplate) {
+            // The built-in layout stands in for the whole file.
             report.items << item(CheckItem::Failed, title, outcome.messages.join(QLatin1Char(' ')),
                                  t("checkTemplateFix", QStringLiteral("Исправьте шаблон (docs/report-template.md) "
                                                                       "или удалите его, и будет действовать встроенный макет")));
+            continue;
+        }
+        // The template is used; what the reading changed (an element off the page left out, a size
+        // brought into range) and what it leaves wrong on the sheets are warnings.
+        QStringList flaws;
+        for (QString message : outcome.messages) {
+            if (message.endsWith(QLatin1Char('.')))
+                message.chop(1);
+            flaws << message;
+        }
+        flaws += templateFlaws(outcome.layout, setup.programFolder, t);
+        if (flaws.isEmpty())
+            report.items << item(CheckItem::Passed, title,
+                                 t("checkTemplateOk", QStringLiteral("%1 прочитан")).arg(shown(path)));
+        else
+            report.items << item(CheckItem::Warning, title,
+                                 shown(path) + QStringLiteral(": ") + firstFive(flaws).join(QStringLiteral("; ")),
+                                 t("checkTemplateWarnFix",
+                                   QStringLiteral("Исправьте шаблон (docs/report-template.md; строки с "
+                                                  "[interruptions] — в конце kz_report.kvr); до тех пор листы "
+                                                  "печатаются так")));
     }
 }
 
@@ -189,10 +309,14 @@ QString probeFolder(const QString& folder, const Texts& t)
 
 void checkFolders(CheckReport& report, const QString& outputDir, const LanguageFile& file, const Texts& t)
 {
-    const QString title = t("checkFolders", QStringLiteral("Папки листов и протоколов"));
+    const QString title = t("checkFolders", QStringLiteral("Папки листов, протоколов и журнала"));
     QStringList problems;
-    for (const char* sub : {"result", "appel"}) {
-        const QString reason = probeFolder(joinPath(outputDir, QLatin1String(sub)), t);
+    // The sheets, the protocols, the journals (without one a sitting starts only when the supervisor
+    // allows it) and the register's queue.
+    const QString folders[] = {joinPath(outputDir, QStringLiteral("result")), joinPath(outputDir, QStringLiteral("appel")),
+                               journalFolder(outputDir), joinPath(outputDir, QStringLiteral("register-queue"))};
+    for (const QString& folder : folders) {
+        const QString reason = probeFolder(folder, t);
         if (!reason.isEmpty())
             problems << reason;
     }
@@ -236,7 +360,9 @@ void checkSpace(CheckReport& report, const CheckSetup& setup, const QString& out
                              fix);
 }
 
-void checkPrinter(CheckReport& report, const CheckSetup& setup, const Texts& t)
+// The program goes on without a printer: the sheets are kept as PDF and each examinee's results say
+// the copies were not printed. So a printer that does not take jobs is a warning.
+void checkPrinter(CheckReport& report, const CheckSetup& setup, const QString& outputDir, const Texts& t)
 {
     const QString title = t("checkPrinter", QStringLiteral("Принтер"));
     const PrintOutcome state = setup.printerReadiness ? setup.printerReadiness() : defaultPrinterReadiness();
@@ -265,20 +391,29 @@ void checkPrinter(CheckReport& report, const CheckSetup& setup, const Texts& t)
     }
     if (!state.detail.isEmpty())
         reason += QStringLiteral(" (%1)").arg(state.detail);
-    report.items << item(CheckItem::Failed, title, reason,
+    reason += QStringLiteral(": ") +
+              t("checkPrinterWithout", QStringLiteral("листы результатов сохраняются в PDF в папке %1, копии не печатаются"))
+                  .arg(shown(joinPath(outputDir, QStringLiteral("result"))));
+    report.items << item(CheckItem::Warning, title, reason,
                          t("checkPrinterFix", QStringLiteral("Включите принтер, разрешите ему принимать задания "
                                                              "и назначьте его принтером по умолчанию")));
 }
 
+// The sheet and the screens take the named family when it is installed and its Liberation twin
+// only when it is not (sheetFontFamily, screens' serifFont and sansFont). So a Times New Roman or
+// Arial without the Kazakh letters keeps being used however many Liberation fonts are installed:
+// it has to be replaced or removed.
 void checkFonts(CheckReport& report, const CheckSetup& setup, const Texts& t)
 {
     const QString title = t("checkFonts", QStringLiteral("Шрифты"));
     QStringList found;
     QStringList problems;
+    QStringList remedies;
     for (const QString& requested : setup.sheetFamilies) {
         const QString family = sheetFontFamily(requested);
         QString lacking = kKazakhLetters;
-        if (QFontDatabase::hasFamily(family)) {
+        const bool installed = QFontDatabase::hasFamily(family);
+        if (installed) {
             QFont font(family);
             font.setPixelSize(16);
             const QRawFont raw = QRawFont::fromFont(font);
@@ -288,18 +423,29 @@ void checkFonts(CheckReport& report, const CheckSetup& setup, const Texts& t)
                     lacking += letter;
             }
         }
-        if (lacking.isEmpty())
+        if (lacking.isEmpty()) {
             found << family;
-        else
-            problems << t("checkFontsMissing", QStringLiteral("у шрифта %1 нет букв %2")).arg(requested, lacking);
+            continue;
+        }
+        problems << t("checkFontsMissing", QStringLiteral("у шрифта %1 нет букв %2")).arg(requested, lacking);
+        const QString remedy =
+            installed && family.compare(requested, Qt::CaseInsensitive) == 0
+                ? t("checkFontsReplace",
+                    QStringLiteral("Программа берёт установленный шрифт %1, а не Liberation из fonts-liberation2: "
+                                   "замените его версией с казахскими буквами или удалите его (например, пакет "
+                                   "ttf-mscorefonts-installer)"))
+                      .arg(family)
+                : t("checkFontsFix", QStringLiteral("Установите пакет fonts-liberation2: его шрифты Liberation Serif "
+                                                    "и Liberation Sans заменяют отсутствующие Times New Roman и Arial"));
+        if (!remedies.contains(remedy))
+            remedies << remedy;
     }
     if (problems.isEmpty())
         report.items << item(CheckItem::Passed, title,
                              t("checkFontsOk", QStringLiteral("%1: все казахские буквы есть")).arg(found.join(QStringLiteral(", "))));
     else
         report.items << item(CheckItem::Failed, title, problems.join(QStringLiteral("; ")),
-                             t("checkFontsFix", QStringLiteral("Установите шрифты Times New Roman и Arial "
-                                                               "или пакет fonts-liberation2")));
+                             remedies.join(QStringLiteral(". ")));
 }
 
 // The register of sittings answers (the SQLite file in the output folder, or the server the
@@ -329,7 +475,109 @@ void checkPassword(CheckReport& report, const LanguageFile& file, const Texts& t
                              t("checkPasswordFix", QStringLiteral("Задайте пароль руководителя программой kevo-admin")));
 }
 
+// What the check makes in the output folder (the folders, the register's file, its queue) when it
+// runs as root belongs to root, and the workstation's account could then not write there. So
+// whatever it made is handed to the owner of the folder it was made in.
+class MadeByCheck
+{
+public:
+    explicit MadeByCheck(const QString& outputDir)
+        : m_outputDir(QDir::cleanPath(QDir(outputDir).absolutePath()))
+    {
+        m_base = m_outputDir;
+        while (!QFileInfo(m_base).isDir() && QFileInfo(m_base).dir().path() != m_base)
+            m_base = QFileInfo(m_base).dir().path();
+        if (m_base == m_outputDir)
+            m_before = QDir(m_outputDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+
+    QString outputDir() const { return m_outputDir; }
+    // The folder whose owner gets what the check made.
+    QString base() const { return m_base; }
+
+    void handToOwner() const
+    {
+#ifdef Q_OS_UNIX
+        const QFileInfo base(m_base);
+        const uid_t owner = uid_t(base.ownerId());
+        const gid_t group = gid_t(base.groupId());
+        if (owner == 0 || owner == uid_t(-2))
+            return; // root's own folder, or no owner known
+        QStringList made;
+        if (m_base != m_outputDir) {
+            // The output folder itself was made: from its first missing parent on.
+            const QString below = m_outputDir.mid(m_base.size() + (m_base.endsWith(QLatin1Char('/')) ? 0 : 1));
+            made << QDir(m_base).filePath(below.section(QLatin1Char('/'), 0, 0));
+        } else {
+            const QStringList now =
+                QDir(m_outputDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+            for (const QString& entry : now) {
+                if (!m_before.contains(entry))
+                    made << QDir(m_outputDir).filePath(entry);
+            }
+        }
+        for (const QString& path : made) {
+            if (::lchown(QFile::encodeName(path).constData(), owner, group) != 0)
+                continue;
+            QDirIterator inside(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                QDirIterator::Subdirectories);
+            while (inside.hasNext()) {
+                if (::lchown(QFile::encodeName(inside.next()).constData(), owner, group) != 0)
+                    continue; // the rest is still handed over
+            }
+        }
+#endif
+    }
+
+private:
+    QString m_outputDir;
+    QString m_base; // the output folder, or its nearest parent that exists
+    QStringList m_before;
+};
+
+// Run as root, the check sees root's folders, printer and fonts, not those of the account the
+// examinations run under.
+void checkAccount(CheckReport& report, const MadeByCheck& made, const Texts& t)
+{
+    const QFileInfo base(made.base());
+    QString user = base.ownerId() != 0 ? base.owner() : QString();
+    if (user.isEmpty() || user == QLatin1String("root"))
+        user = qEnvironmentVariable("SUDO_USER");
+    if (user.isEmpty() || user == QLatin1String("root"))
+        user = t("checkAccountUser", QStringLiteral("<имя>"));
+    report.items << item(CheckItem::Warning, t("checkAccount", QStringLiteral("Учётная запись")),
+                         t("checkAccountRoot", QStringLiteral("проверено от имени root: папка %1, принтер по умолчанию "
+                                                              "и шрифты — те, что видит root, а не учётная запись "
+                                                              "рабочего места"))
+                             .arg(shown(made.outputDir())),
+                         t("checkAccountFix", QStringLiteral("Проверьте от учётной записи рабочего места: "
+                                                             "runuser -u %1 -- kevo --check"))
+                             .arg(user));
+}
+
 } // namespace
+
+bool runningAsRoot()
+{
+#ifdef Q_OS_UNIX
+    return ::geteuid() == 0;
+#else
+    return false;
+#endif
+}
+
+QString checkMark(CheckItem::Status status)
+{
+    switch (status) {
+    case CheckItem::Passed:
+        return QStringLiteral("✔");
+    case CheckItem::Warning:
+        return QStringLiteral("⚠");
+    case CheckItem::Failed:
+        break;
+    }
+    return QStringLiteral("✗");
+}
 
 bool CheckReport::ready() const
 {
@@ -353,13 +601,15 @@ QString CheckReport::text() const
 {
     QString out;
     for (const CheckItem& i : items) {
-        out += i.status == CheckItem::Passed ? QStringLiteral("✔ ") : QStringLiteral("✗ ");
+        // One line per item, whatever line breaks a reason brings (a register's or a print
+        // service's message).
+        QString line = checkMark(i.status) + QLatin1Char(' ');
         if (i.status == CheckItem::Warning)
-            out += QStringLiteral("(%1) ").arg(warningWord);
-        out += i.title + QStringLiteral(": ") + i.reason;
+            line += QStringLiteral("(%1) ").arg(warningWord);
+        line += i.title + QStringLiteral(": ") + i.reason;
         if (!i.remedy.isEmpty())
-            out += QStringLiteral(". ") + i.remedy;
-        out += QLatin1Char('\n');
+            line += (i.reason.trimmed().endsWith(QLatin1Char('.')) ? QStringLiteral(" ") : QStringLiteral(". ")) + i.remedy;
+        out += line.simplified() + QLatin1Char('\n');
     }
     return out;
 }
@@ -377,19 +627,24 @@ CheckReport checkWorkstation(const CheckSetup& setup)
     const Texts t(file, report.section);
     report.warningWord = t("checkWarning", QStringLiteral("предупреждение"));
     report.titleText = t("checkTitle", QStringLiteral("Проверка рабочего места"));
-    report.buttonTexts = {t("checkContinue", QStringLiteral("Continue anyway")),
+    report.buttonTexts = {t("checkContinue", QStringLiteral("Всё равно продолжить")),
                           t("checkAgain", QStringLiteral("Проверить снова")), t("checkQuit", QStringLiteral("Выход"))};
 
+    const QString outputDir = OutputDir(file);
+    const MadeByCheck made(outputDir);
+    if (setup.asRoot)
+        checkAccount(report, made, t);
     checkBanks(report, setup, t);
     checkTexts(report, file, t);
     checkTemplates(report, setup, t);
-    const QString outputDir = OutputDir(file);
     checkFolders(report, outputDir, file, t);
     checkSpace(report, setup, outputDir, t);
-    checkPrinter(report, setup, t);
+    checkPrinter(report, setup, outputDir, t);
     checkFonts(report, setup, t);
     checkRegister(report, file, outputDir, t);
     checkPassword(report, file, t);
+    if (setup.asRoot)
+        made.handToOwner();
     return report;
 }
 

@@ -31,9 +31,16 @@ struct CheckReport
     bool ready() const;
     // Every item passed.
     bool clean() const;
-    // One line per item: "✔ title: reason", "✗ title: reason. remedy"; a warning is marked as one.
+    // One line per item, marked by checkMark: "✔ title: reason", "✗ title: reason. remedy",
+    // "⚠ (warning word) title: reason. remedy". Both the start list and kevo --check show it.
     QString text() const;
 };
+
+// The mark of an item's status: ✔ passed, ⚠ warning, ✗ failed.
+QString checkMark(CheckItem::Status status);
+
+// The check runs under the root account (never on Windows).
+bool runningAsRoot();
 
 // What the check looks at, and the parts a test replaces.
 struct CheckSetup
@@ -47,6 +54,9 @@ struct CheckSetup
     // The font families the result sheet asks for; each must have an installed face (itself or
     // its metric twin) that holds every Kazakh letter.
     QStringList sheetFamilies = {QStringLiteral("Times New Roman"), QStringLiteral("Arial")};
+    // Run as root: the list says that what it saw is root's (a warning), and what the check made in
+    // another account's output folder is handed to that folder's owner.
+    bool asRoot = runningAsRoot();
 };
 
 // The language of the check when none is asked for: Kazakh under a Kazakh system locale, else
@@ -54,11 +64,13 @@ struct CheckSetup
 QString defaultCheckSection();
 
 // Checks the installation in setup.programFolder: the banks of both languages can make a test
-// (the rules of kevo-bank check), every text key is present in both language sections (warning),
-// the result sheet templates parse, the output folders exist or can be made and take a file,
-// there is free space for them, the default printer accepts jobs, an installed font covers the
-// Kazakh letters, the register of sittings answers (warning), a supervisor password is set
-// (warning). Needs a QGuiApplication (fonts).
+// (the rules of kevo-bank check) and are written in their folder's language (warning), every text
+// key is present in both language sections (warning), the result sheet templates parse (what the
+// program would use with changes or flaws: warning), the output folders (sheets, protocols,
+// journals, the register's queue) exist or can be made and take a file, there is free space for
+// them, the default printer accepts jobs (warning: the sheets are still kept as PDF), an installed
+// font covers the Kazakh letters, the register of sittings answers (warning), a supervisor
+// password is set (warning); run as root, that it was (warning). Needs a QGuiApplication (fonts).
 // Never throws. Makes only what the program makes itself (the output folders, the register
 // file); the probe file is removed.
 CheckReport checkWorkstation(const CheckSetup& setup);

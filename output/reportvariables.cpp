@@ -60,10 +60,20 @@ std::optional<QString> ReportVariables::value(QStringView name) const
     return *it;
 }
 
-QString ReportVariables::expand(const QString& text) const
+namespace {
+
+// The fields of a text in order: the place of each "[name]" and its name. "[[name]": the first
+// bracket is plain text.
+struct FieldPlace
 {
-    QString out;
-    out.reserve(text.size());
+    qsizetype open = 0;  // the "["
+    qsizetype close = 0; // the "]"
+    QStringView name;
+};
+
+QList<FieldPlace> fieldPlaces(const QString& text)
+{
+    QList<FieldPlace> places;
     qsizetype pos = 0;
     while (pos < text.size()) {
         const qsizetype open = text.indexOf(QLatin1Char('['), pos);
@@ -74,23 +84,49 @@ QString ReportVariables::expand(const QString& text) const
             break;
         const qsizetype nextOpen = text.indexOf(QLatin1Char('['), open + 1);
         if (nextOpen >= 0 && nextOpen < close) {
-            // "[[name]": the first bracket is plain text.
-            out += QStringView(text).mid(pos, nextOpen - pos);
             pos = nextOpen;
             continue;
         }
-        out += QStringView(text).mid(pos, open - pos);
-        const QStringView name = QStringView(text).mid(open + 1, close - open - 1);
-        if (const auto v = value(name))
+        places.append({open, close, QStringView(text).mid(open + 1, close - open - 1)});
+        pos = close + 1;
+    }
+    return places;
+}
+
+} // namespace
+
+QString ReportVariables::expand(const QString& text) const
+{
+    QString out;
+    out.reserve(text.size());
+    qsizetype pos = 0;
+    for (const FieldPlace& field : fieldPlaces(text)) {
+        out += QStringView(text).mid(pos, field.open - pos);
+        if (const auto v = value(field.name))
             out += *v;
-        else if (asciiLowerKey(name) == QLatin1String("date"))
+        else if (asciiLowerKey(field.name) == QLatin1String("date"))
             out += m_date;
         else
-            out += QStringView(text).mid(open, close - open + 1);
-        pos = close + 1;
+            out += QStringView(text).mid(field.open, field.close - field.open + 1);
+        pos = field.close + 1;
     }
     out += QStringView(text).mid(pos);
     return out;
+}
+
+QStringList ReportVariables::fieldsIn(const QString& text)
+{
+    QStringList names;
+    for (const FieldPlace& field : fieldPlaces(text))
+        names << field.name.toString();
+    return names;
+}
+
+bool ReportVariables::isField(QStringView name)
+{
+    // The names the constructor puts, and the date.
+    static const ReportVariables any{ResultSheetData{}};
+    return any.value(name).has_value() || asciiLowerKey(name) == QLatin1String("date");
 }
 
 QString ReportVariables::percentText(int count, int correct)

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <optional>
 
@@ -28,6 +29,11 @@ public:
     // A subject's percentage as the sheet shows it: " " when it had no questions, else the exact
     // quotient with up to 15 significant digits ("70", "66.6666666666667").
     static QString percentText(int count, int correct);
+
+    // The names in brackets that expand() looks up in text, in order, known or not.
+    static QStringList fieldsIn(const QString& text);
+    // Whether expand() fills the field of this name (DATE included); any other stays as written.
+    static bool isField(QStringView name);
 
 private:
     QHash<QString, QString> m_values; // by lower-case name

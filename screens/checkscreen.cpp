@@ -4,6 +4,7 @@
 #include "platform/paths.h"
 
 #include <QBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -30,6 +31,13 @@ CheckScreen::CheckScreen(std::function<CheckReport()> runCheck, QWidget* parent)
     btnAgain->setObjectName(QStringLiteral("btnAgain"));
     btnQuit = new QPushButton(this);
     btnQuit->setObjectName(QStringLiteral("btnQuit"));
+    // No key ends the program from here: Enter presses no button (none is a default one), Escape
+    // is taken by keyPressEvent, and Exit takes no focus, so neither Space nor Enter reaches it.
+    for (QPushButton* button : {btnContinue, btnAgain, btnQuit}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+    btnQuit->setFocusPolicy(Qt::NoFocus);
     connect(btnContinue, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnAgain, &QPushButton::clicked, this, &CheckScreen::checkAgain);
     connect(btnQuit, &QPushButton::clicked, this, &QDialog::reject);
@@ -54,6 +62,20 @@ void CheckScreen::checkAgain()
         accept();
 }
 
+void CheckScreen::keyPressEvent(QKeyEvent* event)
+{
+    // QDialog would reject on Escape (ending the program) and press a default button on Enter.
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Enter:
+    case Qt::Key_Return:
+        event->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
 void CheckScreen::showReport(const CheckReport& report)
 {
     m_report = report;
@@ -62,7 +84,7 @@ void CheckScreen::showReport(const CheckReport& report)
     // Button texts in the check's language; the built-in ones when the file lacks them.
     if (!report.titleText.isEmpty())
         setWindowTitle(report.titleText);
-    btnContinue->setText(report.buttonTexts.value(0, QStringLiteral("Continue anyway")));
+    btnContinue->setText(report.buttonTexts.value(0, QStringLiteral("Всё равно продолжить")));
     btnAgain->setText(report.buttonTexts.value(1, QStringLiteral("Проверить снова")));
     btnQuit->setText(report.buttonTexts.value(2, QStringLiteral("Выход")));
 }

@@ -10,9 +10,10 @@ class QPushButton;
 
 namespace kevo {
 
-// The workstation check's list before the first examinee: one line per item, ✔ or ✗, with what
-// to do. "Continue anyway" is offered only when every item that did not pass is a warning;
-// "Check again" runs the check once more, "Exit" ends the program.
+// The workstation check's list before the first examinee: one line per item, marked as kevo --check
+// marks it (✔, ⚠, ✗), with what to do. "Continue anyway" is offered only when every item that did
+// not pass is a warning; "Check again" runs the check once more; only a click on "Exit" ends the
+// program (no key does).
 class CheckScreen : public QDialog
 {
     Q_OBJECT
@@ -27,6 +28,9 @@ public:
     QPushButton* btnContinue = nullptr;
     QPushButton* btnAgain = nullptr;
     QPushButton* btnQuit = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void showReport(const CheckReport& report);

@@ -1,6 +1,7 @@
 // The workstation check over a scratch copy of the sample installation: the sample passes every
 // item, and each broken installation of the table fails (or warns about) exactly its own item.
 #include "banks/banktext.h"
+#include "check/checkcommand.h"
 #include "check/languagekeys.h"
 #include "check/workstationcheck.h"
 #include "core/questionbank.h"
@@ -8,10 +9,13 @@
 #include "privatecupsd.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFontDatabase>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace kevo;
 
@@ -68,6 +72,7 @@ struct Install
         setup.programFolder = dir.path() + QLatin1Char('/');
         setup.section = QStringLiteral("ru");
         setup.printerReadiness = readyPrinter;
+        setup.asRoot = false; // the tests run as root in CI; one row and one test check it
     }
 
     QString path(const char* relative) const { return dir.filePath(QLatin1String(relative)); }
@@ -91,6 +96,8 @@ TEST(WorkstationCheck, SampleInstallationPassesEveryItem)
     EXPECT_EQ(report.items.size(), 11) << describe(report).toStdString();
     EXPECT_TRUE(QFileInfo(install.path("out/result")).isDir());
     EXPECT_TRUE(QFileInfo(install.path("out/appel")).isDir());
+    EXPECT_TRUE(QFileInfo(install.path("out/journal")).isDir());
+    EXPECT_TRUE(QFileInfo(install.path("out/register-queue")).isDir());
     EXPECT_TRUE(QDir(install.path("out/result")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
         << "the probe file was left behind";
 }
@@ -146,6 +153,36 @@ void prependSameAnswers(const QString& bank)
 
 const QByteArray kBrokenTemplate = "text 10 10 50 10 \"Arial\" 12 bold left nowrap\n";
 
+// The installed Kazakh template with a line added, or with the lines holding a text removed.
+std::function<void(Install&)> templateWith(const QByteArray& line, const QByteArray& without = {})
+{
+    return [line, without](Install& i) {
+        QByteArray kept;
+        for (const QByteArray& l : readAll(i.path("lang/kz_report.kvr")).split('\n')) {
+            if (without.isEmpty() || !l.contains(without))
+                kept += l + '\n';
+        }
+        writeAll(i.path("lang/kz_report.kvr"), kept + line);
+    };
+}
+
+// A file where the program makes one of its output folders.
+std::function<void(Install&)> fileInPlaceOf(const char* folder)
+{
+    return [folder](Install& i) {
+        QDir().mkpath(i.path("out"));
+        writeAll(i.path("out/") + QLatin1String(folder), "a file where a folder should be");
+    };
+}
+
+std::function<void(Install&)> bankOfTheOtherLanguage(const char* from, const char* to)
+{
+    return [from, to](Install& i) {
+        QFile::remove(i.path(to));
+        QFile::copy(i.path(from), i.path(to));
+    };
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, BrokenInstallation,
     ::testing::Values(
@@ -164,6 +201,12 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenInstall{"SameAnswersInOneQuestion",
                       [](Install& i) { prependSameAnswers(i.path("subdivision/kz/konst.tst")); },
                       "Банки вопросов kz", true, "konst.tst: ответы в строках 3 и 4 читаются одинаково"},
+        BrokenInstall{"KazakhBankInTheRussianFolder",
+                      bankOfTheOtherLanguage("subdivision/kz/konst.tst", "subdivision/ru/konst.tst"),
+                      "Банки вопросов ru", true, "konst.tst: текст на казахском языке (казахских букв 263 из"},
+        BrokenInstall{"RussianBankInTheKazakhFolder",
+                      bankOfTheOtherLanguage("subdivision/ru/ovd.tst", "subdivision/kz/ovd.tst"),
+                      "Банки вопросов kz", true, "ovd.tst: текст на русском языке (казахских букв 0 из"},
         BrokenInstall{"MissingLanguageKey",
                       [](Install& i) {
                           QByteArray ini = readAll(i.path("lang/lang.ini"));
@@ -175,6 +218,18 @@ INSTANTIATE_TEST_SUITE_P(
                       "Тексты языкового файла", true, "[ru] frmTestgrpTime"},
         BrokenInstall{"BrokenTemplate", [](Install& i) { writeAll(i.path("lang/kz_report.kvr"), kBrokenTemplate); },
                       "Шаблон листа результата kz", false, "kz_report.kvr"},
+        BrokenInstall{"TemplateElementOffThePage", templateWith("text 500 500 10 10 \"Arial\" 12 bold left wrap | x\n"),
+                      "Шаблон листа результата kz", true, "элемент за пределами листа пропущен"},
+        BrokenInstall{"TemplateUnknownField",
+                      templateWith("text 10 250 90 6 \"Arial\" 12 bold left wrap | [Familiya] [FIO]\n"),
+                      "Шаблон листа результата kz", true, "поле [Familiya] программе неизвестно"},
+        BrokenInstall{"TemplatePictureMissing", templateWith("picture 10 250 20 20 img/stamp.png\n"),
+                      "Шаблон листа результата kz", true, "stamp.png не загружается"},
+        BrokenInstall{"TemplateFontNotInstalled",
+                      templateWith("text 10 250 90 6 \"Kevo No Such Face\" 12 bold left wrap | [DATE]\n"),
+                      "Шаблон листа результата kz", true, "шрифт «Kevo No Such Face» не установлен"},
+        BrokenInstall{"TemplateWithoutInterruptions", templateWith({}, "[interruptions]"),
+                      "Шаблон листа результата kz", true, "нет поля [interruptions]"},
         BrokenInstall{"OutputFolderCannotBeMade",
                       [](Install& i) {
                           writeAll(i.path("blocker"), "a file where a folder should be");
@@ -182,7 +237,11 @@ INSTANTIATE_TEST_SUITE_P(
                           ini.replace("dir=" + i.path("out").toUtf8(), "dir=" + i.path("blocker/out").toUtf8());
                           writeAll(i.path("lang/lang.ini"), ini);
                       },
-                      "Папки листов и протоколов", false, "blocker", "Реестр сдач"},
+                      "Папки листов, протоколов и журнала", false, "blocker", "Реестр сдач"},
+        BrokenInstall{"JournalFolderCannotBeMade", fileInPlaceOf("journal"), "Папки листов, протоколов и журнала",
+                      false, "journal"},
+        BrokenInstall{"RegisterQueueFolderCannotBeMade", fileInPlaceOf("register-queue"),
+                      "Папки листов, протоколов и журнала", false, "register-queue", "Реестр сдач"},
         BrokenInstall{"LittleFreeSpace", [](Install& i) { i.setup.minimumFreeBytes = 1LL << 60; },
                       "Свободное место", false, "нужно не меньше"},
         BrokenInstall{"NoDefaultPrinter",
@@ -193,10 +252,24 @@ INSTANTIATE_TEST_SUITE_P(
                               return out;
                           };
                       },
-                      "Принтер", false, "нет принтера по умолчанию"},
+                      "Принтер", true,
+                      "нет принтера по умолчанию: листы результатов сохраняются в PDF в папке"},
+        BrokenInstall{"PrintServiceNotRunning",
+                      [](Install& i) {
+                          i.setup.printerReadiness = [] {
+                              PrintOutcome out;
+                              out.problem = PrintProblem::ServiceUnavailable;
+                              out.printer = QStringLiteral("CUPS");
+                              out.detail = QStringLiteral("No such file\nor directory");
+                              return out;
+                          };
+                      },
+                      "Принтер", true, "копии не печатаются"},
         BrokenInstall{"NoFontForKazakhLetters",
                       [](Install& i) { i.setup.sheetFamilies = {QStringLiteral("Kevo No Such Face")}; },
                       "Шрифты", false, "Kevo No Such Face"},
+        BrokenInstall{"CheckedAsRoot", [](Install& i) { i.setup.asRoot = true; }, "Учётная запись", true,
+                      "проверено от имени root"},
         BrokenInstall{"RegisterDamaged",
                       [](Install& i) {
                           QDir().mkpath(i.path("out"));
@@ -224,7 +297,7 @@ TEST(WorkstationCheck, WordedInTheLanguageFilesSectionWithBuiltInTextsWhenTheFil
     const CheckReport builtIn = checkWorkstation(install.setup);
     EXPECT_EQ(builtIn.items.first().title, QStringLiteral("Банки вопросов kz"));
     EXPECT_TRUE(builtIn.ready()) << "a missing language file is a warning: the built-in texts serve";
-    EXPECT_TRUE(builtIn.text().contains(QStringLiteral("✗ (предупреждение) Тексты языкового файла: нет файла")))
+    EXPECT_TRUE(builtIn.text().contains(QStringLiteral("⚠ (предупреждение) Тексты языкового файла: нет файла")))
         << builtIn.text().toStdString();
 }
 
@@ -297,8 +370,8 @@ protected:
 TEST_F(CheckPrinter, ReadyDefaultQueuePassesAndEachRefusalIsNamed)
 {
     QString error;
-    EXPECT_EQ(printerItem().status, CheckItem::Failed) << "no default printer yet";
-    EXPECT_EQ(printerItem().reason, QStringLiteral("нет принтера по умолчанию"));
+    EXPECT_EQ(printerItem().status, CheckItem::Warning) << "no default printer yet";
+    EXPECT_TRUE(printerItem().reason.startsWith(QStringLiteral("нет принтера по умолчанию: листы результатов")));
 
     ASSERT_TRUE(server->makeDefault(kQueue, &error)) << error.toStdString();
     CheckItem ready = printerItem();
@@ -307,13 +380,119 @@ TEST_F(CheckPrinter, ReadyDefaultQueuePassesAndEachRefusalIsNamed)
     EXPECT_TRUE(server->jobs().empty()) << "the check sends no job";
 
     ASSERT_TRUE(server->rejectJobs(kQueue, &error)) << error.toStdString();
-    EXPECT_EQ(printerItem().status, CheckItem::Failed);
+    EXPECT_EQ(printerItem().status, CheckItem::Warning);
     EXPECT_TRUE(printerItem().reason.startsWith(QStringLiteral("принтер kevo-check не принимает задания")));
 
     server->removeQueue(kQueue);
     ASSERT_TRUE(server->addPdfQueue(kQueue, &error)) << error.toStdString();
     ASSERT_TRUE(server->makeDefault(kQueue, &error)) << error.toStdString();
     ASSERT_TRUE(server->stopQueue(kQueue, &error)) << error.toStdString();
-    EXPECT_EQ(printerItem().status, CheckItem::Failed);
+    EXPECT_EQ(printerItem().status, CheckItem::Warning);
     EXPECT_TRUE(printerItem().reason.startsWith(QStringLiteral("принтер kevo-check остановлен")));
+}
+
+// The list as both the start screen and kevo --check show it: one line per item, each marked by its
+// status, and the exit status follows the same readiness as "Continue anyway".
+TEST(CheckCommand, OneMarkedLinePerItemAndTheExitStatusOfTheStartList)
+{
+    const struct
+    {
+        CheckItem::Status status;
+        const char* line;
+        int exitStatus;
+    } cases[] = {
+        {CheckItem::Passed, "✔ Принтер: office принимает задания\n", 0},
+        {CheckItem::Warning,
+         "⚠ (предупреждение) Принтер: служба печати CUPS не отвечает (No such file or directory). Включите принтер\n", 0},
+        {CheckItem::Failed, "✗ Принтер: служба печати CUPS не отвечает (No such file or directory). Включите принтер\n", 1},
+    };
+    for (const auto& c : cases) {
+        CheckReport report;
+        report.warningWord = QStringLiteral("предупреждение");
+        report.items << CheckItem{c.status, QStringLiteral("Принтер"),
+                                  c.status == CheckItem::Passed
+                                      ? QStringLiteral("office принимает задания")
+                                      : QStringLiteral("служба печати CUPS не отвечает (No such file\nor directory)"),
+                                  c.status == CheckItem::Passed ? QString() : QStringLiteral("Включите принтер")};
+        EXPECT_EQ(report.text(), QString::fromUtf8(c.line));
+        EXPECT_EQ(checkExitStatus(report), c.exitStatus) << c.line;
+    }
+}
+
+// A face that is installed but lacks the Kazakh letters is taken before any Liberation font: the
+// remedy is to replace or remove it, not to install fonts-liberation2.
+TEST(WorkstationCheck, FontRemedyFollowsHowTheSheetPicksItsFace)
+{
+    Install install;
+    install.setup.sheetFamilies = {QStringLiteral("Kevo No Such Face")};
+    const auto fontItem = [&] {
+        for (const CheckItem& item : checkWorkstation(install.setup).items) {
+            if (item.title == QStringLiteral("Шрифты"))
+                return item;
+        }
+        return CheckItem{};
+    };
+    EXPECT_TRUE(fontItem().remedy.startsWith(QStringLiteral("Установите пакет fonts-liberation2")))
+        << fontItem().remedy.toStdString();
+
+    // A Type 1 face of ghostscript's fonts without Cyrillic, when this machine has it.
+    QString lacking;
+    for (const char* family : {"D050000L", "Standard Symbols PS", "DejaVu Math TeX Gyre"}) {
+        if (QFontDatabase::hasFamily(QLatin1String(family)))
+            lacking = QLatin1String(family);
+    }
+    if (lacking.isEmpty())
+        GTEST_SKIP() << "no installed face without the Kazakh letters";
+    install.setup.sheetFamilies = {lacking};
+    const CheckItem item = fontItem();
+    EXPECT_EQ(item.status, CheckItem::Failed);
+    EXPECT_TRUE(item.remedy.contains(QStringLiteral("установленный шрифт %1, а не Liberation").arg(lacking)))
+        << item.remedy.toStdString();
+    EXPECT_FALSE(item.remedy.contains(QStringLiteral("Установите пакет"))) << item.remedy.toStdString();
+}
+
+// Run by root for an output folder of another account, the check leaves nothing of root's there:
+// what it made (the output folder itself, or the folders and the register's file in it) belongs to
+// the folder's owner, and the list names that account for checking as it.
+TEST(WorkstationCheck, AsRootHandsWhatItMadeToTheFoldersOwner)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    const uint nobody = 65534;
+    for (const bool outputFolderExists : {false, true}) {
+        Install install;
+        install.setup.asRoot = true;
+        const QByteArray home = QFile::encodeName(install.path("home"));
+        QDir().mkpath(install.path("home"));
+        if (outputFolderExists) {
+            QDir().mkpath(install.path("home/out/result"));
+            writeAll(install.path("home/out/result/EARLIER.PDF"), "%PDF");
+        }
+        QDirIterator existing(install.path("home"), QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        ASSERT_EQ(::chown(home.constData(), nobody, nobody), 0);
+        while (existing.hasNext())
+            ASSERT_EQ(::chown(QFile::encodeName(existing.next()).constData(), nobody, nobody), 0);
+        QByteArray ini = readAll(install.path("lang/lang.ini"));
+        ini.replace("dir=" + install.path("out").toUtf8(), "dir=" + install.path("home/out").toUtf8());
+        writeAll(install.path("lang/lang.ini"), ini);
+
+        const CheckReport report = checkWorkstation(install.setup);
+        EXPECT_TRUE(report.ready()) << report.text().toStdString();
+        EXPECT_TRUE(QFileInfo::exists(install.path("home/out/register.sqlite")));
+        EXPECT_TRUE(QFileInfo(install.path("home/out/journal")).isDir());
+        QStringList rootOwned;
+        QDirIterator made(install.path("home"), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                          QDirIterator::Subdirectories);
+        while (made.hasNext()) {
+            const QFileInfo entry(made.next());
+            if (entry.ownerId() != nobody || entry.groupId() != nobody)
+                rootOwned << entry.filePath();
+        }
+        EXPECT_TRUE(rootOwned.isEmpty()) << outputFolderExists << ": " << rootOwned.join(QLatin1Char(' ')).toStdString();
+        const CheckItem account = report.items.value(0);
+        EXPECT_EQ(account.title, QStringLiteral("Учётная запись"));
+        EXPECT_EQ(account.status, CheckItem::Warning);
+        EXPECT_TRUE(account.remedy.endsWith(QStringLiteral("runuser -u %1 -- kevo --check").arg(QFileInfo(install.path("home")).owner())))
+            << account.remedy.toStdString();
+    }
 }
