@@ -4,12 +4,14 @@
 #include "check/languagekeys.h"
 #include "core/category.h"
 #include "localisation/languagefile.h"
+#include "localisation/supervisorpassword.h"
 #include "output/outputdir.h"
 #include "output/reporttemplate.h"
 #include "output/sheetrenderer.h"
 #include "platform/paths.h"
 #include "platform/printerstatus.h"
 #include "register/sittingregister.h"
+#include "sitting/installation.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -303,13 +305,12 @@ void checkFonts(CheckReport& report, const CheckSetup& setup, const Texts& t)
 }
 
 // The register of sittings answers (the SQLite file in the output folder, or the server the
-// language file names). When it does not, the program goes on with the folder check and its queue:
+// site file or the language file names). When it does not, the program goes on with the folder check and its queue:
 // a warning.
-void checkRegister(CheckReport& report, const LanguageFile& file, const QString& outputDir, const Texts& t)
+void checkRegister(CheckReport& report, const LanguageFile& file, const Installation& installation, const Texts& t)
 {
     const QString title = t("checkRegister", QStringLiteral("Реестр сдач"));
-    SittingRegister sittings(RegisterSettings::fromLanguageFile(file, outputDir),
-                             joinPath(outputDir, QStringLiteral("register-queue")));
+    SittingRegister sittings(installation.registerSettings, installation.registerQueueFolder());
     if (sittings.isAvailable())
         report.items << item(CheckItem::Passed, title,
                              t("checkRegisterOk", QStringLiteral("%1 отвечает")).arg(sittings.settings().location()));
@@ -318,11 +319,10 @@ void checkRegister(CheckReport& report, const LanguageFile& file, const QString&
                              t("checkRegisterFix", QStringLiteral("Проверьте реестр: kevo-admin verify")));
 }
 
-void checkPassword(CheckReport& report, const LanguageFile& file, const Texts& t)
+void checkPassword(CheckReport& report, const Installation& installation, const Texts& t)
 {
     const QString title = t("checkPassword", QStringLiteral("Пароль руководителя"));
-    const QString section = QStringLiteral("supervisor");
-    if (!file.ReadString(section, QStringLiteral("hash"), QString()).trimmed().isEmpty())
+    if (supervisorPasswordIsSet(installation.languageFilePath, installation.siteFilePath))
         report.items << item(CheckItem::Passed, title, t("checkPasswordOk", QStringLiteral("задан")));
     else
         report.items << item(CheckItem::Warning, title, t("checkPasswordMissing", QStringLiteral("не задан")),
@@ -383,13 +383,15 @@ CheckReport checkWorkstation(const CheckSetup& setup)
     checkBanks(report, setup, t);
     checkTexts(report, file, t);
     checkTemplates(report, setup, t);
-    const QString outputDir = OutputDir(file);
-    checkFolders(report, outputDir, file, t);
+    // The output folder, the register and the password as the program reads them at start.
+    const Installation installation = Installation::read(setup.programFolder);
+    const QString outputDir = installation.outputDir;
+    checkFolders(report, outputDir, LanguageFile(installation.siteFilePath), t); // names the file to fix
     checkSpace(report, setup, outputDir, t);
     checkPrinter(report, setup, t);
     checkFonts(report, setup, t);
-    checkRegister(report, file, outputDir, t);
-    checkPassword(report, file, t);
+    checkRegister(report, file, installation, t);
+    checkPassword(report, installation, t);
     return report;
 }
 
