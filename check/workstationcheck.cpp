@@ -305,9 +305,10 @@ void checkFonts(CheckReport& report, const CheckSetup& setup, const Texts& t)
 }
 
 // The register of sittings answers (the SQLite file in the output folder, or the server the
-// site file or the language file names). When it does not, the program goes on with the folder check and its queue:
-// a warning.
-void checkRegister(CheckReport& report, const LanguageFile& file, const Installation& installation, const Texts& t)
+// site file or the language file names). When it does not, the program goes on with the folder
+// check and its queue: a warning.
+void checkRegister(CheckReport& report, const LanguageFile& file, const Installation& installation,
+                   const Texts& t)
 {
     const QString title = t("checkRegister", QStringLiteral("Реестр сдач"));
     SittingRegister sittings(installation.registerSettings, installation.registerQueueFolder());

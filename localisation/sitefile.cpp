@@ -56,7 +56,8 @@ const LanguageFile& SiteSettings::fileOf(const QString& section) const
     return m_language;
 }
 
-QString SiteSettings::ReadString(const QString& section, const QString& key, const QString& defaultValue) const
+QString SiteSettings::ReadString(const QString& section, const QString& key,
+                                 const QString& defaultValue) const
 {
     return fileOf(section).ReadString(section, key, defaultValue);
 }

@@ -39,7 +39,8 @@ class SiteSettings : public TextSource
 public:
     SiteSettings(QString languageFilePath, QString siteFilePath);
 
-    QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const override;
+    QString ReadString(const QString& section, const QString& key,
+                       const QString& defaultValue) const override;
     bool ValueExists(const QString& section, const QString& key) const;
 
     // The file a section is read from.

@@ -302,7 +302,8 @@ QString setSiteSupervisorPassword(const QString& siteFilePath, const QString& pa
     const QFileInfo site(siteFilePath);
     if (!site.exists()) {
         if (!QDir().mkpath(site.absolutePath()))
-            return QStringLiteral("cannot make the folder %1").arg(QDir::toNativeSeparators(site.absolutePath()));
+            return QStringLiteral("cannot make the folder %1")
+                .arg(QDir::toNativeSeparators(site.absolutePath()));
         QFile made(siteFilePath);
         if (!made.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return made.errorString();

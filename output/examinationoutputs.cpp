@@ -35,12 +35,12 @@ ExaminationOutcome finishExamination(const ExamRecord& record, const LanguageFil
                                      const std::function<void(int)>& progress)
 {
     ExaminationOutcome out;
-    out.sheet = produceResultSheet(sheetDataOf(record, texts), programFolder, outputDir, record.language, texts,
-                                   printer, progress);
+    out.sheet = produceResultSheet(sheetDataOf(record, texts), programFolder, outputDir, record.language,
+                                   texts, printer, progress);
     out.messages << out.sheet.messages;
     try {
-        out.protocolPath = writeAppealProtocol(protocolLines(record, texts), outputDir,
-                                               record.examinee, &texts, record.language);
+        out.protocolPath = writeAppealProtocol(protocolLines(record, texts), outputDir, record.examinee,
+                                               &texts, record.language);
     } catch (const Failure& failure) {
         out.messages << failure.message();
     } catch (const std::exception& error) {

@@ -45,8 +45,8 @@ void printSheet(SheetOutcome& out, const QByteArray& pdf, const QString& title, 
 }
 
 void produce(SheetOutcome& out, const ResultSheetData& data, const QString& programFolder,
-             const QString& outputDir, const QString& lang, const LanguageFile& languageFile, Printer& printer,
-             const std::function<void(int)>& progress)
+             const QString& outputDir, const QString& lang, const LanguageFile& languageFile,
+             Printer& printer, const std::function<void(int)>& progress)
 {
     const auto step = [&progress](int percent) {
         if (progress)
@@ -97,8 +97,9 @@ void produce(SheetOutcome& out, const ResultSheetData& data, const QString& prog
 } // namespace
 
 SheetOutcome produceResultSheet(const ResultSheetData& data, const QString& programFolder,
-                                const QString& outputDir, const QString& lang, const LanguageFile& languageFile,
-                                Printer& printer, const std::function<void(int)>& progress)
+                                const QString& outputDir, const QString& lang,
+                                const LanguageFile& languageFile, Printer& printer,
+                                const std::function<void(int)>& progress)
 {
     SheetOutcome out;
     try {

@@ -45,7 +45,8 @@ struct SheetOutcome
 // message and the later parts still run. progress (may be empty) is told how far the work is, 0 to
 // 100.
 SheetOutcome produceResultSheet(const ResultSheetData& data, const QString& programFolder,
-                                const QString& outputDir, const QString& lang, const LanguageFile& languageFile, Printer& printer,
+                                const QString& outputDir, const QString& lang,
+                                const LanguageFile& languageFile, Printer& printer,
                                 const std::function<void(int)>& progress = {});
 
 } // namespace kevo

@@ -61,7 +61,8 @@ const QHash<QString, QString>& commandHelp()
     static const QHash<QString, QString> help = {
         {QStringLiteral("list"),
          QStringLiteral(
-             "kevo-admin list [--from DATE] [--to DATE] [--name TEXT] [--lang FILE] [--site FILE] [--output DIR]\n"
+             "kevo-admin list [--from DATE] [--to DATE] [--name TEXT] [--lang FILE] [--site FILE] [--output "
+             "DIR]\n"
              "Prints the sittings that started in the period, oldest first: start, name, rank, language,\n"
              "outcome, workstation. --name keeps those whose surname, name or patronymic contain TEXT\n"
              "(any letter case).\n")},

@@ -81,12 +81,11 @@ TEST(SiteFile, ASectionTheSiteFileHoldsIsReadFromItAloneTheRestFromTheLanguageFi
         const char* expected; // nullptr: no such key where the section is read
     };
     const Case cases[] = {
-        {"ru", "btnStart", "Начать"},         // texts: the language file, always
-        {"dir", "dir", "/lang-out"},          // not in the site file
-        {"register", "database", "office"},   // the site file's section...
-        {"register", "host", nullptr},        // ...alone: nothing of the language file's
-        {"REGISTER", "port", nullptr},
-        {"supervisor", "hash", "aa"},
+        {"ru", "btnStart", "Начать"},       // texts: the language file, always
+        {"dir", "dir", "/lang-out"},        // not in the site file
+        {"register", "database", "office"}, // the site file's section...
+        {"register", "host", nullptr},      // ...alone: nothing of the language file's
+        {"REGISTER", "port", nullptr},      {"supervisor", "hash", "aa"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.section) + "/" + c.key);

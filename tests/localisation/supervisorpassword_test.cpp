@@ -210,7 +210,8 @@ TEST(SupervisorPassword, TheSiteFileIsMadeWhenMissingKeepsItsOtherSectionsAndWin
     EXPECT_TRUE(checkSupervisorPassword(language, QStringLiteral("old")));
 
     // Readable by the workstation's user, writable by the owner alone, even where it was not.
-    const QFile::Permissions expected = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    const QFile::Permissions expected =
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
     const QFile::Permissions mask = expected | QFile::WriteGroup | QFile::WriteOther | QFile::ExeOwner |
                                     QFile::ExeGroup | QFile::ExeOther;
     EXPECT_EQ(QFile::permissions(site) & mask, expected);

@@ -140,8 +140,7 @@ protected:
         const LanguageFile file(install.langIni());
         NullPrinter printer;
         return produceResultSheet(sheetVersion(version), install.programFolder(), install.outputDir(),
-                                  QStringLiteral("kz"), file,
-                                  printer, progress);
+                                  QStringLiteral("kz"), file, printer, progress);
     }
 
     QString writeProtocol(int version)

@@ -29,8 +29,8 @@ EndOfTest finishTest(const ScratchInstall& install)
     const LanguageFile file(install.langIni());
     const std::unique_ptr<Printer> printer = makeSystemPrinter();
     EndOfTest out;
-    out.sheet = produceResultSheet(sampleSheetData(), install.programFolder(), install.outputDir(), "kz", file,
-                                   *printer);
+    out.sheet = produceResultSheet(sampleSheetData(), install.programFolder(), install.outputDir(), "kz",
+                                   file, *printer);
     ExamRecord record;
     record.language = "kz";
     record.examinee = Examinee::fromEntries(u"ӘБІЛҚАЙЫРОВ", u"ҮМІТ", u"ҒАЛЫМҰЛЫ", u"ИНСПЕКТОР", "МАЙОР", 11);

@@ -33,8 +33,8 @@ struct Case
     QByteArray language; // the language file's settings, after its texts
     QByteArray site;     // the site file; empty: no site file at all
     Password password;
-    QString outputDir;   // relative to the scratch folder, with its separator; empty: the default folder
-    QString host;        // empty: the SQLite file in the output folder
+    QString outputDir; // relative to the scratch folder, with its separator; empty: the default folder
+    QString host;      // empty: the SQLite file in the output folder
     QString database;
     const char* passwordThatMatches; // nullptr: no password
 };
@@ -46,26 +46,44 @@ TEST(InstallationSettings, EachSectionComesFromTheSiteFileWhenItHoldsItElseFromT
         {"neither file says anything: the defaults", "", "", Password::None, {}, {}, {}, nullptr},
         {"the language file alone (an installation from before the site file)",
          "[dir]\r\ndir=@/lang-out\r\n[register]\r\nhost=lang.example\r\ndatabase=langdb\r\n", "",
-         Password::Language, QStringLiteral("lang-out/"), QStringLiteral("lang.example"), QStringLiteral("langdb"),
-         "language secret"},
+         Password::Language, QStringLiteral("lang-out/"), QStringLiteral("lang.example"),
+         QStringLiteral("langdb"), "language secret"},
         {"the site file alone", "",
-         "[dir]\ndir=@/site-out/\n[register]\nhost=site.example\nport=5433\ndatabase=sitedb\n", Password::Site,
-         QStringLiteral("site-out/"), QStringLiteral("site.example"), QStringLiteral("sitedb"), "site secret"},
+         "[dir]\ndir=@/site-out/\n[register]\nhost=site.example\nport=5433\ndatabase=sitedb\n",
+         Password::Site, QStringLiteral("site-out/"), QStringLiteral("site.example"),
+         QStringLiteral("sitedb"), "site secret"},
         {"both: the site file wins every section it holds",
          "[dir]\r\ndir=@/lang-out\r\n[register]\r\nhost=lang.example\r\ndatabase=langdb\r\n",
          "[dir]\ndir=@/site-out\n[register]\nhost=site.example\ndatabase=sitedb\n", Password::Both,
-         QStringLiteral("site-out/"), QStringLiteral("site.example"), QStringLiteral("sitedb"), "site secret"},
+         QStringLiteral("site-out/"), QStringLiteral("site.example"), QStringLiteral("sitedb"),
+         "site secret"},
         {"both, the site file holding only [dir]: the register and the password from the language file",
          "[dir]\r\ndir=@/lang-out\r\n[register]\r\nhost=lang.example\r\ndatabase=langdb\r\n",
-         "[dir]\ndir=@/site-out\n", Password::Language, QStringLiteral("site-out/"), QStringLiteral("lang.example"),
-         QStringLiteral("langdb"), "language secret"},
+         "[dir]\ndir=@/site-out\n", Password::Language, QStringLiteral("site-out/"),
+         QStringLiteral("lang.example"), QStringLiteral("langdb"), "language secret"},
         {"a site [register] without a host: the SQLite file, whatever the language file names",
-         "[register]\r\nhost=lang.example\r\n", "[register]\nhost=\n", Password::None, {}, {}, {}, nullptr},
-        {"a site section without keys says nothing", "[dir]\r\ndir=@/lang-out\r\n",
-         "[dir]\n; the office's folder, some day\n[supervisor]\n", Password::Language, QStringLiteral("lang-out/"),
-         {}, {}, "language secret"},
-        {"the site file's other sections are no texts and no settings", "",
-         "[ru]\nbtnStart=Другое\n[DIR]\nDIR=@/site-out\n", Password::None, QStringLiteral("site-out/"), {}, {},
+         "[register]\r\nhost=lang.example\r\n",
+         "[register]\nhost=\n",
+         Password::None,
+         {},
+         {},
+         {},
+         nullptr},
+        {"a site section without keys says nothing",
+         "[dir]\r\ndir=@/lang-out\r\n",
+         "[dir]\n; the office's folder, some day\n[supervisor]\n",
+         Password::Language,
+         QStringLiteral("lang-out/"),
+         {},
+         {},
+         "language secret"},
+        {"the site file's other sections are no texts and no settings",
+         "",
+         "[ru]\nbtnStart=Другое\n[DIR]\nDIR=@/site-out\n",
+         Password::None,
+         QStringLiteral("site-out/"),
+         {},
+         {},
          nullptr},
     };
     for (const Case& c : cases) {
@@ -80,20 +98,23 @@ TEST(InstallationSettings, EachSectionComesFromTheSiteFileWhenItHoldsItElseFromT
         if (!c.site.isEmpty())
             writeFile(siteFile, QByteArray(c.site).replace('@', root));
         if (c.password == Password::Language || c.password == Password::Both)
-            ASSERT_EQ(setSupervisorPassword(languageFile, QStringLiteral("language secret"), testIterations), "");
+            ASSERT_EQ(setSupervisorPassword(languageFile, QStringLiteral("language secret"), testIterations),
+                      "");
         if (c.password == Password::Site || c.password == Password::Both)
             ASSERT_EQ(setSiteSupervisorPassword(siteFile, QStringLiteral("site secret"), testIterations), "");
 
         const Installation installation = Installation::read(program);
         EXPECT_EQ(installation.siteFilePath, QDir::toNativeSeparators(siteFile));
-        const QString expectedDir =
-            c.outputDir.isEmpty() ? defaultOutputDir() : QDir::toNativeSeparators(scratch.filePath(c.outputDir));
+        const QString expectedDir = c.outputDir.isEmpty()
+                                        ? defaultOutputDir()
+                                        : QDir::toNativeSeparators(scratch.filePath(c.outputDir));
         EXPECT_EQ(installation.outputDir, expectedDir);
         EXPECT_EQ(installation.registerSettings.postgres, !c.host.isEmpty());
         EXPECT_EQ(installation.registerSettings.host, c.host);
         if (!c.host.isEmpty())
             EXPECT_EQ(installation.registerSettings.database, c.database);
-        EXPECT_EQ(installation.registerSettings.sqliteFile, joinPath(expectedDir, QStringLiteral("register.sqlite")));
+        EXPECT_EQ(installation.registerSettings.sqliteFile,
+                  joinPath(expectedDir, QStringLiteral("register.sqlite")));
         EXPECT_TRUE(installation.journalFolder().startsWith(expectedDir));
 
         // The password as the check and kevo-admin read it (both paths), and as the supervisor's
@@ -107,7 +128,8 @@ TEST(InstallationSettings, EachSectionComesFromTheSiteFileWhenItHoldsItElseFromT
                                               QString::fromUtf8(tried)),
                       matches)
                 << tried;
-            EXPECT_EQ(checkSupervisorPassword(installation.languageFilePath, QString::fromUtf8(tried)), matches)
+            EXPECT_EQ(checkSupervisorPassword(installation.languageFilePath, QString::fromUtf8(tried)),
+                      matches)
                 << tried;
         }
         // The texts are the language file's, whatever the site file holds.

@@ -220,7 +220,8 @@ TEST(AdminSetPassword, AnInstallationsPasswordGoesIntoItsSiteFileAndTheLanguageF
 
     // --site names another file; its folder is made.
     const QString elsewhere = dir.filePath(QStringLiteral("etc/kevo/kevo.ini"));
-    const ToolRun named = runAdmin({QStringLiteral("--lang"), ini, QStringLiteral("--site"), elsewhere}, "third\n");
+    const ToolRun named =
+        runAdmin({QStringLiteral("--lang"), ini, QStringLiteral("--site"), elsewhere}, "third\n");
     EXPECT_EQ(named.code, 0) << named.errText().toStdString();
     EXPECT_TRUE(kevo::checkSupervisorPassword(ini, elsewhere, QStringLiteral("third")));
     EXPECT_TRUE(kevo::checkSupervisorPassword(ini, site, QStringLiteral("second secret")));
@@ -229,11 +230,12 @@ TEST(AdminSetPassword, AnInstallationsPasswordGoesIntoItsSiteFileAndTheLanguageF
     // A site file that cannot be written: exit 1, nothing written anywhere.
     const QString blocked = dir.filePath(QStringLiteral("a-file"));
     writeBytes(blocked, "x");
-    const ToolRun refused =
-        runAdmin({QStringLiteral("--lang"), ini, QStringLiteral("--site"), blocked + QStringLiteral("/kevo.ini")},
-                 "fourth\n");
+    const ToolRun refused = runAdmin(
+        {QStringLiteral("--lang"), ini, QStringLiteral("--site"), blocked + QStringLiteral("/kevo.ini")},
+        "fourth\n");
     EXPECT_EQ(refused.code, 1);
-    EXPECT_TRUE(refused.errText().startsWith(QStringLiteral("kevo-admin: пароль не записан в "))) << refused.errText().toStdString();
+    EXPECT_TRUE(refused.errText().startsWith(QStringLiteral("kevo-admin: пароль не записан в ")))
+        << refused.errText().toStdString();
     EXPECT_EQ(readBytes(ini), iniBytes);
 }
 
