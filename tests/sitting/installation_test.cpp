@@ -97,11 +97,13 @@ TEST(InstallationSettings, EachSectionComesFromTheSiteFileWhenItHoldsItElseFromT
         writeFile(languageFile, texts + QByteArray(c.language).replace('@', root));
         if (!c.site.isEmpty())
             writeFile(siteFile, QByteArray(c.site).replace('@', root));
-        if (c.password == Password::Language || c.password == Password::Both)
+        if (c.password == Password::Language || c.password == Password::Both) {
             ASSERT_EQ(setSupervisorPassword(languageFile, QStringLiteral("language secret"), testIterations),
                       "");
-        if (c.password == Password::Site || c.password == Password::Both)
+        }
+        if (c.password == Password::Site || c.password == Password::Both) {
             ASSERT_EQ(setSiteSupervisorPassword(siteFile, QStringLiteral("site secret"), testIterations), "");
+        }
 
         const Installation installation = Installation::read(program);
         EXPECT_EQ(installation.siteFilePath, QDir::toNativeSeparators(siteFile));
@@ -111,8 +113,9 @@ TEST(InstallationSettings, EachSectionComesFromTheSiteFileWhenItHoldsItElseFromT
         EXPECT_EQ(installation.outputDir, expectedDir);
         EXPECT_EQ(installation.registerSettings.postgres, !c.host.isEmpty());
         EXPECT_EQ(installation.registerSettings.host, c.host);
-        if (!c.host.isEmpty())
+        if (!c.host.isEmpty()) {
             EXPECT_EQ(installation.registerSettings.database, c.database);
+        }
         EXPECT_EQ(installation.registerSettings.sqliteFile,
                   joinPath(expectedDir, QStringLiteral("register.sqlite")));
         EXPECT_TRUE(installation.journalFolder().startsWith(expectedDir));
