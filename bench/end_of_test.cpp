@@ -121,7 +121,8 @@ QString endOfTest(const Workplace& w, Printer& printer)
     const LanguageFile texts(w.langIni);
     ExamRecord record = w.state;
     gradeRecord(record, texts);
-    const ExaminationOutcome done = finishExamination(record, texts, programFolder(), printer);
+    const ExaminationOutcome done =
+        finishExamination(record, texts, programFolder(), w.dir.filePath(QStringLiteral("out/")), printer);
     if (!done.sheet.pdfWritten || !done.sheet.printed || done.protocolPath.isEmpty())
         return done.messages.join(QLatin1Char('\n'));
     return {};

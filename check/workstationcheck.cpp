@@ -6,6 +6,7 @@
 #include "check/languagekeys.h"
 #include "core/category.h"
 #include "localisation/languagefile.h"
+#include "localisation/supervisorpassword.h"
 #include "output/outputdir.h"
 #include "journal/journalrecords.h"
 #include "output/reporttemplate.h"
@@ -14,6 +15,7 @@
 #include "platform/paths.h"
 #include "platform/printerstatus.h"
 #include "register/sittingregister.h"
+#include "sitting/installation.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -449,13 +451,13 @@ void checkFonts(CheckReport& report, const CheckSetup& setup, const Texts& t)
 }
 
 // The register of sittings answers (the SQLite file in the output folder, or the server the
-// language file names). When it does not, the program goes on with the folder check and its queue:
-// a warning.
-void checkRegister(CheckReport& report, const LanguageFile& file, const QString& outputDir, const Texts& t)
+// site file or the language file names). When it does not, the program goes on with the folder
+// check and its queue: a warning.
+void checkRegister(CheckReport& report, const LanguageFile& file, const Installation& installation,
+                   const Texts& t)
 {
     const QString title = t("checkRegister", QStringLiteral("Реестр сдач"));
-    SittingRegister sittings(RegisterSettings::fromLanguageFile(file, outputDir),
-                             joinPath(outputDir, QStringLiteral("register-queue")));
+    SittingRegister sittings(installation.registerSettings, installation.registerQueueFolder());
     if (sittings.isAvailable())
         report.items << item(CheckItem::Passed, title,
                              t("checkRegisterOk", QStringLiteral("%1 отвечает")).arg(sittings.settings().location()));
@@ -464,11 +466,10 @@ void checkRegister(CheckReport& report, const LanguageFile& file, const QString&
                              t("checkRegisterFix", QStringLiteral("Проверьте реестр: kevo-admin verify")));
 }
 
-void checkPassword(CheckReport& report, const LanguageFile& file, const Texts& t)
+void checkPassword(CheckReport& report, const Installation& installation, const Texts& t)
 {
     const QString title = t("checkPassword", QStringLiteral("Пароль руководителя"));
-    const QString section = QStringLiteral("supervisor");
-    if (!file.ReadString(section, QStringLiteral("hash"), QString()).trimmed().isEmpty())
+    if (supervisorPasswordIsSet(installation.languageFilePath, installation.siteFilePath))
         report.items << item(CheckItem::Passed, title, t("checkPasswordOk", QStringLiteral("задан")));
     else
         report.items << item(CheckItem::Warning, title, t("checkPasswordMissing", QStringLiteral("не задан")),
@@ -630,19 +631,21 @@ CheckReport checkWorkstation(const CheckSetup& setup)
     report.buttonTexts = {t("checkContinue", QStringLiteral("Всё равно продолжить")),
                           t("checkAgain", QStringLiteral("Проверить снова")), t("checkQuit", QStringLiteral("Выход"))};
 
-    const QString outputDir = OutputDir(file);
+    // The output folder, the register and the password as the program reads them at start.
+    const Installation installation = Installation::read(setup.programFolder);
+    const QString outputDir = installation.outputDir;
     const MadeByCheck made(outputDir);
     if (setup.asRoot)
         checkAccount(report, made, t);
     checkBanks(report, setup, t);
     checkTexts(report, file, t);
     checkTemplates(report, setup, t);
-    checkFolders(report, outputDir, file, t);
+    checkFolders(report, outputDir, LanguageFile(installation.siteFilePath), t); // names the file to fix
     checkSpace(report, setup, outputDir, t);
     checkPrinter(report, setup, outputDir, t);
     checkFonts(report, setup, t);
-    checkRegister(report, file, outputDir, t);
-    checkPassword(report, file, t);
+    checkRegister(report, file, installation, t);
+    checkPassword(report, installation, t);
     if (setup.asRoot)
         made.handToOwner();
     return report;

@@ -317,23 +317,39 @@ public:
     std::optional<QString> lookup(const QString& path, const QString& section, const QString& key)
     {
         std::lock_guard<std::mutex> guard(m_lock);
+        LanguageText* text = current(path);
+        if (!text)
+            return std::nullopt;
+        return text->value(section, key);
+    }
+
+    bool hasKeys(const QString& path, const QString& section)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        LanguageText* text = current(path);
+        return text && text->hasKeys(section);
+    }
+
+private:
+    static constexpr size_t maxFiles = 4;
+
+    // The file's text as it is now, or nothing when it is missing or cannot be read.
+    LanguageText* current(const QString& path)
+    {
         const std::optional<FileStamp> stamp = stampOf(path);
         if (!stamp) {
             forget(path);
-            return std::nullopt;
+            return nullptr;
         }
         CachedFile* file = find(path);
         if (!file || file->racy || file->stamp != *stamp) {
             forget(path);
             file = load(path);
             if (!file)
-                return std::nullopt;
+                return nullptr;
         }
-        return file->text.value(section, key);
+        return &file->text;
     }
-
-private:
-    static constexpr size_t maxFiles = 4;
 
     CachedFile* find(const QString& path)
     {
@@ -417,6 +433,16 @@ std::optional<QString> LanguageText::value(const QString& section, const QString
     return answer;
 }
 
+bool LanguageText::hasKeys(const QString& section)
+{
+    const QString foldedSection = folded(section);
+    auto index = m_sections->indexes.find(foldedSection);
+    if (index == m_sections->indexes.end())
+        index = m_sections->indexes.insert(foldedSection, indexSection(m_text, foldedSection));
+    // A section too large to index has keys.
+    return !index->complete || !index->values.isEmpty();
+}
+
 LanguageFile::LanguageFile(QString path) : m_path(std::move(path)) {}
 
 QString LanguageFile::ReadString(const QString& section, const QString& key,
@@ -428,6 +454,11 @@ QString LanguageFile::ReadString(const QString& section, const QString& key,
 bool LanguageFile::ValueExists(const QString& section, const QString& key) const
 {
     return cache().lookup(m_path, section, key).has_value();
+}
+
+bool LanguageFile::SectionHasKeys(const QString& section) const
+{
+    return cache().hasKeys(m_path, section);
 }
 
 } // namespace kevo

@@ -23,6 +23,8 @@ public:
 
     // The value of key in section, or nothing when the text has no such key.
     std::optional<QString> value(const QString& section, const QString& key);
+    // True when a section of that name holds at least one key.
+    bool hasKeys(const QString& section);
 
 private:
     struct Sections;
@@ -41,6 +43,8 @@ public:
 
     QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const override;
     bool ValueExists(const QString& section, const QString& key) const;
+    // True when a section of that name holds at least one key (a line with "=").
+    bool SectionHasKeys(const QString& section) const;
 
     const QString& path() const { return m_path; }
 

@@ -1,9 +1,12 @@
 #include "localisation/supervisorpassword.h"
 
 #include "localisation/languagefile.h"
+#include "localisation/sitefile.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QSaveFile>
@@ -30,9 +33,10 @@ struct StoredPassword
     QByteArray hash;
 };
 
-StoredPassword storedPassword(const QString& path)
+StoredPassword storedPassword(const QString& languageFilePath, const QString& siteFilePath)
 {
-    const LanguageFile file(path);
+    const SiteSettings settings(languageFilePath, siteFilePath);
+    const LanguageFile& file = settings.fileOf(section);
     StoredPassword stored;
     const QString hash = file.ReadString(section, QStringLiteral("hash"), QString());
     if (hash.isEmpty())
@@ -187,31 +191,47 @@ bool isKeyLine(const QString& line)
 
 } // namespace
 
-SupervisorPasswordState supervisorPasswordState(const QString& languageFilePath)
+SupervisorPasswordState supervisorPasswordState(const QString& languageFilePath, const QString& siteFilePath)
 {
-    return storedPassword(languageFilePath).state;
+    return storedPassword(languageFilePath, siteFilePath).state;
 }
 
-bool supervisorPasswordIsSet(const QString& languageFilePath)
+bool supervisorPasswordIsSet(const QString& languageFilePath, const QString& siteFilePath)
 {
-    return supervisorPasswordState(languageFilePath) != SupervisorPasswordState::NotSet;
+    return supervisorPasswordState(languageFilePath, siteFilePath) != SupervisorPasswordState::NotSet;
 }
 
-bool checkSupervisorPassword(const QString& languageFilePath, const QString& password)
+bool checkSupervisorPassword(const QString& languageFilePath, const QString& siteFilePath,
+                             const QString& password)
 {
-    const StoredPassword stored = storedPassword(languageFilePath);
+    const StoredPassword stored = storedPassword(languageFilePath, siteFilePath);
     if (stored.state != SupervisorPasswordState::Set)
         return false;
     return sameBytes(derive(password, stored.salt, stored.iterations), stored.hash);
 }
 
-QString setSupervisorPassword(const QString& languageFilePath, const QString& password, int iterations)
+SupervisorPasswordState supervisorPasswordState(const QString& languageFilePath)
+{
+    return supervisorPasswordState(languageFilePath, siteFileOfLanguageFile(languageFilePath));
+}
+
+bool supervisorPasswordIsSet(const QString& languageFilePath)
+{
+    return supervisorPasswordIsSet(languageFilePath, siteFileOfLanguageFile(languageFilePath));
+}
+
+bool checkSupervisorPassword(const QString& languageFilePath, const QString& password)
+{
+    return checkSupervisorPassword(languageFilePath, siteFileOfLanguageFile(languageFilePath), password);
+}
+
+QString setSupervisorPassword(const QString& iniFilePath, const QString& password, int iterations)
 {
     if (password.isEmpty())
         return QStringLiteral("the password is empty");
     if (iterations < 1 || iterations > maxIterations)
         return QStringLiteral("the iteration count is out of range");
-    QFile in(languageFilePath);
+    QFile in(iniFilePath);
     if (!in.open(QIODevice::ReadOnly))
         return in.errorString();
     const QByteArray bytes = in.readAll();
@@ -269,9 +289,33 @@ QString setSupervisorPassword(const QString& languageFilePath, const QString& pa
         out = bytes.left(end) + units.encode(text) + bytes.mid(end);
     }
 
-    QSaveFile file(languageFilePath);
+    QSaveFile file(iniFilePath);
     if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit())
         return file.errorString();
+    return {};
+}
+
+QString setSiteSupervisorPassword(const QString& siteFilePath, const QString& password, int iterations)
+{
+    if (password.isEmpty())
+        return QStringLiteral("the password is empty");
+    const QFileInfo site(siteFilePath);
+    if (!site.exists()) {
+        if (!QDir().mkpath(site.absolutePath()))
+            return QStringLiteral("cannot make the folder %1")
+                .arg(QDir::toNativeSeparators(site.absolutePath()));
+        QFile made(siteFilePath);
+        if (!made.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return made.errorString();
+        made.close();
+    }
+    const QString problem = setSupervisorPassword(siteFilePath, password, iterations);
+    if (!problem.isEmpty())
+        return problem;
+    constexpr QFile::Permissions readableByAll = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
+                                                 QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther;
+    if (!QFile::setPermissions(siteFilePath, readableByAll))
+        return QStringLiteral("the file's permissions could not be set");
     return {};
 }
 

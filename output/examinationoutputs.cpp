@@ -3,7 +3,6 @@
 #include "core/failure.h"
 #include "output/appealprotocol.h"
 #include "output/interruptions.h"
-#include "output/outputdir.h"
 
 namespace kevo {
 
@@ -32,16 +31,16 @@ ResultSheetData sheetDataOf(const ExamRecord& record, const TextSource& texts)
 }
 
 ExaminationOutcome finishExamination(const ExamRecord& record, const LanguageFile& texts,
-                                     const QString& programFolder, Printer& printer,
+                                     const QString& programFolder, const QString& outputDir, Printer& printer,
                                      const std::function<void(int)>& progress)
 {
     ExaminationOutcome out;
-    out.sheet = produceResultSheet(sheetDataOf(record, texts), programFolder, record.language, texts, printer,
-                                   progress);
+    out.sheet = produceResultSheet(sheetDataOf(record, texts), programFolder, outputDir, record.language,
+                                   texts, printer, progress);
     out.messages << out.sheet.messages;
     try {
-        out.protocolPath = writeAppealProtocol(protocolLines(record, texts), OutputDir(texts),
-                                               record.examinee, &texts, record.language);
+        out.protocolPath = writeAppealProtocol(protocolLines(record, texts), outputDir, record.examinee,
+                                               &texts, record.language);
     } catch (const Failure& failure) {
         out.messages << failure.message();
     } catch (const std::exception& error) {

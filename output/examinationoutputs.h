@@ -27,11 +27,11 @@ struct ExaminationOutcome
 ResultSheetData sheetDataOf(const ExamRecord& record, const TextSource& texts);
 
 // The outputs of a finished, graded examination, in order: the result sheet (PDF under
-// OutputDir + "result", two copies on the printer), then the appeal protocol (OutputDir +
+// outputDir + "result", two copies on the printer), then the appeal protocol (outputDir +
 // "appel"). Never throws: a step that fails leaves its message and the next step still runs.
 // progress (may be empty) is told how far the sheet is, 0 to 100.
 ExaminationOutcome finishExamination(const ExamRecord& record, const LanguageFile& texts,
-                                     const QString& programFolder, Printer& printer,
+                                     const QString& programFolder, const QString& outputDir, Printer& printer,
                                      const std::function<void(int)>& progress = {});
 
 } // namespace kevo

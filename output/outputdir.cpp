@@ -7,9 +7,10 @@
 
 namespace kevo {
 
-QString OutputDir(const LanguageFile& file)
+QString OutputDir(const SiteSettings& settings)
 {
     const QString section = QStringLiteral("dir");
+    const LanguageFile& file = settings.fileOf(section);
     if (!file.ValueExists(section, section))
         return defaultOutputDir();
     QString dir = file.ReadString(section, section, QString());

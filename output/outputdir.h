@@ -1,15 +1,17 @@
 #pragma once
 
 #include "core/examinee.h"
-#include "localisation/languagefile.h"
+#include "localisation/sitefile.h"
 
 #include <QString>
 
 namespace kevo {
 
-// The base folder of result sheets and protocols: the value of key "dir" in section "dir" when
-// the key is present (even empty), else defaultOutputDir(); a trailing separator is added.
-QString OutputDir(const LanguageFile& file);
+// The base folder of result sheets and protocols: the value of key "dir" in section "dir" (of the
+// site file when it holds the section, else of the language file) when the key is present (even
+// empty), else defaultOutputDir(); a trailing separator is added. The program reads it once at
+// start (Installation::read) and hands it on.
+QString OutputDir(const SiteSettings& settings);
 
 // Where the files of an examinee go: OutputDir + "result/" + SURNAME_NAME_PATRONYMIC.PDF for the
 // sheet, OutputDir + "appel/" + SURNAME_NAME_PATRONYMIC.TXT for the protocol (safe name parts,

@@ -45,8 +45,8 @@ void printSheet(SheetOutcome& out, const QByteArray& pdf, const QString& title, 
 }
 
 void produce(SheetOutcome& out, const ResultSheetData& data, const QString& programFolder,
-             const QString& lang, const LanguageFile& languageFile, Printer& printer,
-             const std::function<void(int)>& progress)
+             const QString& outputDir, const QString& lang, const LanguageFile& languageFile,
+             Printer& printer, const std::function<void(int)>& progress)
 {
     const auto step = [&progress](int percent) {
         if (progress)
@@ -59,7 +59,6 @@ void produce(SheetOutcome& out, const ResultSheetData& data, const QString& prog
     out.messages << layout.messages;
     step(10);
 
-    const QString outputDir = OutputDir(languageFile);
     ensureOutputFolders(outputDir);
     out.pdfPath = sheetPath(outputDir, data.examinee);
     const QString fileName = QFileInfo(out.pdfPath).fileName();
@@ -98,12 +97,13 @@ void produce(SheetOutcome& out, const ResultSheetData& data, const QString& prog
 } // namespace
 
 SheetOutcome produceResultSheet(const ResultSheetData& data, const QString& programFolder,
-                                const QString& lang, const LanguageFile& languageFile, Printer& printer,
+                                const QString& outputDir, const QString& lang,
+                                const LanguageFile& languageFile, Printer& printer,
                                 const std::function<void(int)>& progress)
 {
     SheetOutcome out;
     try {
-        produce(out, data, programFolder, lang, languageFile, printer, progress);
+        produce(out, data, programFolder, outputDir, lang, languageFile, printer, progress);
     } catch (const Failure& e) {
         out.messages << e.message();
     } catch (const std::exception& e) {

@@ -40,11 +40,13 @@ struct SheetOutcome
 };
 
 // The result sheet step of the results screen: the layout (lang/<code>_report.kvr beside the
-// program, else the built-in one), the folders, OutputDir, the PDF (replaced whole), two copies on
-// the default printer. Never throws: every problem becomes a message and the later parts still run.
-// progress (may be empty) is told how far the work is, 0 to 100.
+// program, else the built-in one), the folders under outputDir (the installation's OutputDir), the
+// PDF (replaced whole), two copies on the default printer. Never throws: every problem becomes a
+// message and the later parts still run. progress (may be empty) is told how far the work is, 0 to
+// 100.
 SheetOutcome produceResultSheet(const ResultSheetData& data, const QString& programFolder,
-                                const QString& lang, const LanguageFile& languageFile, Printer& printer,
+                                const QString& outputDir, const QString& lang,
+                                const LanguageFile& languageFile, Printer& printer,
                                 const std::function<void(int)>& progress = {});
 
 } // namespace kevo

@@ -16,10 +16,11 @@ class QSqlQuery;
 
 namespace kevo {
 
-// Where the register lies: the language file's section "register" names a PostgreSQL server
-// (keys host, port, database, user; host may be a socket folder); without a host it is the SQLite
-// file OutputDir + "register.sqlite". No password is ever read from the language file: libpq
-// takes it from its password file (~/.pgpass, PGPASSFILE) or from PGPASSWORD.
+// Where the register lies: the section "register" (of the site file when it holds it, else of the
+// language file: the settings the caller hands in) names a PostgreSQL server (keys host, port,
+// database, user; host may be a socket folder); without a host it is the SQLite file OutputDir +
+// "register.sqlite". No password is ever read from either file: libpq takes it from its password
+// file (~/.pgpass, PGPASSFILE) or from PGPASSWORD.
 struct RegisterSettings
 {
     bool postgres = false;

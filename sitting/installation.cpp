@@ -1,7 +1,7 @@
 #include "sitting/installation.h"
 
 #include "journal/journalrecords.h"
-#include "localisation/languagefile.h"
+#include "localisation/sitefile.h"
 #include "output/outputdir.h"
 #include "platform/paths.h"
 
@@ -12,9 +12,10 @@ Installation Installation::read(const QString& programFolder)
     Installation installation;
     installation.programFolder = programFolder;
     installation.languageFilePath = joinPath(programFolder, QStringLiteral("lang/lang.ini"));
-    const LanguageFile texts(installation.languageFilePath);
-    installation.outputDir = OutputDir(texts);
-    installation.registerSettings = RegisterSettings::fromLanguageFile(texts, installation.outputDir);
+    installation.siteFilePath = kevo::siteFilePath(programFolder);
+    const SiteSettings settings(installation.languageFilePath, installation.siteFilePath);
+    installation.outputDir = OutputDir(settings);
+    installation.registerSettings = RegisterSettings::fromLanguageFile(settings, installation.outputDir);
     return installation;
 }
 

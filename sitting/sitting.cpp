@@ -236,9 +236,9 @@ void Sitting::makeResults(const ExamRecord& record)
     const LanguageFile texts(m_services.installation.languageFilePath);
     std::unique_ptr<Printer> printer = m_services.makePrinter();
     m_host.outputProgress(0);
-    const ExaminationOutcome outcome =
-        finishExamination(record, texts, m_services.installation.programFolder, *printer,
-                          [this](int percent) { m_host.outputProgress(percent); });
+    const ExaminationOutcome outcome = finishExamination(
+        record, texts, m_services.installation.programFolder, m_services.installation.outputDir, *printer,
+        [this](int percent) { m_host.outputProgress(percent); });
     m_host.outputProgress(-1);
     for (const QString& message : outcome.messages)
         m_services.boxes->error(message);

@@ -3,6 +3,7 @@
 
 #include "core/category.h"
 #include "localisation/languagefile.h"
+#include "localisation/sitefile.h"
 #include "output/outputdir.h"
 #include "output/reportvariables.h"
 #include "output/sheetrenderer.h"
@@ -39,10 +40,14 @@ Usage:
   kevo-admin COMMAND --help
 
 Every command also takes:
-  --lang FILE     the language file (default: lang/lang.ini beside the program); its section
+  --lang FILE     the language file (default: lang/lang.ini beside the program)
+  --site FILE     the site file, the office's own settings (default: /etc/kevo/kevo.ini for the
+                  installed package, kevo.ini beside the program otherwise; with --lang, the site
+                  file of the installation that language file belongs to); its section
                   [register] names a PostgreSQL server (host, port, database, user), else the
-                  register is the file register.sqlite in the output folder
-  --output DIR    the output folder (default: the one the language file names)
+                  register is the file register.sqlite in the output folder. A section the site
+                  file does not hold ([dir], [register]) is read from the language file.
+  --output DIR    the output folder (default: the one the site file or the language file names)
 
 DATE is YYYY-MM-DD; --to includes its whole day. The password of a PostgreSQL server is never
 in the language file: libpq reads it from ~/.pgpass (or PGPASSFILE) or from PGPASSWORD.
@@ -56,34 +61,35 @@ const QHash<QString, QString>& commandHelp()
     static const QHash<QString, QString> help = {
         {QStringLiteral("list"),
          QStringLiteral(
-             "kevo-admin list [--from DATE] [--to DATE] [--name TEXT] [--lang FILE] [--output DIR]\n"
+             "kevo-admin list [--from DATE] [--to DATE] [--name TEXT] [--lang FILE] [--site FILE] [--output "
+             "DIR]\n"
              "Prints the sittings that started in the period, oldest first: start, name, rank, language,\n"
              "outcome, workstation. --name keeps those whose surname, name or patronymic contain TEXT\n"
              "(any letter case).\n")},
         {QStringLiteral("export"),
          QStringLiteral(
-             "kevo-admin export --csv FILE [--from DATE] [--to DATE] [--name TEXT] [--lang FILE] [--output "
-             "DIR]\n"
+             "kevo-admin export --csv FILE [--from DATE] [--to DATE] [--name TEXT] [--lang FILE] [--site "
+             "FILE] [--output DIR]\n"
              "Writes the sittings as CSV: UTF-8 with a byte-order mark (spreadsheet programs then show\n"
              "Cyrillic and Kazakh letters), one row per sitting, a header row, fields separated by\n"
              "commas. A text that begins with = + - or @ gets a leading ' so that no spreadsheet takes\n"
              "it for a formula.\n")},
         {QStringLiteral("verify"),
          QStringLiteral(
-             "kevo-admin verify [--lang FILE] [--output DIR]\n"
+             "kevo-admin verify [--lang FILE] [--site FILE] [--output DIR]\n"
              "Recomputes the SHA-256 of every result sheet (result/) and protocol (appel/) in the output\n"
              "folder and compares them with the register. Lists the files that are missing, changed, or\n"
              "present without a row. Exit status 1 when it lists any.\n")},
         {QStringLiteral("import"),
          QStringLiteral(
-             "kevo-admin import [FOLDER | FILE.txt...] [--lang FILE] [--output DIR]\n"
+             "kevo-admin import [FOLDER | FILE.txt...] [--lang FILE] [--site FILE] [--output DIR]\n"
              "Enters a row for each protocol file (default: every .txt in the output folder's appel/)\n"
              "that the register does not hold yet: names, times, questions and right answers per\n"
              "subject, and the hashes of the protocol and of its sheet. The protocol holds no rank, so\n"
              "these rows have no verdict. Importing the same files again adds nothing.\n")},
         {QStringLiteral("report"),
          QStringLiteral(
-             "kevo-admin report --from DATE --to DATE FILE.pdf [--lang FILE] [--output DIR]\n"
+             "kevo-admin report --from DATE --to DATE FILE.pdf [--lang FILE] [--site FILE] [--output DIR]\n"
              "Writes a one-page summary for the personnel office: sittings, passed and failed, and bar\n"
              "charts of the pass rate per subject and per rank.\n")},
     };
@@ -155,6 +161,7 @@ bool dateOption(const Options& options, const QString& name, QDate& date, QStrin
 struct Context
 {
     std::unique_ptr<LanguageFile> languageFile;
+    std::unique_ptr<SiteSettings> settings;
     QString outputDir;
     std::unique_ptr<SittingRegister> reg;
 };
@@ -162,12 +169,15 @@ struct Context
 Context openRegister(const Options& options)
 {
     Context c;
-    c.languageFile = std::make_unique<LanguageFile>(options.values.value(
-        QStringLiteral("--lang"), joinPath(programFolder(), QStringLiteral("lang/lang.ini"))));
+    const QString languagePath = options.values.value(
+        QStringLiteral("--lang"), joinPath(programFolder(), QStringLiteral("lang/lang.ini")));
+    c.languageFile = std::make_unique<LanguageFile>(languagePath);
+    c.settings = std::make_unique<SiteSettings>(
+        languagePath, options.values.value(QStringLiteral("--site"), siteFileOfLanguageFile(languagePath)));
     c.outputDir = options.values.contains(QStringLiteral("--output"))
                       ? options.values.value(QStringLiteral("--output"))
-                      : OutputDir(*c.languageFile);
-    c.reg = SittingRegister::open(*c.languageFile, c.outputDir);
+                      : OutputDir(*c.settings);
+    c.reg = SittingRegister::open(*c.settings, c.outputDir);
     return c;
 }
 
@@ -435,7 +445,7 @@ int run(const QStringList& args)
     if (!commandHelp().contains(command))
         return usageError(QStringLiteral("unknown command %1").arg(command));
 
-    QStringList allowed = {QStringLiteral("--lang"), QStringLiteral("--output")};
+    QStringList allowed = {QStringLiteral("--lang"), QStringLiteral("--site"), QStringLiteral("--output")};
     if (command == QLatin1String("list") || command == QLatin1String("export"))
         allowed << QStringLiteral("--from") << QStringLiteral("--to") << QStringLiteral("--name");
     if (command == QLatin1String("export"))

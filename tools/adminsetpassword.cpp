@@ -1,6 +1,7 @@
 #include "tools/adminsetpassword.h"
 
 #include "localisation/languagefile.h"
+#include "localisation/sitefile.h"
 #include "localisation/supervisorpassword.h"
 #include "platform/paths.h"
 
@@ -25,14 +26,18 @@ namespace {
 
 enum ExitCode { Success = 0, Failed = 1, WrongArguments = 2 };
 
-const char helpText[] = R"(kevo-admin set-password [--lang FILE] [--language kz|ru]
+const char helpText[] = R"(kevo-admin set-password [--lang FILE] [--site FILE] [--language kz|ru]
 Sets the supervisor's password, which resuming or finishing an interrupted test asks for.
 It speaks the language file's texts of the given language (default ru).
 From a terminal the password is asked twice without being shown; otherwise the first line of
 standard input is the password:
   printf '%s\n' "$PASSWORD" | kevo-admin set-password
-The language file (default: lang/lang.ini beside the program) keeps only a salted PBKDF2-SHA256
-hash of it, in its section [supervisor]; every other byte of the file stays as it was.
+Only a salted PBKDF2-SHA256 hash of it is kept, in the section [supervisor] of the site file, the
+office's own settings, which an upgrade of the package keeps: /etc/kevo/kevo.ini for the installed
+package, kevo.ini beside the program otherwise (with --lang, the site file of the installation that
+language file belongs to; --site names another). The file and its folder are made when missing;
+every other byte of the file stays as it was. A language file (default: lang/lang.ini beside the
+program) that lies in no folder named lang belongs to no installation: the hash then goes into it.
 Exit status: 0 set, 1 not set (passwords differ, empty, file not written), 2 wrong arguments.
 )";
 
@@ -150,6 +155,7 @@ bool askHidden(const QString& prompt, QByteArray& answer)
 int runSetPassword(const QStringList& arguments)
 {
     QString languageFile = joinPath(programFolder(), QStringLiteral("lang/lang.ini"));
+    QString siteFile;
     QString language = QStringLiteral("ru");
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& a = arguments[i];
@@ -161,6 +167,10 @@ int runSetPassword(const QStringList& arguments)
             if (i + 1 >= arguments.size())
                 return usageError(QStringLiteral("--lang needs a file"));
             languageFile = arguments[++i];
+        } else if (a == QLatin1String("--site")) {
+            if (i + 1 >= arguments.size())
+                return usageError(QStringLiteral("--site needs a file"));
+            siteFile = arguments[++i];
         } else if (a == QLatin1String("--language")) {
             if (i + 1 >= arguments.size() ||
                 (arguments[i + 1] != QLatin1String("kz") && arguments[i + 1] != QLatin1String("ru")))
@@ -200,9 +210,14 @@ int runSetPassword(const QStringList& arguments)
     if (password.isEmpty())
         return fail(text("adminPasswordEmpty", "пустой пароль не принимается"));
 
-    const QString problem = setSupervisorPassword(languageFile, QString::fromLocal8Bit(password));
+    // The site file as the program finds it; a language file of no installation keeps the hash.
+    if (siteFile.isEmpty())
+        siteFile = siteFileOfLanguageFile(languageFile);
+    const QString problem = siteFile.isEmpty()
+                                ? setSupervisorPassword(languageFile, QString::fromLocal8Bit(password))
+                                : setSiteSupervisorPassword(siteFile, QString::fromLocal8Bit(password));
     password.fill('\0');
-    const QString file = QDir::toNativeSeparators(languageFile);
+    const QString file = QDir::toNativeSeparators(siteFile.isEmpty() ? languageFile : siteFile);
     if (!problem.isEmpty())
         return fail(text("adminPasswordNotWritten", "пароль не записан в %1: %2").arg(file, problem));
     print(stdout, text("adminPasswordSet", "Пароль руководителя записан в %1").arg(file) + QLatin1Char('\n'));

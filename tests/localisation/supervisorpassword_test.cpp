@@ -2,10 +2,12 @@
 // byte for byte in its own encoding.
 
 #include "localisation/languagefile.h"
+#include "localisation/sitefile.h"
 #include "localisation/supervisorpassword.h"
 #include "support/utf16bytes.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -182,6 +184,60 @@ TEST(SupervisorPassword, NoneIsBuiltInAndDamagedEntriesMatchNothing)
         EXPECT_TRUE(supervisorPasswordIsSet(path));
         EXPECT_FALSE(checkSupervisorPassword(path, QStringLiteral("right")));
     }
+}
+
+TEST(SupervisorPassword, TheSiteFileIsMadeWhenMissingKeepsItsOtherSectionsAndWinsOverTheLanguageFile)
+{
+    QTemporaryDir dir;
+    const QString language = dir.filePath(QStringLiteral("lang.ini"));
+    writeAll(language, ru.toUtf8());
+    ASSERT_EQ(setSupervisorPassword(language, QStringLiteral("old"), testIterations), QString());
+    const QByteArray languageBytes = readAll(language);
+
+    // Neither the folder nor the file is there yet (/etc/kevo/ before the first set-password).
+    const QString site = dir.filePath(QStringLiteral("etc/kevo/kevo.ini"));
+    EXPECT_NE(setSiteSupervisorPassword(site, QString()), QString());
+    EXPECT_FALSE(QFileInfo::exists(site)) << "an empty password makes no file";
+    EXPECT_TRUE(checkSupervisorPassword(language, site, QStringLiteral("old")));
+
+    ASSERT_EQ(setSiteSupervisorPassword(site, QStringLiteral("new"), testIterations), QString());
+    EXPECT_EQ(readAll(language), languageBytes) << "the language file is not touched";
+    EXPECT_EQ(supervisorPasswordState(language, site), SupervisorPasswordState::Set);
+    EXPECT_TRUE(checkSupervisorPassword(language, site, QStringLiteral("new")));
+    EXPECT_FALSE(checkSupervisorPassword(language, site, QStringLiteral("old")));
+    // Without the site file, the language file's password as before.
+    EXPECT_TRUE(checkSupervisorPassword(language, QString(), QStringLiteral("old")));
+    EXPECT_TRUE(checkSupervisorPassword(language, QStringLiteral("old")));
+
+    // Readable by the workstation's user, writable by the owner alone, even where it was not.
+    const QFile::Permissions expected =
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    const QFile::Permissions mask = expected | QFile::WriteGroup | QFile::WriteOther | QFile::ExeOwner |
+                                    QFile::ExeGroup | QFile::ExeOther;
+    EXPECT_EQ(QFile::permissions(site) & mask, expected);
+
+    // An office's site file with its folder and register: a new password leaves them byte for byte.
+    const QByteArray office = "; the office's settings\n[dir]\ndir=/srv/kevo/\n\n[register]\nhost=db.office\n"
+                              "database=kevo\n";
+    writeAll(site, office);
+    QFile::setPermissions(site, QFile::permissions(site) | QFile::WriteGroup | QFile::WriteOther);
+    ASSERT_EQ(setSiteSupervisorPassword(site, QStringLiteral("third"), testIterations), QString());
+    const QByteArray written = readAll(site);
+    EXPECT_TRUE(written.startsWith(office)) << written.constData();
+    EXPECT_TRUE(written.contains("\n[supervisor]\nalgorithm=pbkdf2-sha256\n")) << written.constData();
+    EXPECT_TRUE(checkSupervisorPassword(language, site, QStringLiteral("third")));
+    EXPECT_EQ(QFile::permissions(site) & mask, expected);
+    EXPECT_EQ(SiteSettings(language, site).ReadString(QStringLiteral("register"), QStringLiteral("host"), {}),
+              QStringLiteral("db.office"));
+
+    // A damaged entry in the site file is a password that matches nothing: the language file's
+    // does not stand in for it.
+    QByteArray damaged = written;
+    damaged.replace("algorithm=pbkdf2-sha256", "algorithm=md5");
+    writeAll(site, damaged);
+    EXPECT_EQ(supervisorPasswordState(language, site), SupervisorPasswordState::Unreadable);
+    EXPECT_FALSE(checkSupervisorPassword(language, site, QStringLiteral("old")));
+    EXPECT_FALSE(checkSupervisorPassword(language, site, QStringLiteral("third")));
 }
 
 } // namespace

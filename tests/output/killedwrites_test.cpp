@@ -139,8 +139,8 @@ protected:
     {
         const LanguageFile file(install.langIni());
         NullPrinter printer;
-        return produceResultSheet(sheetVersion(version), install.programFolder(), QStringLiteral("kz"), file,
-                                  printer, progress);
+        return produceResultSheet(sheetVersion(version), install.programFolder(), install.outputDir(),
+                                  QStringLiteral("kz"), file, printer, progress);
     }
 
     QString writeProtocol(int version)

@@ -35,7 +35,7 @@ TEST(OutputDir, DirKeyDecidesEvenWhenEmptyAndGetsATrailingSeparator)
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(c.content);
         }
-        EXPECT_EQ(OutputDir(LanguageFile(ini)), QDir::toNativeSeparators(c.expected));
+        EXPECT_EQ(OutputDir(SiteSettings(ini, {})), QDir::toNativeSeparators(c.expected));
     }
 }
 

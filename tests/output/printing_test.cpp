@@ -29,12 +29,13 @@ EndOfTest finishTest(const ScratchInstall& install)
     const LanguageFile file(install.langIni());
     const std::unique_ptr<Printer> printer = makeSystemPrinter();
     EndOfTest out;
-    out.sheet = produceResultSheet(sampleSheetData(), install.programFolder(), "kz", file, *printer);
+    out.sheet = produceResultSheet(sampleSheetData(), install.programFolder(), install.outputDir(), "kz",
+                                   file, *printer);
     ExamRecord record;
     record.language = "kz";
     record.examinee = Examinee::fromEntries(u"ӘБІЛҚАЙЫРОВ", u"ҮМІТ", u"ҒАЛЫМҰЛЫ", u"ИНСПЕКТОР", "МАЙОР", 11);
     record.date = QDate(2026, 3, 7);
-    out.protocolPath = writeAppealProtocol(protocolLines(record, file), OutputDir(file), record.examinee);
+    out.protocolPath = writeAppealProtocol(protocolLines(record, file), install.outputDir(), record.examinee);
     return out;
 }
 

@@ -40,7 +40,7 @@ protected:
                          const QString& lang = QStringLiteral("kz"))
     {
         const LanguageFile file(install.langIni());
-        return produceResultSheet(data, install.programFolder(), lang, file, printer);
+        return produceResultSheet(data, install.programFolder(), install.outputDir(), lang, file, printer);
     }
 
     ScratchInstall install;
@@ -153,8 +153,9 @@ TEST_F(ResultSheet, PdfEmbedsItsFontsIsTitledByItsNameAndIsPrintedTwice)
 {
     std::vector<int> steps;
     const LanguageFile file(install.langIni());
-    const SheetOutcome out = produceResultSheet(sampleSheetData(), install.programFolder(), "kz", file,
-                                                printer, [&steps](int p) { steps.push_back(p); });
+    const SheetOutcome out =
+        produceResultSheet(sampleSheetData(), install.programFolder(), install.outputDir(), "kz", file,
+                           printer, [&steps](int p) { steps.push_back(p); });
     ASSERT_TRUE(out.pdfWritten);
     EXPECT_TRUE(out.printed);
     const std::vector<PdfFont> fonts = pdfFonts(out.pdfPath);
@@ -393,8 +394,8 @@ TEST_F(ResultSheet, APrinterThatDrawsPagesGetsTheSameDrawingAsThePdf)
     const QString printed = install.dir.filePath("printed.pdf");
     PageDrawingPrinter pages(printed);
     const LanguageFile file(install.langIni());
-    const SheetOutcome out =
-        produceResultSheet(sampleSheetData(), install.programFolder(), "kz", file, pages);
+    const SheetOutcome out = produceResultSheet(sampleSheetData(), install.programFolder(),
+                                                install.outputDir(), "kz", file, pages);
     EXPECT_TRUE(out.printed);
     EXPECT_TRUE(out.messages.isEmpty()) << out.messages.join('\n').toStdString();
     EXPECT_EQ(pages.copiesAsked, 2);

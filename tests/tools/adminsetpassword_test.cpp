@@ -1,6 +1,8 @@
 // kevo-admin set-password, run as built: from a pipe, from a terminal (no echo, asked twice),
-// and its refusals. The language file keeps every other byte.
+// and its refusals. The password goes into the installation's site file; a language file of no
+// installation keeps it itself, every other byte as it was.
 
+#include "localisation/supervisorpassword.h"
 #include "toolrunner.h"
 
 #include <QElapsedTimer>
@@ -187,6 +189,54 @@ TEST(AdminSetPassword, SpeaksTheLanguageFilesTextsOfTheChosenLanguage)
     // Texts missing from the file: the Russian ones.
     const ToolRun russian = runAdmin({QStringLiteral("--lang"), ini}, "\n");
     EXPECT_EQ(russian.errText(), "kevo-admin: пустой пароль не принимается\n");
+}
+
+TEST(AdminSetPassword, AnInstallationsPasswordGoesIntoItsSiteFileAndTheLanguageFileStaysAsShipped)
+{
+    REQUIRE_ADMIN();
+    QTemporaryDir dir;
+    const QString program = dir.filePath(QStringLiteral("program/"));
+    ASSERT_TRUE(QDir().mkpath(program + QStringLiteral("lang")));
+    const QString ini = program + QStringLiteral("lang/lang.ini");
+    writeBytes(ini, iniBytes);
+    const QString site = program + QStringLiteral("kevo.ini");
+
+    const ToolRun run = runAdmin({QStringLiteral("--lang"), ini}, "office secret\n");
+    EXPECT_EQ(run.code, 0) << run.errText().toStdString();
+    EXPECT_EQ(readBytes(ini), iniBytes);
+    EXPECT_EQ(run.outText(), QStringLiteral("Пароль руководителя записан в %1\n").arg(site));
+    EXPECT_TRUE(kevo::checkSupervisorPassword(ini, site, QStringLiteral("office secret")));
+    EXPECT_TRUE(kevo::checkSupervisorPassword(ini, QStringLiteral("office secret")));
+    EXPECT_FALSE(QFile::permissions(site) & (QFile::WriteGroup | QFile::WriteOther));
+
+    // The office's folder and register in the site file outlive a new password.
+    const QByteArray office = "[dir]\ndir=/srv/kevo/\n[register]\nhost=db.office\n";
+    writeBytes(site, office + readBytes(site));
+    const ToolRun again = runAdmin({QStringLiteral("--lang"), ini}, "second secret\n");
+    EXPECT_EQ(again.code, 0) << again.errText().toStdString();
+    EXPECT_TRUE(readBytes(site).startsWith(office));
+    EXPECT_TRUE(kevo::checkSupervisorPassword(ini, site, QStringLiteral("second secret")));
+    EXPECT_FALSE(kevo::checkSupervisorPassword(ini, site, QStringLiteral("office secret")));
+
+    // --site names another file; its folder is made.
+    const QString elsewhere = dir.filePath(QStringLiteral("etc/kevo/kevo.ini"));
+    const ToolRun named =
+        runAdmin({QStringLiteral("--lang"), ini, QStringLiteral("--site"), elsewhere}, "third\n");
+    EXPECT_EQ(named.code, 0) << named.errText().toStdString();
+    EXPECT_TRUE(kevo::checkSupervisorPassword(ini, elsewhere, QStringLiteral("third")));
+    EXPECT_TRUE(kevo::checkSupervisorPassword(ini, site, QStringLiteral("second secret")));
+    EXPECT_EQ(readBytes(ini), iniBytes);
+
+    // A site file that cannot be written: exit 1, nothing written anywhere.
+    const QString blocked = dir.filePath(QStringLiteral("a-file"));
+    writeBytes(blocked, "x");
+    const ToolRun refused = runAdmin(
+        {QStringLiteral("--lang"), ini, QStringLiteral("--site"), blocked + QStringLiteral("/kevo.ini")},
+        "fourth\n");
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_TRUE(refused.errText().startsWith(QStringLiteral("kevo-admin: пароль не записан в ")))
+        << refused.errText().toStdString();
+    EXPECT_EQ(readBytes(ini), iniBytes);
 }
 
 } // namespace
