@@ -66,13 +66,8 @@ bool Sitting::journalComplete() const
     return m_journal && m_journal->isComplete();
 }
 
-QString Sitting::text(const QString& language, const char* key, const QString& defaultText) const
-{
-    const LanguageFile texts(m_services.installation.languageFilePath);
-    return texts.ReadString(language, QLatin1String(key), defaultText);
-}
-
-SittingRow Sitting::startingRow(const ExamRecord& record, const QString& workstation, const QDateTime& start) const
+SittingRow Sitting::startingRow(const ExamRecord& record, const QString& workstation,
+                                const QDateTime& start) const
 {
     SittingRow row;
     row.examinee = record.examinee;
@@ -108,6 +103,7 @@ bool Sitting::begin(const Registration& registration)
     }
     const ExamRecord& composed = m_session->record();
     const QString& language = composed.language;
+    const LanguageFile texts(installation.languageFilePath);
 
     // The journal comes first and carries the register's id of the sitting: whenever the program
     // stops from here on, the sitting is taken up from its journal and finishes its own row.
@@ -118,9 +114,11 @@ bool Sitting::begin(const Registration& registration)
     m_journal = std::make_unique<JournalWriter>(*m_services.clock);
     if (!m_journal->start(installation.journalFolder(), header)) {
         const QString reason =
-            text(language, "journalCannotStart",
-                 QStringLiteral("Журнал экзамена не может быть начат: %1\nБез журнала тест, прерванный "
-                                "сбоем, не продолжить и не завершить по данным ответам."))
+            texts
+                .ReadString(
+                    language, QStringLiteral("journalCannotStart"),
+                    QStringLiteral("Журнал экзамена не может быть начат: %1\nБез журнала тест, прерванный "
+                                   "сбоем, не продолжить и не завершить по данным ответам."))
                 .replace(QLatin1String("\\n"), QLatin1String("\n"))
                 .replace(QLatin1String("%1"), m_journal->problem());
         m_journal->discard();
@@ -140,16 +138,13 @@ bool Sitting::begin(const Registration& registration)
             if (finished || !begun.existing) {
                 boxes.information(QString::fromUtf16(alreadySatCaption), QString::fromUtf16(alreadySatText));
             } else {
-                const LanguageFile texts(installation.languageFilePath);
                 boxes.information(QString::fromUtf16(alreadySatCaption),
                                   nameTakenText(texts, language, begun.existing->workstation));
             }
             return false;
         }
-        if (begun.result == SittingRegister::BeginResult::Unavailable) {
-            const LanguageFile texts(installation.languageFilePath);
+        if (begun.result == SittingRegister::BeginResult::Unavailable)
             boxes.error(begun.problem.message(texts, language));
-        }
     }
     m_session->setEvents(this);
     return true;
@@ -245,22 +240,24 @@ void Sitting::makeResults(const ExamRecord& record)
     const QString sheet = outcome.sheet.pdfWritten ? outcome.sheet.pdfPath : QString();
     const QString protocol = outcome.protocolPath;
 
-    recordFinishedRow(record, sheet, protocol);
+    recordFinishedRow(record, texts, sheet, protocol);
     if (m_journal)
         m_journal->recordResultsMade(QFileInfo(sheet).fileName(), QFileInfo(protocol).fileName());
     if (m_journal && !m_journal->isComplete()) {
-        m_services.boxes->error(text(record.language, "journalIncomplete", QStringLiteral("Журнал экзамена неполон: %1"))
+        m_services.boxes->error(texts
+                                    .ReadString(record.language, QStringLiteral("journalIncomplete"),
+                                                QStringLiteral("Журнал экзамена неполон: %1"))
                                     .replace(QLatin1String("%1"), m_journal->problem()));
     }
     m_host.resultsMade(sheet, protocol);
 }
 
-void Sitting::recordFinishedRow(const ExamRecord& record, const QString& sheetPath, const QString& protocolPath)
+void Sitting::recordFinishedRow(const ExamRecord& record, const TextSource& texts, const QString& sheetPath,
+                                const QString& protocolPath)
 {
     RegisterLink* link = m_services.registerLink;
     if (!link)
         return;
-    const LanguageFile texts(m_services.installation.languageFilePath);
     SittingRow& row = m_row;
     row.end = m_services.clock->now();
     for (size_t i = 0; i < row.questions.size(); ++i) {
@@ -284,7 +281,8 @@ void Sitting::recordFinishedRow(const ExamRecord& record, const QString& sheetPa
         return;
     QString message = finished.problem.message(texts, record.language);
     if (finished.result == SittingRegister::FinishResult::Queued)
-        message = registerQueuedText(texts, record.language, link->queueFolder()) + QLatin1Char('\n') + message;
+        message =
+            registerQueuedText(texts, record.language, link->queueFolder()) + QLatin1Char('\n') + message;
     else
         message += QLatin1Char('\n') + finished.queueError;
     m_services.boxes->error(message);

@@ -63,7 +63,8 @@ class Sitting : private ExamEvents
 {
 public:
     // view: the test screen; null for a sitting whose results alone are made.
-    Sitting(const SittingServices& services, SittingHost& host, RandomSource& random, TestView* view = nullptr);
+    Sitting(const SittingServices& services, SittingHost& host, RandomSource& random,
+            TestView* view = nullptr);
     ~Sitting() override;
     Sitting(const Sitting&) = delete;
     Sitting& operator=(const Sitting&) = delete;
@@ -94,12 +95,13 @@ private:
     void onEnded(EndReason reason, int secondsLeft, const QString& endTime) override;
     void onGraded() override;
 
-    QString text(const QString& language, const char* key, const QString& defaultText) const;
     // Sheet, print and protocol; the register row; the journal's results record; the host told.
     void makeResults(const ExamRecord& record);
-    void recordFinishedRow(const ExamRecord& record, const QString& sheetPath, const QString& protocolPath);
+    void recordFinishedRow(const ExamRecord& record, const TextSource& texts, const QString& sheetPath,
+                           const QString& protocolPath);
     // The register's starting row of a composed sitting.
-    SittingRow startingRow(const ExamRecord& record, const QString& workstation, const QDateTime& start) const;
+    SittingRow startingRow(const ExamRecord& record, const QString& workstation,
+                           const QDateTime& start) const;
 
     SittingServices m_services;
     SittingHost& m_host;
