@@ -2,6 +2,7 @@
 
 #include "core/category.h"
 #include "platform/paths.h"
+#include "register/roomregister.h"
 
 #include <QAtomicInt>
 #include <QFileInfo>
@@ -462,7 +463,9 @@ bool SittingRegister::checkSchema()
                                          "sitting_id TEXT NOT NULL, claimed_at TEXT NOT NULL)")) &&
                  execText(QStringLiteral("INSERT INTO register_schema (version) VALUES (1)"));
         }
-        // Later versions: if (ok && version < 2) { ALTER TABLE ...; UPDATE register_schema ... }
+        if (ok && version < 2)
+            ok = upgradeToRoom();
+        // Later versions: if (ok && version < 3) { ALTER TABLE ...; INSERT INTO register_schema ... }
         if (!ok || !commit()) {
             rollback();
             return false;
@@ -474,6 +477,16 @@ bool SittingRegister::checkSchema()
         }
     }
     return true;
+}
+
+// Version 2: the running sittings' progress and the released names (register/roomregister.h).
+bool SittingRegister::upgradeToRoom()
+{
+    for (const QString& statement : RoomRegister::upgradeStatements()) {
+        if (!execText(statement))
+            return false;
+    }
+    return execText(QStringLiteral("INSERT INTO register_schema (version) VALUES (2)"));
 }
 
 std::optional<SittingRegister::BeginOutcome> SittingRegister::tryBegin(SittingRow& row)

@@ -71,7 +71,7 @@ QString registerWaitingText(const TextSource& languageFile, const QString& secti
 class SittingRegister
 {
 public:
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
 
     // Opens the register the language file names (see RegisterSettings) with its queue folder
     // OutputDir + "register-queue", and sends the queued rows when the register can be used.
@@ -139,9 +139,12 @@ public:
     std::optional<int> insertRows(const QList<SittingRow>& rows);
 
 private:
+    friend class RoomRegister; // the room's tables, on this connection (register/roomregister.h)
+
     bool connect();
     void disconnect();
     bool checkSchema();
+    bool upgradeToRoom();
     bool exec(QSqlQuery& query);
     bool classify(const QSqlError& error); // records the problem; always false
     bool execText(const QString& sql);

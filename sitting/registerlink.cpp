@@ -20,6 +20,10 @@ struct RegisterLink::Shared
     std::condition_variable changed;
     std::deque<std::function<void()>> tasks;
     int running = 0; // tasks taken but not yet ended
+    // The newest heartbeat not yet taken by the register's thread, and whether a task to send it
+    // is in the queue.
+    std::optional<SittingProgress> pendingProgress;
+    bool progressTaskQueued = false;
     bool stopping = false;
     bool exited = false;
 
@@ -167,6 +171,46 @@ SittingRegister::FinishOutcome RegisterLink::finishSitting(const SittingRow& row
         late.queueError = queue.errorText();
     }
     return late;
+}
+
+void RegisterLink::sendProgress(const SittingProgress& progress)
+{
+    {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->pendingProgress = progress;
+        if (m_shared->progressTaskQueued)
+            return; // the task already queued sends this newer one
+        m_shared->progressTaskQueued = true;
+        m_shared->tasks.push_back([shared = m_shared] {
+            std::optional<SittingProgress> newest;
+            {
+                std::lock_guard lock(shared->mutex);
+                newest.swap(shared->pendingProgress);
+                shared->progressTaskQueued = false;
+            }
+            if (newest)
+                RoomRegister(shared->sittingRegister()).recordProgress(*newest);
+        });
+    }
+    m_shared->changed.notify_all();
+}
+
+std::optional<SittingProgress> RegisterLink::progressOf(const QString& sittingId, bool* answered)
+{
+    using Answer = std::optional<SittingProgress>;
+    const std::optional<Answer> answer = call<Answer>(
+        [sittingId](SittingRegister& reg) { return RoomRegister(reg).progressOf(sittingId); });
+    if (answered)
+        *answered = answer.has_value();
+    return answer ? *answer : std::nullopt;
+}
+
+std::optional<QList<RoomLine>> RegisterLink::room(const QDateTime& from, const QDateTime& now)
+{
+    using Answer = std::optional<QList<RoomLine>>;
+    const std::optional<Answer> answer =
+        call<Answer>([from, now](SittingRegister& reg) { return RoomRegister(reg).room(from, now); });
+    return answer ? *answer : std::nullopt;
 }
 
 const QString& RegisterLink::queueFolder() const

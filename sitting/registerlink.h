@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/clock.h"
+#include "register/roomregister.h"
 #include "register/sittingregister.h"
 
 #include <chrono>
@@ -41,6 +42,16 @@ public:
     // SittingRegister::finishSitting within the bound; when the register does not answer in time
     // the row is saved in the queue here (Queued), or Lost when that fails too.
     SittingRegister::FinishOutcome finishSitting(const SittingRow& row);
+
+    // The sitting's progress, handed over without waiting: the register's thread sends it when
+    // it is free. Only the newest heartbeat waits while one is on its way; one the register
+    // cannot take is dropped, never queued (the next one carries everything).
+    void sendProgress(const SittingProgress& progress);
+    // The sitting's last heartbeat as the register holds it, within the bound; nothing when it
+    // holds none or does not answer in time (answered tells which).
+    std::optional<SittingProgress> progressOf(const QString& sittingId, bool* answered = nullptr);
+    // RoomRegister::room within the bound; nothing when the register does not answer in time.
+    std::optional<QList<RoomLine>> room(const QDateTime& from, const QDateTime& now);
 
     const QString& queueFolder() const;
     const RegisterSettings& settings() const;

@@ -147,6 +147,7 @@ bool Sitting::begin(const Registration& registration)
             boxes.error(begun.problem.message(texts, language));
     }
     m_session->setEvents(this);
+    sendProgress(composed.secondsLeft);
     return true;
 }
 
@@ -164,9 +165,10 @@ void Sitting::takeUp(const StoppedSitting& stopped, const SupervisorDecision& de
     m_row = startingRow(record, journal.header.workstation, journal.header.startTime);
     m_row.sittingId = journal.header.sittingId; // its own register row is finished
     m_session->setEvents(this);
-    if (resume)
+    if (resume) {
         m_journal->recordResume(m_interruptedAt, m_consent, journal.secondsLeft);
-    else
+        sendProgress(journal.secondsLeft);
+    } else
         m_session->endAsItStood(); // the results are made and handed over
 }
 
@@ -195,18 +197,40 @@ void Sitting::onAnswered(int question, const GivenAnswer& answer, int secondsLef
 {
     if (m_journal)
         m_journal->recordAnswer(question, answer, secondsLeft);
+    sendProgress(secondsLeft);
 }
 
 void Sitting::onPostponed(int question, int secondsLeft)
 {
     if (m_journal)
         m_journal->recordPostponement(question, secondsLeft);
+    sendProgress(secondsLeft);
 }
 
 void Sitting::onTimeLeft(int secondsLeft)
 {
     if (m_journal)
         m_journal->recordTimeLeft(secondsLeft);
+    sendProgress(secondsLeft);
+}
+
+void Sitting::sendProgress(int secondsLeft)
+{
+    RegisterLink* link = m_services.registerLink;
+    if (!link || m_row.sittingId.isEmpty())
+        return;
+    SittingProgress progress;
+    progress.sittingId = m_row.sittingId;
+    progress.answered = m_session->record().answeredCount;
+    progress.questions = int(m_session->record().questions.size());
+    progress.secondsLeft = secondsLeft;
+    progress.heardAt = m_services.clock->now();
+    // The journal's head vouches for its lines only while every record reached the disk.
+    if (m_journal && m_journal->isComplete()) {
+        progress.journalLines = int(m_journal->recordCount());
+        progress.journalHash = QString::fromLatin1(m_journal->lastLineHash());
+    }
+    link->sendProgress(progress);
 }
 
 void Sitting::onEnded(EndReason reason, int secondsLeft, const QString& endTime)

@@ -99,6 +99,8 @@ private:
     void makeResults(const ExamRecord& record);
     void recordFinishedRow(const ExamRecord& record, const TextSource& texts, const QString& sheetPath,
                            const QString& protocolPath);
+    // The sitting's progress to the register, without waiting for it.
+    void sendProgress(int secondsLeft);
     // The register's starting row of a composed sitting.
     SittingRow startingRow(const ExamRecord& record, const QString& workstation,
                            const QDateTime& start) const;

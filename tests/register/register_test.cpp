@@ -4,9 +4,11 @@
 
 #include "localisation/languagefile.h"
 #include "postgresserver.h"
+#include "register/roomregister.h"
 #include "register/sittingregister.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace kevo;
 using kevo::test::PostgresServer;
@@ -262,6 +266,140 @@ TEST_P(RegisterOnBothBackends, NewerRegisterIsLeftAloneAndRowsQueue)
     EXPECT_EQ(reg->beginSitting(row).result, SittingRegister::BeginResult::Unavailable);
     EXPECT_EQ(reg->finishSitting(row).result, SittingRegister::FinishResult::Queued);
     EXPECT_TRUE(QFile::exists(first->queueFolder() + "/" + row.sittingId + ".json"));
+}
+
+// Three workstations of one room: one answering, one paused for minutes, one killed hours ago;
+// and a sitting of the day that finished.
+TEST_P(RegisterOnBothBackends, TheRoomShowsEachWorkstationAndFreesOnlyTheNamesOfTheGone)
+{
+    auto reg = first->open();
+    ASSERT_TRUE(reg->isAvailable()) << reg->problem().detail.toStdString();
+    RoomRegister room(*reg);
+    const QDateTime now(QDate(2026, 3, 10), QTime(12, 0));
+    struct Desk
+    {
+        const char* workstation;
+        int startMinutesAgo;
+        int heardSecondsAgo; // -1: finished
+        int answered;
+        RoomLine::State state;
+    };
+    const Desk desks[] = {
+        {"WS-A", 40, 5, 35, RoomLine::State::Testing},
+        {"WS-B", 30, 180, 10, RoomLine::State::Silent},
+        {"WS-C", 150, 2 * 3600, 3, RoomLine::State::Interrupted},
+        {"WS-D", 100, -1, 70, RoomLine::State::Finished},
+    };
+    QHash<QString, SittingRow> rows;
+    for (int i = 0; i < 4; ++i) {
+        const Desk& d = desks[i];
+        SittingRow row = sampleRow(10 + i, QLatin1String(d.workstation));
+        row.start = now.addSecs(-60 * d.startMinutesAgo);
+        ASSERT_EQ(reg->beginSitting(row).result, SittingRegister::BeginResult::Started);
+        if (d.heardSecondsAgo < 0) {
+            ASSERT_EQ(reg->finishSitting(row).result, SittingRegister::FinishResult::Written);
+        } else {
+            // A heartbeat, and an older one arriving after it, which changes nothing.
+            const SittingProgress newest{row.sittingId, d.answered, 70, 4200 - 60 * d.answered,
+                                         now.addSecs(-d.heardSecondsAgo), 2 * d.answered + 1,
+                                         QString(64, QLatin1Char('e'))};
+            ASSERT_TRUE(room.recordProgress(newest));
+            SittingProgress older = newest;
+            older.answered -= 1;
+            older.journalLines -= 1;
+            older.heardAt = older.heardAt.addSecs(-20);
+            ASSERT_TRUE(room.recordProgress(older));
+            EXPECT_EQ(room.progressOf(row.sittingId), newest);
+        }
+        rows.insert(QLatin1String(d.workstation), row);
+    }
+
+    // The silent first, then the interrupted, the testing and the finished.
+    std::optional<QList<RoomLine>> lines = room.room(QDate(2026, 3, 10).startOfDay(), now);
+    ASSERT_TRUE(lines);
+    ASSERT_EQ(lines->size(), 4);
+    const int order[] = {1, 2, 0, 3};
+    for (int i = 0; i < 4; ++i) {
+        const Desk& d = desks[order[i]];
+        SCOPED_TRACE(d.workstation);
+        const RoomLine& line = lines->at(i);
+        EXPECT_EQ(line.row.workstation, QLatin1String(d.workstation));
+        EXPECT_EQ(line.state, d.state);
+        if (d.heardSecondsAgo >= 0) {
+            ASSERT_TRUE(line.progress);
+            EXPECT_EQ(line.progress->answered, d.answered);
+            EXPECT_EQ(line.lastHeard, now.addSecs(-d.heardSecondsAgo));
+        }
+    }
+
+    // A workstation heard within the test's length may come back: its name stays held.
+    const auto released = [&](const char* workstation) {
+        return room.release(rows[QLatin1String(workstation)].sittingKey, "test", "password", now);
+    };
+    EXPECT_EQ(released("WS-A").result, RoomRegister::ReleaseResult::StillThere);
+    EXPECT_EQ(released("WS-B").result, RoomRegister::ReleaseResult::StillThere);
+    EXPECT_EQ(released("WS-D").result, RoomRegister::ReleaseResult::NotHeld);
+    EXPECT_EQ(room.release(QStringLiteral("NOBODY_AT_ALL"), "test", "password", now).result,
+              RoomRegister::ReleaseResult::NotHeld);
+    SittingRow again = sampleRow(11, QStringLiteral("WS-E"));
+    EXPECT_EQ(second->open()->beginSitting(again).result, SittingRegister::BeginResult::AlreadyThere);
+
+    // The killed one's name is freed and the release is on record; another workstation may take it.
+    const RoomRegister::ReleaseOutcome freed =
+        room.release(rows[QStringLiteral("WS-C")].sittingKey, QStringLiteral("диск сгорел"), "confirmed-no-password", now);
+    ASSERT_EQ(freed.result, RoomRegister::ReleaseResult::Released);
+    SittingRow retaken = sampleRow(12, QStringLiteral("WS-E"));
+    EXPECT_EQ(second->open()->beginSitting(retaken).result, SittingRegister::BeginResult::Started);
+    lines = room.room(QDate(2026, 3, 10).startOfDay(), now);
+    ASSERT_TRUE(lines);
+    const auto killed = std::find_if(lines->begin(), lines->end(), [&](const RoomLine& l) {
+        return l.row.sittingId == rows[QStringLiteral("WS-C")].sittingId;
+    });
+    ASSERT_NE(killed, lines->end());
+    ASSERT_TRUE(killed->release);
+    EXPECT_EQ(killed->release->reason, QStringLiteral("диск сгорел"));
+    EXPECT_EQ(killed->release->consent, QStringLiteral("confirmed-no-password"));
+    EXPECT_EQ(killed->release->releasedAt, now);
+}
+
+TEST_P(RegisterOnBothBackends, AVersionOneRegisterIsUpgradedInPlace)
+{
+    SittingRow row = sampleRow(1);
+    {
+        auto reg = first->open();
+        ASSERT_EQ(reg->beginSitting(row).result, SittingRegister::BeginResult::Started);
+    }
+    // Back to what version 1 had: no room tables.
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(
+            GetParam() == Backend::SQLite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), "downgrade");
+        const RegisterSettings s =
+            RegisterSettings::fromLanguageFile(LanguageFile(first->langPath), first->outputDir);
+        if (GetParam() == Backend::SQLite) {
+            db.setDatabaseName(s.sqliteFile);
+        } else {
+            db.setHostName(s.host);
+            db.setPort(s.port);
+            db.setDatabaseName(s.database);
+            db.setUserName(s.user);
+        }
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("DROP TABLE sitting_progress"));
+        ASSERT_TRUE(q.exec("DROP TABLE name_releases"));
+        ASSERT_TRUE(q.exec("DELETE FROM register_schema WHERE version > 1"));
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("downgrade");
+
+    auto reg = first->open();
+    ASSERT_TRUE(reg->isAvailable()) << reg->problem().detail.toStdString();
+    ASSERT_TRUE(reg->sittingOfKey(row.sittingKey));
+    RoomRegister room(*reg);
+    const SittingProgress progress{row.sittingId, 1, 70, 4100, row.start.addSecs(60), 2, QString(64, QLatin1Char('d'))};
+    ASSERT_TRUE(room.recordProgress(progress));
+    EXPECT_EQ(room.progressOf(row.sittingId), progress);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RegisterOnBothBackends,

@@ -6,6 +6,7 @@
 #include "journal/journalreader.h"
 #include "register/postgresserver.h"
 #include "register/registerqueue.h"
+#include "register/roomregister.h"
 #include "register/sittingregister.h"
 #include "sitting/admission.h"
 #include "sitting/registerlink.h"
@@ -369,6 +370,47 @@ TEST_F(SittingTest, ANameTakenOnAnotherWorkstationAMomentAgoIsToldSo)
     }
 }
 
+TEST_F(SittingTest, EachAnswerAndClockRecordGivesTheRegisterTheSittingsProgress)
+{
+    std::unique_ptr<Sitting> sitting = newSitting();
+    ASSERT_TRUE(sitting->begin(registrationOf(QStringLiteral("СЕГІЗІНШІ"))));
+    const QString id = onlyJournal().header.sittingId;
+    const auto progress = [&] {
+        EXPECT_TRUE(m_link->waitUntilIdle(std::chrono::seconds(5)));
+        SittingRegister reg(m_services.installation.registerSettings, m_services.installation.registerQueueFolder());
+        return RoomRegister(reg).progressOf(id);
+    };
+    const auto expectHeadOfJournal = [&](const SittingProgress& p) {
+        const JournalContents journal = onlyJournal();
+        EXPECT_EQ(p.journalLines, journal.lineCount);
+        EXPECT_EQ(p.journalHash.toLatin1(), journal.lastLineHash);
+    };
+
+    // Composed: nothing answered yet, the whole time left.
+    std::optional<SittingProgress> p = progress();
+    ASSERT_TRUE(p.has_value());
+    EXPECT_EQ(p->answered, 0);
+    EXPECT_EQ(p->questions, 70);
+    EXPECT_EQ(p->secondsLeft, testLengthSeconds);
+    expectHeadOfJournal(*p);
+
+    // Answers, then twenty seconds of the clock (two clock records): the newest of each is there.
+    answer(*sitting, 12);
+    p = progress();
+    ASSERT_TRUE(p.has_value());
+    EXPECT_EQ(p->answered, 12);
+    expectHeadOfJournal(*p);
+    const QDateTime answeredAt = p->heardAt;
+    for (int i = 0; i < 20; ++i)
+        sitting->session().tick();
+    p = progress();
+    ASSERT_TRUE(p.has_value());
+    EXPECT_EQ(p->answered, 12);
+    EXPECT_EQ(p->secondsLeft, testLengthSeconds - 20);
+    EXPECT_GT(p->heardAt, answeredAt);
+    expectHeadOfJournal(*p);
+}
+
 // A register server that stops answering (paused with SIGSTOP, its connections left open).
 class PausedRegister : public SittingTest
 {
@@ -434,6 +476,33 @@ TEST_F(PausedRegister, NoStepWaitsOnItLongerThanTwoSecondsAndTheRowArrivesOnceWh
     EXPECT_FALSE(m_link->open().problem);
     EXPECT_EQ(rowsOf(id), 1);
     EXPECT_EQ(RegisterQueue(m_services.installation.registerQueueFolder()).count(), 0);
+}
+
+TEST_F(PausedRegister, HeartbeatsNeverHoldTheExamineeAndOnlyTheNewestArrives)
+{
+    std::unique_ptr<Sitting> sitting = newSitting();
+    ASSERT_TRUE(sitting->begin(registrationOf(QStringLiteral("ТОҒЫЗЫНШЫ"))));
+    ASSERT_TRUE(m_link->waitUntilIdle(std::chrono::seconds(5)));
+    const QString id = onlyJournal().header.sittingId;
+
+    // Paused: every answer is on the disk and the next question shown while the register has
+    // not taken its heartbeat yet (the link is still busy with the first of them).
+    ASSERT_TRUE(m_server.signalAll(SIGSTOP));
+    for (int n = 1; n <= 15; ++n) {
+        answer(*sitting, 1);
+        EXPECT_EQ(onlyJournal().answeredCount(), n);
+        EXPECT_EQ(sitting->record().answeredCount, n);
+    }
+    EXPECT_FALSE(m_link->waitUntilIdle(std::chrono::milliseconds(0)));
+
+    // Back: the heartbeat under way and the newest one arrive; the fourteen between were dropped.
+    ASSERT_TRUE(m_server.signalAll(SIGCONT));
+    ASSERT_TRUE(m_link->waitUntilIdle(std::chrono::seconds(10)));
+    SittingRegister reg(m_services.installation.registerSettings, m_services.installation.registerQueueFolder());
+    const std::optional<SittingProgress> p = RoomRegister(reg).progressOf(id);
+    ASSERT_TRUE(p.has_value());
+    EXPECT_EQ(p->answered, 15);
+    EXPECT_EQ(p->journalHash.toLatin1(), onlyJournal().lastLineHash);
 }
 
 } // namespace
