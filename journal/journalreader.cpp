@@ -96,6 +96,13 @@ public:
                 a.at = at;
                 if (line < 2 || line >= m_out.header.questions[question].size())
                     return QStringLiteral("the answer's slot %1 is not an answer line").arg(line);
+                // An answer counts by its block's marker as the start record holds it: a record
+                // with another marker was changed.
+                const QString& blockLine = m_out.header.questions[question][line];
+                const QString blockMarker = blockLine.isEmpty() ? QString() : QString(blockLine.front());
+                if (a.marker != blockMarker)
+                    return QStringLiteral("the answer's marker \"%1\" is not its block's \"%2\"")
+                        .arg(a.marker, blockMarker);
                 m_answered[question] = true;
                 m_out.answers.append(a);
             } else {
@@ -166,7 +173,7 @@ struct Line
 // before it, and confirmed by the line after it (whose "prev" is its hash): a changed line shows
 // in its own hash, so the line after an edit no longer confirms it. The last line has no line
 // after it and stands on its own.
-void readBytes(JournalContents& out, const QByteArray& bytes)
+void readBytes(JournalContents& out, const QByteArray& bytes, const std::optional<JournalHead>& head)
 {
     QVector<Line> lines;
     qsizetype start = 0;
@@ -197,6 +204,9 @@ void readBytes(JournalContents& out, const QByteArray& bytes)
             reason = QStringLiteral("the record's number is not its line's: lines were removed or added");
         else if (claimedPrevious(line.bytes, line.record) != (i == 0 ? QByteArray() : lines[i - 1].hash))
             reason = QStringLiteral("the record was not written after the line before it");
+        else if (head && i + 1 == head->lineCount && line.hash != head->lineHash)
+            reason = QStringLiteral("the line is not the one the register holds as the journal's line %1")
+                         .arg(head->lineCount);
         else if (i + 1 < lines.size() &&
                  claimedPrevious(lines[i + 1].bytes, lines[i + 1].record) != line.hash)
             reason = QStringLiteral("the line was changed, or the line after it, or lines were removed or "
@@ -209,6 +219,12 @@ void readBytes(JournalContents& out, const QByteArray& bytes)
             break;
         }
         ++out.validRecords;
+    }
+    if (head && out.chainBreakLine == 0 && lines.size() < head->lineCount) {
+        out.chainBreakLine = int(lines.size()) + 1;
+        out.chainBreakReason = QStringLiteral("lines were removed from the end: the register holds the journal's "
+                                              "line %1")
+                                   .arg(head->lineCount);
     }
 
     // The end is the last whole line, or the one before the record that its results were made.
@@ -249,7 +265,7 @@ bool endsWithResultsRecord(const QString& path)
 
 } // namespace
 
-JournalContents readJournal(const QString& path)
+JournalContents readJournal(const QString& path, const std::optional<JournalHead>& head)
 {
     JournalContents out;
     out.path = path;
@@ -267,14 +283,14 @@ JournalContents readJournal(const QString& path)
         out.readError = file.errorString();
         return out;
     }
-    readBytes(out, bytes);
+    readBytes(out, bytes, head);
     return out;
 }
 
-JournalContents readJournalBytes(const QByteArray& bytes)
+JournalContents readJournalBytes(const QByteArray& bytes, const std::optional<JournalHead>& head)
 {
     JournalContents out;
-    readBytes(out, bytes);
+    readBytes(out, bytes, head);
     return out;
 }
 

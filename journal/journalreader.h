@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QVector>
+#include <optional>
 
 namespace kevo {
 
@@ -67,10 +68,21 @@ struct JournalContents
     bool resultsPending() const { return readError.isEmpty() && hasHeader && finished && !resultsMade; }
 };
 
-// Reads a journal. Never throws; a file that cannot be read gives readError.
-JournalContents readJournal(const QString& path);
+// What a journal's head, kept away from the workstation (the register's last heartbeat of the
+// sitting), vouches for: the journal had lineCount whole lines, the last of them with this hash.
+struct JournalHead
+{
+    int lineCount = 0;
+    QByteArray lineHash; // hex SHA-256
+};
+
+// Reads a journal. Never throws; a file that cannot be read gives readError. With a head, the
+// journal must hold the line it vouches for: a file whose line lineCount has another hash (a line
+// changed, even the last one) breaks there, and a file with fewer lines (lines removed from its
+// end) breaks after its last line.
+JournalContents readJournal(const QString& path, const std::optional<JournalHead>& head = std::nullopt);
 // The same, from the bytes of a journal held in memory.
-JournalContents readJournalBytes(const QByteArray& bytes);
+JournalContents readJournalBytes(const QByteArray& bytes, const std::optional<JournalHead>& head = std::nullopt);
 
 // The journals in `folder` with a start record whose sittings are not over: no end, or an end
 // without the record that the results were made; oldest first. Only the last few kilobytes of a

@@ -87,7 +87,7 @@ void Program::start()
     connect(m_registration.get(), &RegistrationScreen::startRequested, this, &Program::startTest);
     connect(m_registration.get(), &RegistrationScreen::closed, this, &Program::finished);
     m_registration->create();
-    m_stopped = findStoppedSittings(installation, m_environment.clock->now());
+    m_stopped = findStoppedSittings(installation, m_environment.clock->now(), m_register.get());
     superviseNext();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/category.h"
 #include "journal/journalrecords.h"
+#include "sitting/registerlink.h"
 
 namespace kevo {
 
@@ -101,6 +102,26 @@ QVector<StoppedSitting> findStoppedSittings(const Installation& installation, co
     for (JournalContents& journal : findUnfinishedJournals(installation.journalFolder())) {
         if (sittingHasStopped(journal, now))
             found.append(StoppedSitting::of(std::move(journal)));
+    }
+    return found;
+}
+
+QVector<StoppedSitting> findStoppedSittings(const Installation& installation, const QDateTime& now,
+                                            RegisterLink* registerLink)
+{
+    QVector<StoppedSitting> found;
+    bool registerAnswers = registerLink != nullptr;
+    for (JournalContents& journal : findUnfinishedJournals(installation.journalFolder())) {
+        if (!sittingHasStopped(journal, now))
+            continue;
+        if (registerAnswers && !journal.header.sittingId.isEmpty()) {
+            const std::optional<SittingProgress> progress =
+                registerLink->progressOf(journal.header.sittingId, &registerAnswers);
+            if (progress && progress->journalLines > 0 && !progress->journalHash.isEmpty())
+                journal = readJournal(journal.path,
+                                      JournalHead{progress->journalLines, progress->journalHash.toLatin1()});
+        }
+        found.append(StoppedSitting::of(std::move(journal)));
     }
     return found;
 }

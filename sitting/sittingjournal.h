@@ -11,6 +11,8 @@
 
 namespace kevo {
 
+class RegisterLink;
+
 // The supervisor's choice for an interrupted sitting.
 struct SupervisorDecision
 {
@@ -48,6 +50,12 @@ struct StoppedSitting
 // The stopped sittings in the installation's journal folder that may be taken up here, oldest
 // first (see sittingHasStopped).
 QVector<StoppedSitting> findStoppedSittings(const Installation& installation, const QDateTime& now);
+// The same, each journal held against the head the register keeps of it (its sitting's last
+// heartbeat): a journal without the line the register vouches for was altered, and may only be
+// finished from the lines before the difference. A register that does not answer in time is
+// asked nothing more; the journals are then judged by themselves.
+QVector<StoppedSitting> findStoppedSittings(const Installation& installation, const QDateTime& now,
+                                            RegisterLink* registerLink);
 
 // The journal's first record for a composed test that starts at startTime.
 JournalHeader journalHeaderOf(const ExamRecord& record, const QDateTime& startTime);

@@ -1,5 +1,6 @@
 // The journal written and read back: the round trip, torn and damaged files, write failures.
 
+#include "journal/journalformat.h"
 #include "journalfixture.h"
 
 #include <QDir>
@@ -360,6 +361,76 @@ TEST(DamagedJournal, RecordsThatDoNotFitTheSittingEndItsTrustedPart)
         EXPECT_EQ(read.answeredCount(), 1);
         EXPECT_FALSE(read.canResume());
     }
+}
+
+// The last line has no line after it to vouch for it: its answer's marker must be its block's,
+// and the register's head (the last heartbeat's line count and hash) vouches for the rest.
+TEST(DamagedJournal, TheLastLineIsHeldToItsBlockAndToTheRegistersHead)
+{
+    QTemporaryDir dir;
+    const JournalHeader header = sampleHeader(14);
+    JournalWriter w;
+    ASSERT_TRUE(w.start(dir.path(), header));
+    for (int q = 0; q < 5; ++q)
+        ASSERT_TRUE(answer(w, header, q, q != 4, 4100 - q)); // the last answer is wrong
+    const QByteArray original = fileBytes(w.path());
+    const JournalHead head{int(w.recordCount()), w.lastLineHash()};
+    const qsizetype lastStart = original.lastIndexOf('\n', original.size() - 2) + 1;
+    const qsizetype beforeLastStart = original.lastIndexOf('\n', lastStart - 2) + 1;
+    const auto lastLineEdited = [&](const QByteArray& find, const QByteArray& replace) {
+        QByteArray bytes = original;
+        const qsizetype at = bytes.indexOf(find, lastStart);
+        EXPECT_GE(at, 0);
+        return bytes.replace(at, find.size(), replace);
+    };
+
+    struct Case
+    {
+        const char* what;
+        QByteArray bytes;
+        int breakWithout;      // line from 1; 0: whole
+        int breakWithHead;
+        const char* headReason;
+        int answersWithHead;   // taken when finished as it stood
+    };
+    const Case cases[] = {
+        {"untouched", original, 0, 0, "", 5},
+        {"the last answer's marker made right", lastLineEdited("\"marker\":\"-\"", "\"marker\":\"+\""), 6, 6,
+         "register", 4},
+        {"the last line's time left", lastLineEdited("\"left\":4096", "\"left\":4196"), 0, 6, "register", 4},
+        {"the last line removed", original.left(lastStart), 0, 6, "removed from the end", 4},
+        {"the last two lines removed", original.left(beforeLastStart), 0, 5, "removed from the end", 3},
+    };
+    const QString copy = dir.filePath(QStringLiteral("copy.journal"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(copy, c.bytes);
+        const JournalContents alone = readJournal(copy);
+        EXPECT_EQ(alone.chainBreakLine, c.breakWithout) << alone.chainBreakReason.toStdString();
+        if (c.breakWithout != 0) {
+            EXPECT_TRUE(alone.chainBreakReason.contains(QLatin1String("marker"))) << alone.chainBreakReason.toStdString();
+        }
+
+        const JournalContents held = readJournal(copy, head);
+        EXPECT_EQ(held.chainBreakLine, c.breakWithHead) << held.chainBreakReason.toStdString();
+        EXPECT_TRUE(held.chainBreakReason.contains(QLatin1String(c.headReason))) << held.chainBreakReason.toStdString();
+        EXPECT_EQ(held.canResume(), c.breakWithHead == 0);
+        EXPECT_TRUE(held.canFinishAsItStood());
+        EXPECT_EQ(held.answeredCount(), c.answersWithHead);
+        // Every answer taken counts by its block's marker: the changed one is not among them.
+        for (const JournalAnswer& a : held.answers)
+            EXPECT_EQ(a.marker, QString(header.questions[a.question][a.slot + 1].front()));
+    }
+    // A head of an earlier heartbeat vouches for the lines up to it; the later ones stand as written.
+    writeBytes(copy, original);
+    EXPECT_EQ(readJournal(copy, JournalHead{2, QByteArray(64, 'f')}).chainBreakLine, 2);
+    JournalHead earlier{3, {}};
+    {
+        const qsizetype third = original.indexOf('\n', original.indexOf('\n', original.indexOf('\n') + 1) + 1);
+        const qsizetype thirdStart = original.lastIndexOf('\n', third - 1) + 1;
+        earlier.lineHash = journalformat::lineHash(QByteArrayView(original).sliced(thirdStart, third - thirdStart));
+    }
+    EXPECT_EQ(readJournal(copy, earlier).chainBreakLine, 0);
 }
 
 TEST(JournalWriteFailure, TheWriterStopsAndSaysWhyWithoutThrowing)
