@@ -11,6 +11,7 @@
 #include "register/sittingregister.h"
 #include "tools/adminfiles.h"
 #include "tools/adminreport.h"
+#include "tools/adminroom.h"
 #include "tools/adminsetpassword.h"
 
 #include <QDir>
@@ -37,6 +38,8 @@ Usage:
   kevo-admin import [FOLDER | FILE.txt...]
   kevo-admin report --from DATE --to DATE FILE.pdf
   kevo-admin set-password ...
+  kevo-admin room [--language kz|ru]
+  kevo-admin release SURNAME NAME PATRONYMIC [--reason TEXT] [--language kz|ru]
   kevo-admin COMMAND --help
 
 Every command also takes:
@@ -442,6 +445,10 @@ int run(const QStringList& args)
     }
     if (command == QLatin1String("set-password"))
         return runSetPassword(args.mid(1));
+    if (command == QLatin1String("room"))
+        return runRoom(args.mid(1));
+    if (command == QLatin1String("release"))
+        return runRelease(args.mid(1));
     if (!commandHelp().contains(command))
         return usageError(QStringLiteral("unknown command %1").arg(command));
 

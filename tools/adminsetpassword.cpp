@@ -225,3 +225,23 @@ int runSetPassword(const QStringList& arguments)
 }
 
 } // namespace kevo
+
+namespace kevo {
+
+// ---- for the other commands that ask the supervisor (release)
+
+bool readSecretLine(const QString& prompt, QByteArray& answer)
+{
+    if (inputIsTerminal())
+        return askHidden(prompt, answer);
+    return readLine(answer);
+}
+
+bool readAnswerLine(const QString& prompt, QByteArray& answer)
+{
+    if (inputIsTerminal())
+        print(stderr, prompt);
+    return readLine(answer);
+}
+
+} // namespace kevo

@@ -8,3 +8,13 @@ namespace kevo {
 int runSetPassword(const QStringList& arguments);
 
 } // namespace kevo
+
+namespace kevo {
+
+// The supervisor's answer to a prompt: from a terminal the prompt is shown (and for a secret
+// nothing typed is echoed); otherwise the next line of standard input is the answer, without its
+// line end. False at the end of input.
+bool readSecretLine(const QString& prompt, QByteArray& answer);
+bool readAnswerLine(const QString& prompt, QByteArray& answer);
+
+} // namespace kevo

@@ -1,14 +1,18 @@
 // kevo-admin run as a process over a register and an output folder in a scratch folder.
 
 #include "localisation/languagefile.h"
+#include "register/roomregister.h"
 #include "register/sittingregister.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QHash>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace kevo;
 
@@ -33,11 +37,13 @@ protected:
         QDir().mkpath(outputDir + "appel");
     }
 
-    AdminRun admin(QStringList args)
+    AdminRun admin(QStringList args, const QByteArray& input = {})
     {
         args << "--lang" << langPath;
         QProcess p;
         p.start(QStringLiteral(KEVO_BIN_DIR "/kevo-admin"), args);
+        p.write(input);
+        p.closeWriteChannel();
         AdminRun run;
         if (!p.waitForFinished(60000)) {
             ADD_FAILURE() << "kevo-admin did not finish";
@@ -269,5 +275,124 @@ INSTANTIATE_TEST_SUITE_P(
                                 "before"},
                       UsageCase{"StrayArgument", {"verify", "extra"}, 2, "unexpected argument"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Three workstations in the room (one answering, one paused for minutes, one killed hours ago)
+// and one finished sitting, as the supervisor's terminal shows them; then the killed ones' names
+// released, the paused one's refused.
+TEST_F(KevoAdmin, RoomShowsTheWorkstationsAndReleaseFreesOnlyTheNamesOfTheGone)
+{
+    // The installation's texts, so that the table speaks Kazakh.
+    write(langPath, read(KEVO_SOURCE_DIR "/data/lang/lang.ini") + "\n[dir]\ndir=" + outputDir.toUtf8() + "\n");
+    const QDateTime now = QDateTime::currentDateTime();
+    struct Desk
+    {
+        const char* workstation;
+        const char* surname;
+        int heardSecondsAgo; // -1: finished
+        int answered;
+        const char* state;
+    };
+    const Desk desks[] = {
+        {"WS-A", "Алиев", 5, 35, "тест жүріп жатыр"},
+        {"WS-B", "Бекова", 180, 10, "бір минуттан астам үнсіз"},
+        {"WS-C", "Сейтов", 2 * 3600, 3, "үзілген"},
+        {"WS-D", "Дәулетов", -1, 70, "аяқталды: өтті"},
+        {"WS-E", "Ержанов", 3 * 3600, 7, "үзілген"},
+    };
+    QHash<QString, SittingRow> rows;
+    {
+        auto reg = SittingRegister::open(LanguageFile(langPath), outputDir);
+        RoomRegister room(*reg);
+        for (const Desk& d : desks) {
+            SittingRow row;
+            row.examinee = {d.surname, "Асан", "Ерланұлы", "инспектор", "майор", 11};
+            row.language = "kz";
+            row.workstation = d.workstation;
+            row.start = std::max(now.addSecs(-60), now.date().startOfDay());
+            if (d.heardSecondsAgo > 0)
+                row.start = now.addSecs(-d.heardSecondsAgo - 600);
+            ASSERT_EQ(reg->beginSitting(row).result, SittingRegister::BeginResult::Started);
+            if (d.heardSecondsAgo < 0) {
+                for (int i = 0; i < 6; ++i)
+                    row.questions[i] = row.correct[i] = i == 1 ? 20 : 10;
+                row.passed = true;
+                ASSERT_EQ(reg->finishSitting(row).result, SittingRegister::FinishResult::Written);
+            } else {
+                ASSERT_TRUE(room.recordProgress({row.sittingId, d.answered, 70, 600, now.addSecs(-d.heardSecondsAgo),
+                                                 d.answered + 1, QString(64, QLatin1Char('a'))}));
+            }
+            rows.insert(d.workstation, row);
+        }
+    }
+
+    AdminRun run = admin({"room", "--language", "kz"});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2 + 5) << run.out.toStdString(); // the title, the headers
+    EXPECT_TRUE(lines[0].startsWith("Сынып: жұмыс орындары"));
+    EXPECT_TRUE(lines[1].startsWith("Жұмыс орны")) << lines[1].toStdString();
+    const char* order[] = {"WS-B", "WS-E", "WS-C", "WS-A", "WS-D"}; // the silent first
+    for (int i = 0; i < 5; ++i) {
+        const QString& line = lines[2 + i];
+        const Desk& d = *std::find_if(std::begin(desks), std::end(desks),
+                                      [&](const Desk& desk) { return qstrcmp(desk.workstation, order[i]) == 0; });
+        EXPECT_TRUE(line.startsWith(d.workstation)) << line.toStdString();
+        EXPECT_TRUE(line.endsWith(d.state)) << line.toStdString();
+        EXPECT_TRUE(line.contains(QString::fromUtf8(d.surname))) << line.toStdString();
+    }
+    EXPECT_TRUE(lines[5].contains("35 / 70 [#####.....]")) << lines[5].toStdString();
+    EXPECT_TRUE(lines[5].contains("0:10:00")) << lines[5].toStdString();
+
+    const auto keyOf = [&](const char* workstation) { return rows[workstation].sittingKey; };
+    const auto held = [&](const char* workstation) {
+        return SittingRegister::open(LanguageFile(langPath), outputDir)->sittingOfKey(keyOf(workstation)).has_value();
+    };
+    // Still able to come back, or over: refused before anyone is asked.
+    run = admin({"release", keyOf("WS-B")});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(run.err.contains("не освобождено") && run.err.contains("WS-B")) << run.err.toStdString();
+    EXPECT_TRUE(held("WS-B"));
+    run = admin({"release", "Дәулетов", "Асан", "Ерланұлы", "--language", "kz"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(run.err.contains("босататын ештеңе жоқ")) << run.err.toStdString();
+
+    // No password set: a confirmation, in the supervisor's language.
+    run = admin({"release", keyOf("WS-C")}, "нет\n");
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(run.err.contains("Не подтверждено")) << run.err.toStdString();
+    EXPECT_TRUE(held("WS-C"));
+    run = admin({"release", "Сейтов", "Асан", "Ерланұлы", "--reason", "диск вышел из строя"}, "да\n");
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("освобождено") && run.out.contains("диск вышел из строя")) << run.out.toStdString();
+    EXPECT_FALSE(held("WS-C"));
+
+    // With the supervisor's password: a wrong one frees nothing.
+    ASSERT_EQ(admin({"set-password"}, "тайна-7\n").code, 0);
+    run = admin({"release", keyOf("WS-E"), "--language", "kz"}, "тайна-8\n");
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(run.err.contains("құпия сөзі қате")) << run.err.toStdString();
+    EXPECT_TRUE(held("WS-E"));
+    run = admin({"release", keyOf("WS-E")}, "тайна-7\n");
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_FALSE(held("WS-E"));
+
+    // The room shows them released, with the time and reason on record.
+    run = admin({"room"});
+    if (rows["WS-C"].start.date() == now.date()) { // an earlier day's sitting leaves the room once freed
+        EXPECT_EQ(run.out.count("прервана, имя освобождено"), 2) << run.out.toStdString();
+    }
+    auto reg = SittingRegister::open(LanguageFile(langPath), outputDir);
+    const std::optional<QList<RoomLine>> room = RoomRegister(*reg).room(now.addDays(-1), now);
+    ASSERT_TRUE(room);
+    int released = 0;
+    for (const RoomLine& line : *room) {
+        if (!line.release)
+            continue;
+        ++released;
+        EXPECT_EQ(line.release->consent, line.row.workstation == "WS-C" ? "confirmed-no-password" : "password");
+        EXPECT_LE(qAbs(line.release->releasedAt.secsTo(now)), 120);
+    }
+    EXPECT_EQ(released, 2);
+}
 
 } // namespace

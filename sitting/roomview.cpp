@@ -1,0 +1,120 @@
+#include "sitting/roomview.h"
+
+#include "core/examrecord.h"
+
+namespace kevo {
+
+namespace {
+
+QString read(const TextSource& file, const QString& section, const char* key, const char* fallback)
+{
+    return file.ReadString(section, QLatin1String(key), QString::fromUtf8(fallback));
+}
+
+} // namespace
+
+RoomTexts RoomTexts::read(const TextSource& file, const QString& section)
+{
+    RoomTexts t;
+    const auto r = [&](const char* key, const char* fallback) { return kevo::read(file, section, key, fallback); };
+    t.title = r("roomTitle", "Класс: рабочие места");
+    t.headers = {r("roomWorkstation", "Рабочее место"), r("roomExaminee", "Экзаменуемый"),
+                 r("roomLanguage", "Язык"),           r("roomStarted", "Начало"),
+                 r("roomAnswered", "Отвечено"),       r("roomTimeLeft", "Осталось"),
+                 r("roomState", "Состояние")};
+    t.testing = r("roomTesting", "идёт тестирование");
+    t.silent = r("roomSilent", "молчит больше минуты");
+    t.interrupted = r("roomInterrupted", "прервана");
+    t.released = r("roomReleased", "прервана, имя освобождено");
+    t.finished = r("roomFinished", "завершена: %1");
+    t.passed = r("roomPassed", "прошёл");
+    t.failed = r("roomFailed", "не прошёл");
+    t.noVerdict = r("roomNoVerdict", "без итога");
+    t.empty = r("roomEmpty", "Сегодня сдач нет.");
+    t.unavailable = r("roomUnavailable", "Реестр не отвечает: %1. Таблица показывает состояние на %2.");
+    return t;
+}
+
+RoomCells roomCells(const RoomLine& line, const RoomTexts& texts)
+{
+    const SittingRow& row = line.row;
+    RoomCells c;
+    c.workstation = row.workstation;
+    c.examinee = QStringList{row.examinee.surname, row.examinee.name, row.examinee.patronymic}.join(QLatin1Char(' '));
+    c.language = row.language;
+    c.started = row.start.isValid() ? row.start.toLocalTime().toString(QStringLiteral("HH:mm")) : QString();
+    int answered = 0;
+    int questions = 70;
+    int left = -1;
+    if (row.state == SittingRow::State::Finished) {
+        questions = 0;
+        for (int n : row.questions)
+            questions += n;
+        answered = questions; // a finished sitting is over, whatever was left open
+        if (line.progress)
+            answered = line.progress->answered;
+    } else if (line.progress) {
+        answered = line.progress->answered;
+        questions = line.progress->questions > 0 ? line.progress->questions : questions;
+        left = line.progress->secondsLeft;
+    }
+    c.answered = QStringLiteral("%1 / %2").arg(QString::number(answered), QString::number(questions));
+    c.percent = questions > 0 ? qBound(0, answered * 100 / questions, 100) : 0;
+    c.timeLeft = left >= 0 ? clockText(left, ClockDigits::Padded) : QString();
+    switch (line.state) {
+    case RoomLine::State::Testing:
+        c.state = texts.testing;
+        break;
+    case RoomLine::State::Silent:
+        c.state = texts.silent;
+        break;
+    case RoomLine::State::Interrupted:
+        c.state = line.release ? texts.released : texts.interrupted;
+        break;
+    case RoomLine::State::Finished: {
+        const QString verdict = !row.passed ? texts.noVerdict : (*row.passed ? texts.passed : texts.failed);
+        c.state = QString(texts.finished).replace(QLatin1String("%1"), verdict);
+        break;
+    }
+    }
+    return c;
+}
+
+QString roomBar(int percent, int width)
+{
+    const int filled = qBound(0, (percent * width + 50) / 100, width);
+    return QString(filled, QLatin1Char('#')) + QString(width - filled, QLatin1Char('.'));
+}
+
+QString roomTable(const QList<RoomLine>& lines, const RoomTexts& texts)
+{
+    if (lines.isEmpty())
+        return texts.empty + QLatin1Char('\n');
+    QList<QStringList> table{texts.headers};
+    for (const RoomLine& line : lines) {
+        const RoomCells c = roomCells(line, texts);
+        table.append({c.workstation, c.examinee, c.language, c.started,
+                      c.answered + QStringLiteral(" [") + roomBar(c.percent) + QLatin1Char(']'), c.timeLeft,
+                      c.state});
+    }
+    QList<int> widths(texts.headers.size(), 0);
+    for (const QStringList& cells : table) {
+        for (int i = 0; i < cells.size() && i < widths.size(); ++i)
+            widths[i] = qMax(widths[i], int(cells[i].size()));
+    }
+    QString text;
+    for (const QStringList& cells : table) {
+        QString line;
+        for (int i = 0; i < cells.size(); ++i)
+            line += i + 1 < cells.size() ? cells[i].leftJustified(widths[i] + 2) : cells[i];
+        text += line.trimmed() + QLatin1Char('\n');
+    }
+    return text;
+}
+
+QDateTime roomDayStart(const QDateTime& now)
+{
+    return now.toLocalTime().date().startOfDay();
+}
+
+} // namespace kevo

@@ -1,0 +1,259 @@
+#include "tools/adminroom.h"
+
+#include "core/clock.h"
+#include "localisation/languagefile.h"
+#include "localisation/sitefile.h"
+#include "localisation/supervisorpassword.h"
+#include "output/outputdir.h"
+#include "platform/paths.h"
+#include "register/roomregister.h"
+#include "register/sittingregister.h"
+#include "sitting/roomview.h"
+#include "tools/adminsetpassword.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+#include <cstdio>
+#include <memory>
+
+namespace kevo {
+
+namespace {
+
+enum ExitCode { Success = 0, Failed = 1, WrongArguments = 2 };
+
+const char roomHelp[] = R"(kevo-admin room [--language kz|ru] [--lang FILE] [--site FILE] [--output DIR]
+Prints the room once: one line per sitting of today (and per running sitting of an earlier day
+that still holds its name): workstation, examinee, language, start, questions answered of 70
+with a bar, time left, and its state: testing, silent for over a minute, interrupted (silent for
+longer than the test can last, or its name released), or finished with its verdict. The silent
+come first. Texts in the language file's language kz or ru (default ru).
+)";
+
+const char releaseHelp[] =
+    R"(kevo-admin release SURNAME NAME PATRONYMIC [--reason TEXT] [--language kz|ru] [--lang FILE] [--site FILE] [--output DIR]
+Frees a name that a running sitting holds in the register although its workstation has been
+silent for longer than the test can last (it died with its disk, or the sitting was never taken
+up): the name may then sit again on any workstation. The release is recorded in the register
+with its time and reason. A sitting whose workstation was heard from within the test's length
+may still be resumed or finished from its journal, and is refused. The name may also be given as
+the sheet's name, SURNAME_NAME_PATRONYMIC.
+Asks for the supervisor's password (kevo-admin set-password); when none is set, for a
+confirmation. From a terminal the password is not shown; otherwise the first line of standard
+input is the password (or the confirmation word).
+Exit status: 0 released, 1 refused or failed, 2 wrong arguments.
+)";
+
+void print(FILE* stream, const QString& text)
+{
+    std::fputs(text.toUtf8().constData(), stream);
+    std::fflush(stream);
+}
+
+int usageError(const QString& command, const QString& message)
+{
+    print(stderr, QStringLiteral("kevo-admin %1: %2\nkevo-admin %1 --help: usage\n").arg(command, message));
+    return WrongArguments;
+}
+
+struct Arguments
+{
+    QStringList positional;
+    QHash<QString, QString> values;
+    bool help = false;
+};
+
+QString parse(const QStringList& args, const QStringList& allowed, Arguments& parsed)
+{
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            parsed.help = true;
+        } else if (a.startsWith(QLatin1String("--"))) {
+            if (!allowed.contains(a))
+                return QStringLiteral("unknown option %1").arg(a);
+            if (i + 1 >= args.size())
+                return QStringLiteral("%1 needs a value").arg(a);
+            parsed.values.insert(a, args[++i]);
+        } else {
+            parsed.positional << a;
+        }
+    }
+    const QString language = parsed.values.value(QStringLiteral("--language"), QStringLiteral("ru"));
+    if (language != QLatin1String("kz") && language != QLatin1String("ru"))
+        return QStringLiteral("--language needs kz or ru");
+    return {};
+}
+
+// The installation's files as the other commands find them, and its register.
+struct Opened
+{
+    QString languagePath;
+    QString sitePath;
+    QString section;
+    std::unique_ptr<LanguageFile> texts;
+    std::unique_ptr<SittingRegister> reg;
+};
+
+Opened open(const Arguments& args)
+{
+    Opened o;
+    o.languagePath = args.values.value(QStringLiteral("--lang"),
+                                       joinPath(programFolder(), QStringLiteral("lang/lang.ini")));
+    o.sitePath = args.values.value(QStringLiteral("--site"), siteFileOfLanguageFile(o.languagePath));
+    o.section = args.values.value(QStringLiteral("--language"), QStringLiteral("ru"));
+    o.texts = std::make_unique<LanguageFile>(o.languagePath);
+    const SiteSettings settings(o.languagePath, o.sitePath);
+    const QString outputDir = args.values.contains(QStringLiteral("--output"))
+                                  ? args.values.value(QStringLiteral("--output"))
+                                  : OutputDir(settings);
+    o.reg = SittingRegister::open(settings, outputDir);
+    return o;
+}
+
+int registerFailure(const Opened& o)
+{
+    print(stderr, QStringLiteral("kevo-admin: ") + o.reg->problem().message(*o.texts, o.section) + QLatin1Char('\n'));
+    return Failed;
+}
+
+QString moment(const QDateTime& time)
+{
+    return time.isValid() ? time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QStringLiteral("-");
+}
+
+// The register's key of a name typed as three words, or as the sheet's name.
+QString keyOfTypedName(const QStringList& words)
+{
+    const QStringList parts =
+        words.join(QLatin1Char(' ')).split(QRegularExpression(QStringLiteral("[\\s_]+")), Qt::SkipEmptyParts);
+    if (parts.size() < 2 || parts.size() > 3)
+        return {};
+    return sittingKey(parts[0], parts[1], parts.value(2));
+}
+
+} // namespace
+
+int runRoom(const QStringList& arguments)
+{
+    Arguments args;
+    const QString error =
+        parse(arguments,
+              {QStringLiteral("--language"), QStringLiteral("--lang"), QStringLiteral("--site"), QStringLiteral("--output")},
+              args);
+    if (args.help) {
+        print(stdout, QString::fromUtf8(roomHelp));
+        return Success;
+    }
+    if (!error.isEmpty())
+        return usageError(QStringLiteral("room"), error);
+    if (!args.positional.isEmpty())
+        return usageError(QStringLiteral("room"), QStringLiteral("unexpected argument %1").arg(args.positional.first()));
+    Opened o = open(args);
+    const QDateTime now = Clock::system().now();
+    const std::optional<QList<RoomLine>> lines = RoomRegister(*o.reg).room(roomDayStart(now), now);
+    if (!lines)
+        return registerFailure(o);
+    const RoomTexts texts = RoomTexts::read(*o.texts, o.section);
+    print(stdout, texts.title + QStringLiteral(" — ") + moment(now) + QLatin1Char('\n') + roomTable(*lines, texts));
+    return Success;
+}
+
+int runRelease(const QStringList& arguments)
+{
+    Arguments args;
+    const QString error = parse(arguments,
+                                {QStringLiteral("--reason"), QStringLiteral("--language"), QStringLiteral("--lang"),
+                                 QStringLiteral("--site"), QStringLiteral("--output")},
+                                args);
+    if (args.help) {
+        print(stdout, QString::fromUtf8(releaseHelp));
+        return Success;
+    }
+    if (!error.isEmpty())
+        return usageError(QStringLiteral("release"), error);
+    const QString key = keyOfTypedName(args.positional);
+    if (key.isEmpty())
+        return usageError(QStringLiteral("release"), QStringLiteral("release needs SURNAME NAME PATRONYMIC"));
+
+    Opened o = open(args);
+    const auto text = [&](const char* k, const char* fallback) {
+        return o.texts->ReadString(o.section, QLatin1String(k), QString::fromUtf8(fallback));
+    };
+    const auto refuse = [&](const QString& message) {
+        print(stderr, QStringLiteral("kevo-admin: ") + message + QLatin1Char('\n'));
+        return Failed;
+    };
+    if (!o.reg->isAvailable())
+        return registerFailure(o);
+
+    // Refused before anyone is asked: a name no running sitting holds, or one that may come back.
+    const QDateTime now = Clock::system().now();
+    const std::optional<SittingRow> holder = o.reg->sittingOfKey(key);
+    if (!holder && o.reg->problem())
+        return registerFailure(o);
+    if (!holder || holder->state != SittingRow::State::Running)
+        return refuse(text("releaseNotHeld", "Имя %1 не занято ни одной идущей сдачей; освобождать нечего.")
+                          .arg(key));
+    RoomLine line;
+    line.row = *holder;
+    line.progress = RoomRegister(*o.reg).progressOf(holder->sittingId);
+    const QDateTime lastHeard = line.progress && line.progress->heardAt.isValid() ? line.progress->heardAt : holder->start;
+    if (roomStateOf(line, now) != RoomLine::State::Interrupted)
+        return refuse(text("releaseStillThere",
+                           "Имя %1 не освобождено: рабочее место %2 выходило на связь %3, сдачу ещё можно продолжить "
+                           "или завершить по журналу. Освободить имя можно после %4.")
+                          .arg(key, holder->workstation, moment(lastHeard),
+                               moment(lastHeard.addSecs(roomGoneSeconds()))));
+
+    // The supervisor's password, or a confirmation when none is set.
+    const bool withPassword = supervisorPasswordIsSet(o.languagePath, o.sitePath);
+    if (withPassword) {
+        QByteArray password;
+        const bool entered =
+            readSecretLine(text("releasePassword", "Пароль руководителя:") + QLatin1Char(' '), password);
+        const bool right =
+            entered && checkSupervisorPassword(o.languagePath, o.sitePath, QString::fromLocal8Bit(password));
+        password.fill('\0');
+        if (!right)
+            return refuse(text("releaseWrongPassword", "Пароль руководителя неверен; имя не освобождено."));
+    } else {
+        QByteArray answer;
+        const QString word = text("releaseConfirmWord", "да");
+        const bool entered = readAnswerLine(
+            text("releaseConfirm",
+                 "Пароль руководителя не задан. Освободить имя %1, занятое рабочим местом %2? Введите «%3»:")
+                    .arg(key, holder->workstation, word) +
+                QLatin1Char(' '),
+            answer);
+        if (!entered || QString::fromLocal8Bit(answer).trimmed().compare(word, Qt::CaseInsensitive) != 0)
+            return refuse(text("releaseNotConfirmed", "Не подтверждено; имя не освобождено."));
+    }
+
+    const QString reason = args.values.value(
+        QStringLiteral("--reason"), text("releaseReason", "рабочее место молчит дольше, чем может длиться тест"));
+    const RoomRegister::ReleaseOutcome outcome = RoomRegister(*o.reg).release(
+        key, reason, withPassword ? QStringLiteral("password") : QStringLiteral("confirmed-no-password"), now);
+    switch (outcome.result) {
+    case RoomRegister::ReleaseResult::Released:
+        print(stdout, text("releaseDone", "Имя %1 освобождено: рабочее место %2 молчит с %3. Причина: %4.")
+                              .arg(key, holder->workstation, moment(lastHeard), reason) +
+                          QLatin1Char('\n'));
+        return Success;
+    case RoomRegister::ReleaseResult::NotHeld:
+        return refuse(text("releaseNotHeld", "Имя %1 не занято ни одной идущей сдачей; освобождать нечего.")
+                          .arg(key));
+    case RoomRegister::ReleaseResult::StillThere:
+        return refuse(text("releaseStillThere",
+                           "Имя %1 не освобождено: рабочее место %2 выходило на связь %3, сдачу ещё можно продолжить "
+                           "или завершить по журналу. Освободить имя можно после %4.")
+                          .arg(key, holder->workstation, moment(lastHeard),
+                               moment(lastHeard.addSecs(roomGoneSeconds()))));
+    case RoomRegister::ReleaseResult::Unavailable:
+        break;
+    }
+    return registerFailure(o);
+}
+
+} // namespace kevo
