@@ -1,5 +1,6 @@
 #include "check/checkcommand.h"
 #include "screens/program.h"
+#include "screens/roomscreen.h"
 
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,9 @@ const char usage[] = "kevo " KEVO_VERSION "\n"
                      "  kevo --check [--lang kz|ru]\n"
                      "                            проверка рабочего места / жұмыс орнын тексеру\n"
                      "                            (0: готово / дайын, 1: не готово / дайын емес)\n"
+                     "  kevo --room [--lang kz|ru]\n"
+                     "                            класс: сдачи дня на рабочих местах / сынып: жұмыс орындарындағы\n"
+                     "                            бүгінгі тапсырулар\n"
                      "  kevo --version            версия / нұсқасы\n"
                      "  kevo --help               эта справка / осы анықтама\n"
                      "\n"
@@ -34,6 +38,8 @@ int main(int argc, char** argv)
         }
         if (std::strcmp(argv[i], "--check") == 0)
             return kevo::runCheckCommand(argc, argv);
+        if (std::strcmp(argv[i], "--room") == 0)
+            return kevo::runRoomWindow(argc, argv);
     }
     return kevo::runProgram(argc, argv);
 }

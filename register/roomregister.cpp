@@ -2,7 +2,9 @@
 
 #include "core/examrecord.h"
 
+#include <QAtomicInt>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -311,6 +313,53 @@ RoomRegister::ReleaseOutcome RoomRegister::release(const QString& key, const QSt
     outcome.line->state = RoomLine::State::Interrupted;
     outcome.result = ReleaseResult::Released;
     return outcome;
+}
+
+namespace {
+QAtomicInt listenerCounter;
+} // namespace
+
+RoomListener::RoomListener(RegisterSettings settings, QObject* parent)
+    : QObject(parent), m_settings(std::move(settings)),
+      m_connection(QStringLiteral("kevo-room-listener-%1").arg(listenerCounter.fetchAndAddRelaxed(1)))
+{
+}
+
+RoomListener::~RoomListener()
+{
+    if (QSqlDatabase::contains(m_connection)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+            if (db.isOpen())
+                db.driver()->unsubscribeFromNotification(RoomRegister::notificationChannel());
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_connection);
+    }
+}
+
+bool RoomListener::listen()
+{
+    if (!m_settings.postgres || !QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
+        return false;
+    QSqlDatabase db = QSqlDatabase::contains(m_connection) ? QSqlDatabase::database(m_connection, false)
+                                                           : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connection);
+    if (!db.isOpen()) {
+        db.setHostName(m_settings.host);
+        db.setPort(m_settings.port);
+        db.setDatabaseName(m_settings.database);
+        if (!m_settings.user.isEmpty())
+            db.setUserName(m_settings.user);
+        db.setConnectOptions(QStringLiteral("connect_timeout=2;application_name=kevo-room"));
+        if (!db.open())
+            return false;
+    }
+    QSqlDriver* driver = db.driver();
+    if (!driver->subscribedToNotifications().contains(RoomRegister::notificationChannel()) &&
+        !driver->subscribeToNotification(RoomRegister::notificationChannel()))
+        return false;
+    connect(driver, &QSqlDriver::notification, this, &RoomListener::changed, Qt::UniqueConnection);
+    return true;
 }
 
 } // namespace kevo

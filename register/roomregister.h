@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -110,6 +111,28 @@ private:
     std::optional<QList<NameRelease>> releasesWhere(const QString& condition, const QVariantList& values);
 
     SittingRegister& m_reg;
+};
+
+// Tells of changes in the room as the register announces them: PostgreSQL notifies the channel
+// kevo_room after each heartbeat and release, and this listener, on a connection of its own in
+// the thread that makes it (whose event loop delivers the notifications), emits changed(). An
+// SQLite register announces nothing: the room is polled.
+class RoomListener : public QObject
+{
+    Q_OBJECT
+public:
+    explicit RoomListener(RegisterSettings settings, QObject* parent = nullptr);
+    ~RoomListener() override;
+
+    // Subscribes; false when the register is no server, or it cannot be reached now.
+    bool listen();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    RegisterSettings m_settings;
+    QString m_connection;
 };
 
 } // namespace kevo
