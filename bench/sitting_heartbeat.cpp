@@ -42,8 +42,9 @@ JournalHeader header()
     h.programVersion = programVersion();
     h.workstation = workstationName();
     h.sittingId = QStringLiteral("bench-sitting");
-    h.examinee = {QStringLiteral("ӘБІЛҚАЙЫРОВ"), QStringLiteral("ҮМІТ"), QStringLiteral("ҒАЛЫМҰЛЫ"),
-                  QStringLiteral("АҒА ИНСПЕКТОР"), QStringLiteral("ПОЛИЦИЯ КАПИТАНЫ"), 7};
+    h.examinee = {QStringLiteral("ӘБІЛҚАЙЫРОВ"),      QStringLiteral("ҮМІТ"),
+                  QStringLiteral("ҒАЛЫМҰЛЫ"),         QStringLiteral("АҒА ИНСПЕКТОР"),
+                  QStringLiteral("ПОЛИЦИЯ КАПИТАНЫ"), 7};
     h.language = QStringLiteral("kz");
     h.startTime = QDateTime::currentDateTime();
     h.startTimeText = h.startTime.time().toString();
@@ -105,7 +106,8 @@ void BM_AnswerWithHeartbeatToABlockedRegister(benchmark::State& state)
     state.counters["alone_ms"] = a * 1000;
     state.counters["with_heartbeat_ms"] = b * 1000;
     state.counters["ratio"] = a > 0 ? b / a : 0;
-    state.counters["slowest_with_heartbeat_ms"] = *std::max_element(withHeartbeat.begin(), withHeartbeat.end()) * 1000;
+    state.counters["slowest_with_heartbeat_ms"] =
+        *std::max_element(withHeartbeat.begin(), withHeartbeat.end()) * 1000;
     lock.exec(QStringLiteral("ROLLBACK"));
     lock.finish();
     link.waitUntilIdle(std::chrono::seconds(5));

@@ -101,13 +101,14 @@ const QStringList& languageKeys()
                                 "adminPasswordSet"})
             k << QLatin1String(key);
         // the room and kevo-admin release
-        for (const char* key : {"roomTitle",        "roomWorkstation",   "roomExaminee",      "roomLanguage",
-                                "roomStarted",      "roomAnswered",      "roomTimeLeft",      "roomState",
-                                "roomTesting",      "roomSilent",        "roomInterrupted",   "roomReleased",
-                                "roomFinished",     "roomPassed",        "roomFailed",        "roomNoVerdict",
-                                "roomEmpty",        "roomUnavailable",   "releasePassword",   "releaseConfirm",
-                                "releaseConfirmWord", "releaseWrongPassword", "releaseNotConfirmed",
-                                "releaseNotHeld",   "releaseStillThere", "releaseDone",       "releaseReason"})
+        for (const char* key :
+             {"roomTitle",          "roomWorkstation",      "roomExaminee",        "roomLanguage",
+              "roomStarted",        "roomAnswered",         "roomTimeLeft",        "roomState",
+              "roomTesting",        "roomSilent",           "roomInterrupted",     "roomReleased",
+              "roomFinished",       "roomPassed",           "roomFailed",          "roomNoVerdict",
+              "roomEmpty",          "roomUnavailable",      "releasePassword",     "releaseConfirm",
+              "releaseConfirmWord", "releaseWrongPassword", "releaseNotConfirmed", "releaseNotHeld",
+              "releaseStillThere",  "releaseDone",          "releaseReason"})
             k << QLatin1String(key);
         // the workstation check
         for (const char* key : {"checkTitle",

@@ -222,9 +222,10 @@ void readBytes(JournalContents& out, const QByteArray& bytes, const std::optiona
     }
     if (head && out.chainBreakLine == 0 && lines.size() < head->lineCount) {
         out.chainBreakLine = int(lines.size()) + 1;
-        out.chainBreakReason = QStringLiteral("lines were removed from the end: the register holds the journal's "
-                                              "line %1")
-                                   .arg(head->lineCount);
+        out.chainBreakReason =
+            QStringLiteral("lines were removed from the end: the register holds the journal's "
+                           "line %1")
+                .arg(head->lineCount);
     }
 
     // The end is the last whole line, or the one before the record that its results were made.

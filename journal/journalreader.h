@@ -82,7 +82,8 @@ struct JournalHead
 // end) breaks after its last line.
 JournalContents readJournal(const QString& path, const std::optional<JournalHead>& head = std::nullopt);
 // The same, from the bytes of a journal held in memory.
-JournalContents readJournalBytes(const QByteArray& bytes, const std::optional<JournalHead>& head = std::nullopt);
+JournalContents readJournalBytes(const QByteArray& bytes,
+                                 const std::optional<JournalHead>& head = std::nullopt);
 
 // The journals in `folder` with a start record whose sittings are not over: no end, or an end
 // without the record that the results were made; oldest first. Only the last few kilobytes of a

@@ -59,7 +59,8 @@ RoomLine::State roomStateOf(const RoomLine& line, const QDateTime& now)
         return RoomLine::State::Finished;
     if (line.release)
         return RoomLine::State::Interrupted;
-    const QDateTime heard = line.progress && line.progress->heardAt.isValid() ? line.progress->heardAt : line.row.start;
+    const QDateTime heard =
+        line.progress && line.progress->heardAt.isValid() ? line.progress->heardAt : line.row.start;
     const qint64 silent = heard.isValid() ? heard.secsTo(now) : roomGoneSeconds() + 1;
     if (silent > roomGoneSeconds())
         return RoomLine::State::Interrupted;
@@ -86,13 +87,15 @@ void sortRoom(QList<RoomLine>& lines, const QDateTime& now)
 
 QStringList RoomRegister::upgradeStatements()
 {
-    return {QStringLiteral("CREATE TABLE sitting_progress (sitting_id TEXT PRIMARY KEY, "
-                           "answered INTEGER NOT NULL DEFAULT 0, questions INTEGER NOT NULL DEFAULT 0, "
-                           "seconds_left INTEGER NOT NULL DEFAULT 0, heard_at TEXT NOT NULL DEFAULT '', "
-                           "journal_lines INTEGER NOT NULL DEFAULT 0, journal_hash TEXT NOT NULL DEFAULT '')"),
-            QStringLiteral("CREATE TABLE name_releases (sitting_id TEXT NOT NULL, sitting_key TEXT NOT NULL, "
-                           "released_at TEXT NOT NULL, reason TEXT NOT NULL DEFAULT '', consent TEXT NOT NULL DEFAULT '')"),
-            QStringLiteral("CREATE INDEX name_releases_by_sitting ON name_releases (sitting_id)")};
+    return {
+        QStringLiteral("CREATE TABLE sitting_progress (sitting_id TEXT PRIMARY KEY, "
+                       "answered INTEGER NOT NULL DEFAULT 0, questions INTEGER NOT NULL DEFAULT 0, "
+                       "seconds_left INTEGER NOT NULL DEFAULT 0, heard_at TEXT NOT NULL DEFAULT '', "
+                       "journal_lines INTEGER NOT NULL DEFAULT 0, journal_hash TEXT NOT NULL DEFAULT '')"),
+        QStringLiteral(
+            "CREATE TABLE name_releases (sitting_id TEXT NOT NULL, sitting_key TEXT NOT NULL, "
+            "released_at TEXT NOT NULL, reason TEXT NOT NULL DEFAULT '', consent TEXT NOT NULL DEFAULT '')"),
+        QStringLiteral("CREATE INDEX name_releases_by_sitting ON name_releases (sitting_id)")};
 }
 
 bool RoomRegister::recordProgress(const SittingProgress& p)
@@ -103,7 +106,8 @@ bool RoomRegister::recordProgress(const SittingProgress& p)
     QSqlQuery upsert(db);
     // A later heartbeat has more journal lines, or as many and a later time.
     upsert.prepare(QStringLiteral(
-        "INSERT INTO sitting_progress (sitting_id, answered, questions, seconds_left, heard_at, journal_lines, "
+        "INSERT INTO sitting_progress (sitting_id, answered, questions, seconds_left, heard_at, "
+        "journal_lines, "
         "journal_hash) VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (sitting_id) DO UPDATE SET "
         "answered = excluded.answered, questions = excluded.questions, seconds_left = excluded.seconds_left, "
         "heard_at = excluded.heard_at, journal_lines = excluded.journal_lines, "
@@ -164,14 +168,16 @@ std::optional<QList<SittingProgress>> RoomRegister::progressWhere(const QString&
     return found;
 }
 
-std::optional<QList<NameRelease>> RoomRegister::releasesWhere(const QString& condition, const QVariantList& values)
+std::optional<QList<NameRelease>> RoomRegister::releasesWhere(const QString& condition,
+                                                              const QVariantList& values)
 {
     if (!m_reg.isAvailable())
         return std::nullopt;
     QSqlQuery query(QSqlDatabase::database(m_reg.m_connection, false));
     query.setForwardOnly(true);
     query.prepare(
-        QStringLiteral("SELECT r.sitting_id, r.sitting_key, r.released_at, r.reason, r.consent FROM name_releases r ") +
+        QStringLiteral(
+            "SELECT r.sitting_id, r.sitting_key, r.released_at, r.reason, r.consent FROM name_releases r ") +
         condition);
     for (const QVariant& v : values)
         query.addBindValue(v);
@@ -208,8 +214,9 @@ std::optional<QList<RoomLine>> RoomRegister::room(const QDateTime& from, const Q
     // releasing.
     QSqlQuery held(QSqlDatabase::database(m_reg.m_connection, false));
     held.setForwardOnly(true);
-    held.prepare(QStringLiteral("SELECT c.sitting_key FROM sitting_claims c JOIN sittings s "
-                                "ON s.sitting_id = c.sitting_id WHERE s.state = 'running' AND s.started_at < ?"));
+    held.prepare(
+        QStringLiteral("SELECT c.sitting_key FROM sitting_claims c JOIN sittings s "
+                       "ON s.sitting_id = c.sitting_id WHERE s.state = 'running' AND s.started_at < ?"));
     held.addBindValue(textValue(timeText(from)));
     if (!m_reg.exec(held))
         return std::nullopt;
@@ -223,14 +230,14 @@ std::optional<QList<RoomLine>> RoomRegister::room(const QDateTime& from, const Q
     }
 
     const QVariantList since{textValue(timeText(from))};
-    const std::optional<QList<SittingProgress>> progress = progressWhere(
-        QStringLiteral("JOIN sittings s ON s.sitting_id = p.sitting_id "
-                       "WHERE s.started_at >= ? OR s.state = 'running'"),
-        since);
-    const std::optional<QList<NameRelease>> releases = releasesWhere(
-        QStringLiteral("JOIN sittings s ON s.sitting_id = r.sitting_id "
-                       "WHERE s.started_at >= ? OR s.state = 'running'"),
-        since);
+    const std::optional<QList<SittingProgress>> progress =
+        progressWhere(QStringLiteral("JOIN sittings s ON s.sitting_id = p.sitting_id "
+                                     "WHERE s.started_at >= ? OR s.state = 'running'"),
+                      since);
+    const std::optional<QList<NameRelease>> releases =
+        releasesWhere(QStringLiteral("JOIN sittings s ON s.sitting_id = r.sitting_id "
+                                     "WHERE s.started_at >= ? OR s.state = 'running'"),
+                      since);
     if (!progress || !releases)
         return std::nullopt;
     QList<RoomLine> lines;
@@ -251,8 +258,8 @@ std::optional<QList<RoomLine>> RoomRegister::room(const QDateTime& from, const Q
     return lines;
 }
 
-RoomRegister::ReleaseOutcome RoomRegister::release(const QString& key, const QString& reason, const QString& consent,
-                                                   const QDateTime& now)
+RoomRegister::ReleaseOutcome RoomRegister::release(const QString& key, const QString& reason,
+                                                   const QString& consent, const QDateTime& now)
 {
     ReleaseOutcome outcome;
     if (!m_reg.isAvailable())
@@ -285,8 +292,8 @@ RoomRegister::ReleaseOutcome RoomRegister::release(const QString& key, const QSt
     free.addBindValue(textValue(key));
     free.addBindValue(textValue(row->sittingId));
     QSqlQuery record(db);
-    record.prepare(QStringLiteral(
-        "INSERT INTO name_releases (sitting_id, sitting_key, released_at, reason, consent) VALUES (?, ?, ?, ?, ?)"));
+    record.prepare(QStringLiteral("INSERT INTO name_releases (sitting_id, sitting_key, released_at, reason, "
+                                  "consent) VALUES (?, ?, ?, ?, ?)"));
     record.addBindValue(textValue(row->sittingId));
     record.addBindValue(textValue(key));
     record.addBindValue(textValue(timeText(now)));
@@ -342,8 +349,9 @@ bool RoomListener::listen()
 {
     if (!m_settings.postgres || !QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
         return false;
-    QSqlDatabase db = QSqlDatabase::contains(m_connection) ? QSqlDatabase::database(m_connection, false)
-                                                           : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connection);
+    QSqlDatabase db = QSqlDatabase::contains(m_connection)
+                          ? QSqlDatabase::database(m_connection, false)
+                          : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connection);
     if (!db.isOpen()) {
         db.setHostName(m_settings.host);
         db.setPort(m_settings.port);

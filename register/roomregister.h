@@ -20,7 +20,7 @@ struct SittingProgress
     int answered = 0;
     int questions = 0;
     int secondsLeft = 0;
-    QDateTime heardAt;   // the workstation's time of this heartbeat
+    QDateTime heardAt;    // the workstation's time of this heartbeat
     int journalLines = 0; // whole lines of the sitting's journal at this heartbeat
     QString journalHash;  // hex SHA-256 of the journal's last line then; empty without a journal
 
@@ -91,9 +91,9 @@ public:
 
     enum class ReleaseResult {
         Released,
-        NotHeld,       // no running row holds the name
-        StillThere,    // its workstation was heard within the test's length: it may be resumed
-        Unavailable    // the register cannot be used (problem() says why)
+        NotHeld,    // no running row holds the name
+        StillThere, // its workstation was heard within the test's length: it may be resumed
+        Unavailable // the register cannot be used (problem() says why)
     };
     struct ReleaseOutcome
     {

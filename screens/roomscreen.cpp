@@ -86,15 +86,17 @@ void RoomScreen::refresh()
     QString problem;
     const std::optional<QList<RoomLine>> lines = m_fetch(now, problem);
     if (!lines) {
-        const QString shown = m_shownAt.isValid() ? m_shownAt.toString(QStringLiteral("HH:mm:ss")) : QStringLiteral("-");
+        const QString shown =
+            m_shownAt.isValid() ? m_shownAt.toString(QStringLiteral("HH:mm:ss")) : QStringLiteral("-");
         lblStatus->setText(QString(m_texts.unavailable)
                                .replace(QLatin1String("%2"), shown)
                                .replace(QLatin1String("%1"), problem));
         return;
     }
     m_shownAt = now;
-    lblStatus->setText(lines->isEmpty() ? m_texts.empty : m_texts.title + QStringLiteral(" — ") +
-                                                              now.toString(QStringLiteral("HH:mm:ss")));
+    lblStatus->setText(lines->isEmpty() ? m_texts.empty
+                                        : m_texts.title + QStringLiteral(" — ") +
+                                              now.toString(QStringLiteral("HH:mm:ss")));
     tblRoom->setRowCount(int(lines->size()));
     for (int r = 0; r < lines->size(); ++r) {
         const RoomCells c = roomCells(lines->at(r), m_texts);

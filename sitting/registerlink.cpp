@@ -198,8 +198,8 @@ void RegisterLink::sendProgress(const SittingProgress& progress)
 std::optional<SittingProgress> RegisterLink::progressOf(const QString& sittingId, bool* answered)
 {
     using Answer = std::optional<SittingProgress>;
-    const std::optional<Answer> answer = call<Answer>(
-        [sittingId](SittingRegister& reg) { return RoomRegister(reg).progressOf(sittingId); });
+    const std::optional<Answer> answer =
+        call<Answer>([sittingId](SittingRegister& reg) { return RoomRegister(reg).progressOf(sittingId); });
     if (answered)
         *answered = answer.has_value();
     return answer ? *answer : std::nullopt;

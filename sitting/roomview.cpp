@@ -16,11 +16,16 @@ QString read(const TextSource& file, const QString& section, const char* key, co
 RoomTexts RoomTexts::read(const TextSource& file, const QString& section)
 {
     RoomTexts t;
-    const auto r = [&](const char* key, const char* fallback) { return kevo::read(file, section, key, fallback); };
+    const auto r = [&](const char* key, const char* fallback) {
+        return kevo::read(file, section, key, fallback);
+    };
     t.title = r("roomTitle", "Класс: рабочие места");
-    t.headers = {r("roomWorkstation", "Рабочее место"), r("roomExaminee", "Экзаменуемый"),
-                 r("roomLanguage", "Язык"),           r("roomStarted", "Начало"),
-                 r("roomAnswered", "Отвечено"),       r("roomTimeLeft", "Осталось"),
+    t.headers = {r("roomWorkstation", "Рабочее место"),
+                 r("roomExaminee", "Экзаменуемый"),
+                 r("roomLanguage", "Язык"),
+                 r("roomStarted", "Начало"),
+                 r("roomAnswered", "Отвечено"),
+                 r("roomTimeLeft", "Осталось"),
                  r("roomState", "Состояние")};
     t.testing = r("roomTesting", "идёт тестирование");
     t.silent = r("roomSilent", "молчит больше минуты");
@@ -40,7 +45,8 @@ RoomCells roomCells(const RoomLine& line, const RoomTexts& texts)
     const SittingRow& row = line.row;
     RoomCells c;
     c.workstation = row.workstation;
-    c.examinee = QStringList{row.examinee.surname, row.examinee.name, row.examinee.patronymic}.join(QLatin1Char(' '));
+    c.examinee =
+        QStringList{row.examinee.surname, row.examinee.name, row.examinee.patronymic}.join(QLatin1Char(' '));
     c.language = row.language;
     c.started = row.start.isValid() ? row.start.toLocalTime().toString(QStringLiteral("HH:mm")) : QString();
     int answered = 0;

@@ -225,8 +225,9 @@ void Sitting::sendProgress(int secondsLeft)
     progress.questions = int(m_session->record().questions.size());
     progress.secondsLeft = secondsLeft;
     progress.heardAt = m_services.clock->now();
-    // The journal's head vouches for its lines only while every record reached the disk.
-    if (m_journal && m_journal->isComplete()) {
+    // The journal's last line that surely reached the disk (a journal that stopped being written
+    // keeps its head at that line; later heartbeats still carry it).
+    if (m_journal && m_journal->recordCount() > 0) {
         progress.journalLines = int(m_journal->recordCount());
         progress.journalHash = QString::fromLatin1(m_journal->lastLineHash());
     }

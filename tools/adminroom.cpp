@@ -114,13 +114,15 @@ Opened open(const Arguments& args)
 
 int registerFailure(const Opened& o)
 {
-    print(stderr, QStringLiteral("kevo-admin: ") + o.reg->problem().message(*o.texts, o.section) + QLatin1Char('\n'));
+    print(stderr,
+          QStringLiteral("kevo-admin: ") + o.reg->problem().message(*o.texts, o.section) + QLatin1Char('\n'));
     return Failed;
 }
 
 QString moment(const QDateTime& time)
 {
-    return time.isValid() ? time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QStringLiteral("-");
+    return time.isValid() ? time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                          : QStringLiteral("-");
 }
 
 // The register's key of a name typed as three words, or as the sheet's name.
@@ -138,10 +140,10 @@ QString keyOfTypedName(const QStringList& words)
 int runRoom(const QStringList& arguments)
 {
     Arguments args;
-    const QString error =
-        parse(arguments,
-              {QStringLiteral("--language"), QStringLiteral("--lang"), QStringLiteral("--site"), QStringLiteral("--output")},
-              args);
+    const QString error = parse(arguments,
+                                {QStringLiteral("--language"), QStringLiteral("--lang"),
+                                 QStringLiteral("--site"), QStringLiteral("--output")},
+                                args);
     if (args.help) {
         print(stdout, QString::fromUtf8(roomHelp));
         return Success;
@@ -149,24 +151,27 @@ int runRoom(const QStringList& arguments)
     if (!error.isEmpty())
         return usageError(QStringLiteral("room"), error);
     if (!args.positional.isEmpty())
-        return usageError(QStringLiteral("room"), QStringLiteral("unexpected argument %1").arg(args.positional.first()));
+        return usageError(QStringLiteral("room"),
+                          QStringLiteral("unexpected argument %1").arg(args.positional.first()));
     Opened o = open(args);
     const QDateTime now = Clock::system().now();
     const std::optional<QList<RoomLine>> lines = RoomRegister(*o.reg).room(roomDayStart(now), now);
     if (!lines)
         return registerFailure(o);
     const RoomTexts texts = RoomTexts::read(*o.texts, o.section);
-    print(stdout, texts.title + QStringLiteral(" — ") + moment(now) + QLatin1Char('\n') + roomTable(*lines, texts));
+    print(stdout,
+          texts.title + QStringLiteral(" — ") + moment(now) + QLatin1Char('\n') + roomTable(*lines, texts));
     return Success;
 }
 
 int runRelease(const QStringList& arguments)
 {
     Arguments args;
-    const QString error = parse(arguments,
-                                {QStringLiteral("--reason"), QStringLiteral("--language"), QStringLiteral("--lang"),
-                                 QStringLiteral("--site"), QStringLiteral("--output")},
-                                args);
+    const QString error =
+        parse(arguments,
+              {QStringLiteral("--reason"), QStringLiteral("--language"), QStringLiteral("--lang"),
+               QStringLiteral("--site"), QStringLiteral("--output")},
+              args);
     if (args.help) {
         print(stdout, QString::fromUtf8(releaseHelp));
         return Success;
@@ -194,18 +199,20 @@ int runRelease(const QStringList& arguments)
     if (!holder && o.reg->problem())
         return registerFailure(o);
     if (!holder || holder->state != SittingRow::State::Running)
-        return refuse(text("releaseNotHeld", "Имя %1 не занято ни одной идущей сдачей; освобождать нечего.")
-                          .arg(key));
+        return refuse(
+            text("releaseNotHeld", "Имя %1 не занято ни одной идущей сдачей; освобождать нечего.").arg(key));
     RoomLine line;
     line.row = *holder;
     line.progress = RoomRegister(*o.reg).progressOf(holder->sittingId);
-    const QDateTime lastHeard = line.progress && line.progress->heardAt.isValid() ? line.progress->heardAt : holder->start;
+    const QDateTime lastHeard =
+        line.progress && line.progress->heardAt.isValid() ? line.progress->heardAt : holder->start;
     if (roomStateOf(line, now) != RoomLine::State::Interrupted)
-        return refuse(text("releaseStillThere",
-                           "Имя %1 не освобождено: рабочее место %2 выходило на связь %3, сдачу ещё можно продолжить "
-                           "или завершить по журналу. Освободить имя можно после %4.")
-                          .arg(key, holder->workstation, moment(lastHeard),
-                               moment(lastHeard.addSecs(roomGoneSeconds()))));
+        return refuse(
+            text("releaseStillThere",
+                 "Имя %1 не освобождено: рабочее место %2 выходило на связь %3, сдачу ещё можно продолжить "
+                 "или завершить по журналу. Освободить имя можно после %4.")
+                .arg(key, holder->workstation, moment(lastHeard),
+                     moment(lastHeard.addSecs(roomGoneSeconds()))));
 
     // The supervisor's password, or a confirmation when none is set.
     const bool withPassword = supervisorPasswordIsSet(o.languagePath, o.sitePath);
@@ -231,10 +238,12 @@ int runRelease(const QStringList& arguments)
             return refuse(text("releaseNotConfirmed", "Не подтверждено; имя не освобождено."));
     }
 
-    const QString reason = args.values.value(
-        QStringLiteral("--reason"), text("releaseReason", "рабочее место молчит дольше, чем может длиться тест"));
+    const QString reason =
+        args.values.value(QStringLiteral("--reason"),
+                          text("releaseReason", "рабочее место молчит дольше, чем может длиться тест"));
     const RoomRegister::ReleaseOutcome outcome = RoomRegister(*o.reg).release(
-        key, reason, withPassword ? QStringLiteral("password") : QStringLiteral("confirmed-no-password"), now);
+        key, reason, withPassword ? QStringLiteral("password") : QStringLiteral("confirmed-no-password"),
+        now);
     switch (outcome.result) {
     case RoomRegister::ReleaseResult::Released:
         print(stdout, text("releaseDone", "Имя %1 освобождено: рабочее место %2 молчит с %3. Причина: %4.")
@@ -242,14 +251,15 @@ int runRelease(const QStringList& arguments)
                           QLatin1Char('\n'));
         return Success;
     case RoomRegister::ReleaseResult::NotHeld:
-        return refuse(text("releaseNotHeld", "Имя %1 не занято ни одной идущей сдачей; освобождать нечего.")
-                          .arg(key));
+        return refuse(
+            text("releaseNotHeld", "Имя %1 не занято ни одной идущей сдачей; освобождать нечего.").arg(key));
     case RoomRegister::ReleaseResult::StillThere:
-        return refuse(text("releaseStillThere",
-                           "Имя %1 не освобождено: рабочее место %2 выходило на связь %3, сдачу ещё можно продолжить "
-                           "или завершить по журналу. Освободить имя можно после %4.")
-                          .arg(key, holder->workstation, moment(lastHeard),
-                               moment(lastHeard.addSecs(roomGoneSeconds()))));
+        return refuse(
+            text("releaseStillThere",
+                 "Имя %1 не освобождено: рабочее место %2 выходило на связь %3, сдачу ещё можно продолжить "
+                 "или завершить по журналу. Освободить имя можно после %4.")
+                .arg(key, holder->workstation, moment(lastHeard),
+                     moment(lastHeard.addSecs(roomGoneSeconds()))));
     case RoomRegister::ReleaseResult::Unavailable:
         break;
     }

@@ -388,10 +388,10 @@ TEST(DamagedJournal, TheLastLineIsHeldToItsBlockAndToTheRegistersHead)
     {
         const char* what;
         QByteArray bytes;
-        int breakWithout;      // line from 1; 0: whole
+        int breakWithout; // line from 1; 0: whole
         int breakWithHead;
         const char* headReason;
-        int answersWithHead;   // taken when finished as it stood
+        int answersWithHead; // taken when finished as it stood
     };
     const Case cases[] = {
         {"untouched", original, 0, 0, "", 5},
@@ -408,12 +408,14 @@ TEST(DamagedJournal, TheLastLineIsHeldToItsBlockAndToTheRegistersHead)
         const JournalContents alone = readJournal(copy);
         EXPECT_EQ(alone.chainBreakLine, c.breakWithout) << alone.chainBreakReason.toStdString();
         if (c.breakWithout != 0) {
-            EXPECT_TRUE(alone.chainBreakReason.contains(QLatin1String("marker"))) << alone.chainBreakReason.toStdString();
+            EXPECT_TRUE(alone.chainBreakReason.contains(QLatin1String("marker")))
+                << alone.chainBreakReason.toStdString();
         }
 
         const JournalContents held = readJournal(copy, head);
         EXPECT_EQ(held.chainBreakLine, c.breakWithHead) << held.chainBreakReason.toStdString();
-        EXPECT_TRUE(held.chainBreakReason.contains(QLatin1String(c.headReason))) << held.chainBreakReason.toStdString();
+        EXPECT_TRUE(held.chainBreakReason.contains(QLatin1String(c.headReason)))
+            << held.chainBreakReason.toStdString();
         EXPECT_EQ(held.canResume(), c.breakWithHead == 0);
         EXPECT_TRUE(held.canFinishAsItStood());
         EXPECT_EQ(held.answeredCount(), c.answersWithHead);
@@ -426,9 +428,11 @@ TEST(DamagedJournal, TheLastLineIsHeldToItsBlockAndToTheRegistersHead)
     EXPECT_EQ(readJournal(copy, JournalHead{2, QByteArray(64, 'f')}).chainBreakLine, 2);
     JournalHead earlier{3, {}};
     {
-        const qsizetype third = original.indexOf('\n', original.indexOf('\n', original.indexOf('\n') + 1) + 1);
+        const qsizetype third =
+            original.indexOf('\n', original.indexOf('\n', original.indexOf('\n') + 1) + 1);
         const qsizetype thirdStart = original.lastIndexOf('\n', third - 1) + 1;
-        earlier.lineHash = journalformat::lineHash(QByteArrayView(original).sliced(thirdStart, third - thirdStart));
+        earlier.lineHash =
+            journalformat::lineHash(QByteArrayView(original).sliced(thirdStart, third - thirdStart));
     }
     EXPECT_EQ(readJournal(copy, earlier).chainBreakLine, 0);
 }

@@ -6,8 +6,8 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QHash>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -282,7 +282,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(KevoAdmin, RoomShowsTheWorkstationsAndReleaseFreesOnlyTheNamesOfTheGone)
 {
     // The installation's texts, so that the table speaks Kazakh.
-    write(langPath, read(KEVO_SOURCE_DIR "/data/lang/lang.ini") + "\n[dir]\ndir=" + outputDir.toUtf8() + "\n");
+    write(langPath,
+          read(KEVO_SOURCE_DIR "/data/lang/lang.ini") + "\n[dir]\ndir=" + outputDir.toUtf8() + "\n");
     const QDateTime now = QDateTime::currentDateTime();
     struct Desk
     {
@@ -293,10 +294,8 @@ TEST_F(KevoAdmin, RoomShowsTheWorkstationsAndReleaseFreesOnlyTheNamesOfTheGone)
         const char* state;
     };
     const Desk desks[] = {
-        {"WS-A", "Алиев", 5, 35, "тест жүріп жатыр"},
-        {"WS-B", "Бекова", 180, 10, "бір минуттан астам үнсіз"},
-        {"WS-C", "Сейтов", 2 * 3600, 3, "үзілген"},
-        {"WS-D", "Дәулетов", -1, 70, "аяқталды: өтті"},
+        {"WS-A", "Алиев", 5, 35, "тест жүріп жатыр"}, {"WS-B", "Бекова", 180, 10, "бір минуттан астам үнсіз"},
+        {"WS-C", "Сейтов", 2 * 3600, 3, "үзілген"},   {"WS-D", "Дәулетов", -1, 70, "аяқталды: өтті"},
         {"WS-E", "Ержанов", 3 * 3600, 7, "үзілген"},
     };
     QHash<QString, SittingRow> rows;
@@ -318,8 +317,9 @@ TEST_F(KevoAdmin, RoomShowsTheWorkstationsAndReleaseFreesOnlyTheNamesOfTheGone)
                 row.passed = true;
                 ASSERT_EQ(reg->finishSitting(row).result, SittingRegister::FinishResult::Written);
             } else {
-                ASSERT_TRUE(room.recordProgress({row.sittingId, d.answered, 70, 600, now.addSecs(-d.heardSecondsAgo),
-                                                 d.answered + 1, QString(64, QLatin1Char('a'))}));
+                ASSERT_TRUE(
+                    room.recordProgress({row.sittingId, d.answered, 70, 600, now.addSecs(-d.heardSecondsAgo),
+                                         d.answered + 1, QString(64, QLatin1Char('a'))}));
             }
             rows.insert(d.workstation, row);
         }
@@ -334,8 +334,9 @@ TEST_F(KevoAdmin, RoomShowsTheWorkstationsAndReleaseFreesOnlyTheNamesOfTheGone)
     const char* order[] = {"WS-B", "WS-E", "WS-C", "WS-A", "WS-D"}; // the silent first
     for (int i = 0; i < 5; ++i) {
         const QString& line = lines[2 + i];
-        const Desk& d = *std::find_if(std::begin(desks), std::end(desks),
-                                      [&](const Desk& desk) { return qstrcmp(desk.workstation, order[i]) == 0; });
+        const Desk& d = *std::find_if(std::begin(desks), std::end(desks), [&](const Desk& desk) {
+            return qstrcmp(desk.workstation, order[i]) == 0;
+        });
         EXPECT_TRUE(line.startsWith(d.workstation)) << line.toStdString();
         EXPECT_TRUE(line.endsWith(d.state)) << line.toStdString();
         EXPECT_TRUE(line.contains(QString::fromUtf8(d.surname))) << line.toStdString();
@@ -345,7 +346,9 @@ TEST_F(KevoAdmin, RoomShowsTheWorkstationsAndReleaseFreesOnlyTheNamesOfTheGone)
 
     const auto keyOf = [&](const char* workstation) { return rows[workstation].sittingKey; };
     const auto held = [&](const char* workstation) {
-        return SittingRegister::open(LanguageFile(langPath), outputDir)->sittingOfKey(keyOf(workstation)).has_value();
+        return SittingRegister::open(LanguageFile(langPath), outputDir)
+            ->sittingOfKey(keyOf(workstation))
+            .has_value();
     };
     // Still able to come back, or over: refused before anyone is asked.
     run = admin({"release", keyOf("WS-B")});
@@ -363,7 +366,8 @@ TEST_F(KevoAdmin, RoomShowsTheWorkstationsAndReleaseFreesOnlyTheNamesOfTheGone)
     EXPECT_TRUE(held("WS-C"));
     run = admin({"release", "Сейтов", "Асан", "Ерланұлы", "--reason", "диск вышел из строя"}, "да\n");
     EXPECT_EQ(run.code, 0) << run.err.toStdString();
-    EXPECT_TRUE(run.out.contains("освобождено") && run.out.contains("диск вышел из строя")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("освобождено") && run.out.contains("диск вышел из строя"))
+        << run.out.toStdString();
     EXPECT_FALSE(held("WS-C"));
 
     // With the supervisor's password: a wrong one frees nothing.
@@ -389,7 +393,8 @@ TEST_F(KevoAdmin, RoomShowsTheWorkstationsAndReleaseFreesOnlyTheNamesOfTheGone)
         if (!line.release)
             continue;
         ++released;
-        EXPECT_EQ(line.release->consent, line.row.workstation == "WS-C" ? "confirmed-no-password" : "password");
+        EXPECT_EQ(line.release->consent,
+                  line.row.workstation == "WS-C" ? "confirmed-no-password" : "password");
         EXPECT_LE(qAbs(line.release->releasedAt.secsTo(now)), 120);
     }
     EXPECT_EQ(released, 2);

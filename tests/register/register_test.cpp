@@ -8,10 +8,10 @@
 #include "register/sittingregister.h"
 
 #include <QCoreApplication>
-#include <QHash>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QSet>
 #include <QSqlDatabase>
@@ -300,8 +300,12 @@ TEST_P(RegisterOnBothBackends, TheRoomShowsEachWorkstationAndFreesOnlyTheNamesOf
             ASSERT_EQ(reg->finishSitting(row).result, SittingRegister::FinishResult::Written);
         } else {
             // A heartbeat, and an older one arriving after it, which changes nothing.
-            const SittingProgress newest{row.sittingId, d.answered, 70, 4200 - 60 * d.answered,
-                                         now.addSecs(-d.heardSecondsAgo), 2 * d.answered + 1,
+            const SittingProgress newest{row.sittingId,
+                                         d.answered,
+                                         70,
+                                         4200 - 60 * d.answered,
+                                         now.addSecs(-d.heardSecondsAgo),
+                                         2 * d.answered + 1,
                                          QString(64, QLatin1Char('e'))};
             ASSERT_TRUE(room.recordProgress(newest));
             SittingProgress older = newest;
@@ -345,8 +349,8 @@ TEST_P(RegisterOnBothBackends, TheRoomShowsEachWorkstationAndFreesOnlyTheNamesOf
     EXPECT_EQ(second->open()->beginSitting(again).result, SittingRegister::BeginResult::AlreadyThere);
 
     // The killed one's name is freed and the release is on record; another workstation may take it.
-    const RoomRegister::ReleaseOutcome freed =
-        room.release(rows[QStringLiteral("WS-C")].sittingKey, QStringLiteral("диск сгорел"), "confirmed-no-password", now);
+    const RoomRegister::ReleaseOutcome freed = room.release(
+        rows[QStringLiteral("WS-C")].sittingKey, QStringLiteral("диск сгорел"), "confirmed-no-password", now);
     ASSERT_EQ(freed.result, RoomRegister::ReleaseResult::Released);
     SittingRow retaken = sampleRow(12, QStringLiteral("WS-E"));
     EXPECT_EQ(second->open()->beginSitting(retaken).result, SittingRegister::BeginResult::Started);
@@ -397,7 +401,8 @@ TEST_P(RegisterOnBothBackends, AVersionOneRegisterIsUpgradedInPlace)
     ASSERT_TRUE(reg->isAvailable()) << reg->problem().detail.toStdString();
     ASSERT_TRUE(reg->sittingOfKey(row.sittingKey));
     RoomRegister room(*reg);
-    const SittingProgress progress{row.sittingId, 1, 70, 4100, row.start.addSecs(60), 2, QString(64, QLatin1Char('d'))};
+    const SittingProgress progress{
+        row.sittingId, 1, 70, 4100, row.start.addSecs(60), 2, QString(64, QLatin1Char('d'))};
     ASSERT_TRUE(room.recordProgress(progress));
     EXPECT_EQ(room.progressOf(row.sittingId), progress);
 }

@@ -65,8 +65,12 @@ protected:
     SittingRow sit(const QString& workstation, const QString& surname, int heardSecondsAgo, int answered)
     {
         SittingRow row;
-        row.examinee = {surname, QStringLiteral("АСАН"), QStringLiteral("ЕРЛАНҰЛЫ"), QStringLiteral("ИНСПЕКТОР"),
-                        QStringLiteral("майор"), 11};
+        row.examinee = {surname,
+                        QStringLiteral("АСАН"),
+                        QStringLiteral("ЕРЛАНҰЛЫ"),
+                        QStringLiteral("ИНСПЕКТОР"),
+                        QStringLiteral("майор"),
+                        11};
         row.language = QStringLiteral("kz");
         row.workstation = workstation;
         row.start = clock.moment.addSecs(-3600 + 60 * begun++); // in the order they are made
@@ -131,8 +135,8 @@ TEST_P(RoomWindow, ShowsEachWorkstationTheSilentFirstAndFollowsTheHeartbeats)
     EXPECT_EQ(room->windowTitle(), QStringLiteral("Сынып: жұмыс орындары"));
     EXPECT_EQ(table.horizontalHeaderItem(0)->text(), QStringLiteral("Жұмыс орны"));
     EXPECT_EQ(column(table, 0), (QStringList{"WS-B", "WS-C", "WS-A", "WS-D"}));
-    EXPECT_EQ(column(table, 6), (QStringList{"бір минуттан астам үнсіз", "үзілген", "тест жүріп жатыр",
-                                             "аяқталды: өтті"}));
+    EXPECT_EQ(column(table, 6),
+              (QStringList{"бір минуттан астам үнсіз", "үзілген", "тест жүріп жатыр", "аяқталды: өтті"}));
     EXPECT_EQ(column(table, 5), (QStringList{"1:00:00", "1:07:30", "0:40:50", ""}));
     const auto* bar = qobject_cast<const QProgressBar*>(table.cellWidget(2, 4));
     ASSERT_NE(bar, nullptr);
@@ -145,7 +149,8 @@ TEST_P(RoomWindow, ShowsEachWorkstationTheSilentFirstAndFollowsTheHeartbeats)
     // In Russian, from the same file.
     std::unique_ptr<RoomScreen> ru = window(link, QStringLiteral("ru"));
     EXPECT_EQ(ru->tblRoom->horizontalHeaderItem(0)->text(), QStringLiteral("Рабочее место"));
-    EXPECT_EQ(column(*ru->tblRoom, 6), (QStringList{"молчит больше минуты", "прервана", "идёт тестирование", "завершена: прошёл"}));
+    EXPECT_EQ(column(*ru->tblRoom, 6),
+              (QStringList{"молчит больше минуты", "прервана", "идёт тестирование", "завершена: прошёл"}));
 
     // Pictures for the README (scripts/screenshots names the folder).
     const QString folder = qEnvironmentVariable("KEVO_SCREENSHOT_DIR");
@@ -155,7 +160,8 @@ TEST_P(RoomWindow, ShowsEachWorkstationTheSilentFirstAndFollowsTheHeartbeats)
             screen->resize(900, 230);
             screen->show();
             QCoreApplication::processEvents();
-            const QString name = screen == room.get() ? QStringLiteral("room-kz.png") : QStringLiteral("room-ru.png");
+            const QString name =
+                screen == room.get() ? QStringLiteral("room-kz.png") : QStringLiteral("room-ru.png");
             EXPECT_TRUE(screen->grab().save(QDir(folder).filePath(name)));
         }
     }
