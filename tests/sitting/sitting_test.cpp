@@ -411,6 +411,71 @@ TEST_F(SittingTest, EachAnswerAndClockRecordGivesTheRegisterTheSittingsProgress)
     expectHeadOfJournal(*p);
 }
 
+// The program stops after ten answers, the last one wrong, and the journal's last line is edited
+// before the next start. The block rule finds a changed marker by itself; the register's head
+// (the last heartbeat) finds any change of that line. Either way the sitting is only finished
+// from the lines before it.
+TEST_F(SittingTest, AnEditedLastLineIsFoundByItsBlockOrByTheRegistersHeadAndLeftOut)
+{
+    {
+        std::unique_ptr<Sitting> sitting = newSitting();
+        ASSERT_TRUE(sitting->begin(registrationOf(QStringLiteral("ОНЫНШЫ"))));
+        answer(*sitting, 9);
+        answer(*sitting, 1, [](int) { return false; });
+        ASSERT_TRUE(m_link->waitUntilIdle(std::chrono::seconds(5)));
+    }
+    const QString path = QDir(m_services.installation.journalFolder()).filePath(journalFiles().first());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray original = file.readAll();
+    file.close();
+    const qsizetype last = original.lastIndexOf('\n', original.size() - 2) + 1;
+    const auto edited = [&](const QByteArray& find, const QByteArray& replace) {
+        QByteArray bytes = original;
+        const qsizetype at = bytes.indexOf(find, last);
+        EXPECT_GE(at, 0);
+        return bytes.replace(at, find.size(), replace);
+    };
+    struct Case
+    {
+        const char* what;
+        QByteArray bytes;
+        bool foundWithoutRegister;
+    };
+    const Case cases[] = {
+        {"its marker made right", edited("\"marker\":\"-\"", "\"marker\":\"+\""), true},
+        {"its answer's text", edited("\"text\":\"", "\"text\":\"*"), false},
+    };
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.bytes);
+        file.close();
+        const QVector<StoppedSitting> alone = findStoppedSittings(m_services.installation, now);
+        ASSERT_EQ(alone.size(), 1);
+        EXPECT_EQ(alone[0].brokenAtLine, c.foundWithoutRegister ? 11 : 0);
+        const QVector<StoppedSitting> held = findStoppedSittings(m_services.installation, now, m_link.get());
+        ASSERT_EQ(held.size(), 1);
+        EXPECT_EQ(held[0].brokenAtLine, 11);
+        EXPECT_FALSE(held[0].canResume);
+        EXPECT_EQ(held[0].answered, 9);
+    }
+
+    // Finished as it stood: the nine answers before the edited line count, the tenth is not there.
+    const QVector<StoppedSitting> stopped = findStoppedSittings(m_services.installation, now, m_link.get());
+    ASSERT_EQ(stopped.size(), 1);
+    std::unique_ptr<Sitting> sitting = newSitting();
+    sitting->takeUp(stopped[0], {SupervisorDecision::FinishAsItStood, true});
+    ASSERT_EQ(m_host.resultsCount, 1);
+    EXPECT_EQ(m_host.results.answeredCount, 9);
+    EXPECT_EQ(m_host.results.journalBreakLine, 11);
+    int right = 0;
+    for (const int n : m_host.results.rightCounts)
+        right += n;
+    EXPECT_EQ(right, 9);
+}
+
 // A register server that stops answering (paused with SIGSTOP, its connections left open).
 class PausedRegister : public SittingTest
 {
