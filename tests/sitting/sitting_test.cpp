@@ -377,7 +377,8 @@ TEST_F(SittingTest, EachAnswerAndClockRecordGivesTheRegisterTheSittingsProgress)
     const QString id = onlyJournal().header.sittingId;
     const auto progress = [&] {
         EXPECT_TRUE(m_link->waitUntilIdle(std::chrono::seconds(5)));
-        SittingRegister reg(m_services.installation.registerSettings, m_services.installation.registerQueueFolder());
+        SittingRegister reg(m_services.installation.registerSettings,
+                            m_services.installation.registerQueueFolder());
         return RoomRegister(reg).progressOf(id);
     };
     const auto expectHeadOfJournal = [&](const SittingProgress& p) {
@@ -497,7 +498,8 @@ protected:
 
     int rowsOf(const QString& sittingId)
     {
-        SittingRegister reg(m_services.installation.registerSettings, m_services.installation.registerQueueFolder());
+        SittingRegister reg(m_services.installation.registerSettings,
+                            m_services.installation.registerQueueFolder());
         const std::optional<QList<SittingRow>> rows = reg.sittings();
         if (!rows)
             return -1;
@@ -563,7 +565,8 @@ TEST_F(PausedRegister, HeartbeatsNeverHoldTheExamineeAndOnlyTheNewestArrives)
     // Back: the heartbeat under way and the newest one arrive; the fourteen between were dropped.
     ASSERT_TRUE(m_server.signalAll(SIGCONT));
     ASSERT_TRUE(m_link->waitUntilIdle(std::chrono::seconds(10)));
-    SittingRegister reg(m_services.installation.registerSettings, m_services.installation.registerQueueFolder());
+    SittingRegister reg(m_services.installation.registerSettings,
+                        m_services.installation.registerQueueFolder());
     const std::optional<SittingProgress> p = RoomRegister(reg).progressOf(id);
     ASSERT_TRUE(p.has_value());
     EXPECT_EQ(p->answered, 15);
