@@ -1,9 +1,10 @@
-// What a heartbeat to a register that does not answer costs the examinee: an answer's journal
-// record with its heartbeat handed to the register's link, against the same record alone, timed in
-// turn within one run. The register is an SQLite file whose write lock another connection holds
-// for the whole run, so every heartbeat waits on the register's thread (up to its 2-second busy
-// timeout) and is then dropped. Goal: the answer with its heartbeat costs no more than the answer
-// alone (medians within noise; the slowest well under the register's wait).
+// What a heartbeat costs the examinee: an answer's journal record with its heartbeat handed to the
+// register's link, against the same record alone, timed in turn within one run. blocked:1 — the
+// register is an SQLite file whose write lock another connection holds for the whole run, so every
+// heartbeat waits on the register's thread (up to its 2-second busy timeout) and is then dropped;
+// blocked:0 — the register answers, and its commits share the disk with the journal. Goal: the
+// answer with its heartbeat costs no more than the answer alone (medians within noise; the slowest
+// well under the register's wait).
 //
 // The files go to a scratch folder in the working directory (the disk being measured).
 
@@ -58,8 +59,11 @@ JournalHeader header()
     return h;
 }
 
-void BM_AnswerWithHeartbeatToABlockedRegister(benchmark::State& state)
+// blocked: 1 when another program holds the register's write lock, 0 when the register answers
+// (then each heartbeat's commit shares the disk with the journal's sync).
+void BM_AnswerWithHeartbeat(benchmark::State& state)
 {
+    const bool blocked = state.range(0) != 0;
     QTemporaryDir scratch(QDir::current().filePath(QStringLiteral("heartbeat-bench-XXXXXX")));
     RegisterSettings settings;
     settings.sqliteFile = scratch.filePath(QStringLiteral("register.sqlite"));
@@ -72,7 +76,7 @@ void BM_AnswerWithHeartbeatToABlockedRegister(benchmark::State& state)
     QSqlDatabase blocker = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("blocker"));
     blocker.setDatabaseName(settings.sqliteFile);
     QSqlQuery lock(blocker.open() ? blocker : QSqlDatabase());
-    if (!lock.exec(QStringLiteral("BEGIN EXCLUSIVE"))) {
+    if (blocked && !lock.exec(QStringLiteral("BEGIN EXCLUSIVE"))) {
         state.SkipWithError("the register cannot be locked");
         return;
     }
@@ -108,11 +112,12 @@ void BM_AnswerWithHeartbeatToABlockedRegister(benchmark::State& state)
     state.counters["ratio"] = a > 0 ? b / a : 0;
     state.counters["slowest_with_heartbeat_ms"] =
         *std::max_element(withHeartbeat.begin(), withHeartbeat.end()) * 1000;
-    lock.exec(QStringLiteral("ROLLBACK"));
+    if (blocked)
+        lock.exec(QStringLiteral("ROLLBACK"));
     lock.finish();
     link.waitUntilIdle(std::chrono::seconds(5));
 }
-BENCHMARK(BM_AnswerWithHeartbeatToABlockedRegister)->Iterations(140)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnswerWithHeartbeat)->ArgName("blocked")->Arg(1)->Arg(0)->Iterations(140)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

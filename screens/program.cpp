@@ -87,7 +87,9 @@ void Program::start()
     connect(m_registration.get(), &RegistrationScreen::startRequested, this, &Program::startTest);
     connect(m_registration.get(), &RegistrationScreen::closed, this, &Program::finished);
     m_registration->create();
-    m_stopped = findStoppedSittings(installation, m_environment.clock->now(), m_register.get());
+    // Each stopped journal is held against the register's head, unless the register just failed.
+    m_stopped = findStoppedSittings(installation, m_environment.clock->now(),
+                                    opened.problem ? nullptr : m_register.get());
     superviseNext();
 }
 
