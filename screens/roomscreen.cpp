@@ -86,6 +86,9 @@ void RoomScreen::refresh()
     QString problem;
     const std::optional<QList<RoomLine>> lines = m_fetch(now, problem);
     if (!lines) {
+        // A register that does not answer holds the window for up to 2 seconds at each reading:
+        // it is asked again less often until it answers.
+        m_timer->setInterval(5 * refreshMilliseconds);
         const QString shown =
             m_shownAt.isValid() ? m_shownAt.toString(QStringLiteral("HH:mm:ss")) : QStringLiteral("-");
         lblStatus->setText(QString(m_texts.unavailable)
@@ -93,6 +96,7 @@ void RoomScreen::refresh()
                                .replace(QLatin1String("%1"), problem));
         return;
     }
+    m_timer->setInterval(refreshMilliseconds);
     m_shownAt = now;
     lblStatus->setText(lines->isEmpty() ? m_texts.empty
                                         : m_texts.title + QStringLiteral(" — ") +

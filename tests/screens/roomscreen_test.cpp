@@ -181,6 +181,36 @@ TEST_P(RoomWindow, ShowsEachWorkstationTheSilentFirstAndFollowsTheHeartbeats)
     EXPECT_EQ(table.item(2, 6)->text(), QStringLiteral("тест жүріп жатыр"));
 }
 
+TEST(RoomWindowWithoutRegister, KeepsTheLastTableAndSaysSince)
+{
+    FixedClock clock;
+    RoomLine line;
+    line.row.workstation = QStringLiteral("WS-A");
+    line.row.start = clock.moment.addSecs(-600);
+    line.state = RoomLine::State::Testing;
+    bool answers = true;
+    RoomScreen room(
+        RoomTexts::read(LanguageFile(QStringLiteral(KEVO_SOURCE_DIR "/data/lang/lang.ini")),
+                        QStringLiteral("ru")),
+        [&](const QDateTime&, QString& problem) -> std::optional<QList<RoomLine>> {
+            if (answers)
+                return QList<RoomLine>{line};
+            problem = QStringLiteral("postgresql://room-server:5432/kevo");
+            return std::nullopt;
+        },
+        clock);
+    ASSERT_EQ(room.tblRoom->rowCount(), 1);
+    answers = false;
+    clock.moment = clock.moment.addSecs(30);
+    room.refresh();
+    EXPECT_EQ(room.tblRoom->rowCount(), 1);
+    EXPECT_EQ(room.tblRoom->item(0, 0)->text(), QStringLiteral("WS-A"));
+    EXPECT_EQ(room.lblStatus->text(),
+              QStringLiteral(
+                  "Реестр не отвечает: postgresql://room-server:5432/kevo. Таблица показывает состояние на "
+                  "12:00:00 и обновится сама, когда реестр станет доступен."));
+}
+
 INSTANTIATE_TEST_SUITE_P(Registers, RoomWindow, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "PostgreSQL" : "SQLite"; });
 
