@@ -1,9 +1,11 @@
 #include "output/outputdir.h"
 
+#include "localisation/systemerror.h"
 #include "platform/paths.h"
 #include "platform/textrules.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace kevo {
 
@@ -38,6 +40,16 @@ bool ensureOutputFolders(const QString& outputDir)
     const bool result = forceDirectories(joinPath(outputDir, QStringLiteral("result")));
     const bool appel = forceDirectories(joinPath(outputDir, QStringLiteral("appel")));
     return result && appel;
+}
+
+QString outputFileProblem(const QString& path, const QString& saveReason, const TextSource* texts,
+                          const QString& language)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    QString folderReason;
+    if (!QFileInfo(folder).isDir() && !forceDirectories(folder, folderReason))
+        return systemErrorText(texts, language, QDir::toNativeSeparators(folder) + QStringLiteral(": ") + folderReason);
+    return systemErrorText(texts, language, saveReason);
 }
 
 } // namespace kevo

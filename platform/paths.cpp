@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <cerrno>
+
 namespace kevo {
 
 namespace {
@@ -43,6 +45,20 @@ bool forceDirectories(const QString& path)
     if (path.isEmpty())
         return false;
     return QDir().mkpath(path);
+}
+
+bool forceDirectories(const QString& path, QString& reason)
+{
+    errno = 0;
+    if (forceDirectories(path))
+        return true;
+    // The failed mkdir of the deepest level it reached left its cause in errno; "exists" there
+    // means a file stands where a folder should be.
+    const int cause = errno == EEXIST ? ENOTDIR : errno;
+    reason = path.isEmpty() ? QStringLiteral("no folder named")
+             : cause != 0 ? qt_error_string(cause)
+                          : QStringLiteral("cannot be made");
+    return false;
 }
 
 } // namespace kevo

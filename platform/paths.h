@@ -16,5 +16,8 @@ QString joinPath(const QString& folder, const QString& relative);
 
 // Makes a folder with all missing levels; false when it cannot (never throws, never reports).
 bool forceDirectories(const QString& path);
+// The same; when the folder cannot be made, reason is set to the system's text of the cause
+// ("Permission denied", "Read-only file system", ...).
+bool forceDirectories(const QString& path, QString& reason);
 
 } // namespace kevo
