@@ -49,7 +49,15 @@ QString outputFileProblem(const QString& path, const QString& saveReason, const 
     QString folderReason;
     if (!QFileInfo(folder).isDir() && !forceDirectories(folder, folderReason))
         return systemErrorText(texts, language, QDir::toNativeSeparators(folder) + QStringLiteral(": ") + folderReason);
-    return systemErrorText(texts, language, saveReason);
+    // Qt's own words for a file it will not replace ("Existing file … is not writable") name no
+    // cause: the system is asked for it.
+    QString technical = saveReason;
+    if (systemErrorKind(saveReason) == SystemErrorKind::Other) {
+        const QString cause = writeAccessProblem(QFileInfo::exists(path) ? path : folder);
+        if (!cause.isEmpty())
+            technical += QStringLiteral(": ") + cause;
+    }
+    return systemErrorText(texts, language, technical);
 }
 
 } // namespace kevo

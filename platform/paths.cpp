@@ -2,8 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 
 #include <cerrno>
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace kevo {
 
@@ -59,6 +63,17 @@ bool forceDirectories(const QString& path, QString& reason)
              : cause != 0 ? qt_error_string(cause)
                           : QStringLiteral("cannot be made");
     return false;
+}
+
+QString writeAccessProblem(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    if (::access(QFile::encodeName(path).constData(), W_OK) != 0)
+        return qt_error_string(errno);
+#else
+    Q_UNUSED(path);
+#endif
+    return {};
 }
 
 } // namespace kevo

@@ -20,4 +20,8 @@ bool forceDirectories(const QString& path);
 // ("Permission denied", "Read-only file system", ...).
 bool forceDirectories(const QString& path, QString& reason);
 
+// The system's text of why the file or folder at path cannot be written ("Read-only file system",
+// "Permission denied"), or nothing when it can be or the system does not say (Windows).
+QString writeAccessProblem(const QString& path);
+
 } // namespace kevo

@@ -286,7 +286,7 @@ void Sitting::recordFinishedRow(const ExamRecord& record, const TextSource& text
         message =
             registerQueuedText(texts, record.language, link->queueFolder()) + QLatin1Char('\n') + message;
     else
-        message += QLatin1Char('\n') + finished.queueError;
+        message += QLatin1Char('\n') + systemErrorText(&texts, record.language, finished.queueError);
     m_services.boxes->error(message);
 }
 
