@@ -36,7 +36,7 @@ Words wordsOf(SystemErrorKind kind)
 {
     switch (kind) {
     case SystemErrorKind::NoPermission:
-        return {"sysErrorNoPermission", "нет прав доступа — дайте учётной записи рабочего места право записи"};
+        return {"sysErrorNoPermission", "нет прав доступа — дайте учётной записи рабочего места права на эту папку или файл"};
     case SystemErrorKind::DiskFull:
         return {"sysErrorDiskFull", "диск заполнен — освободите место на диске"};
     case SystemErrorKind::NotFound:

@@ -352,7 +352,7 @@ TEST_F(ResultSheet, EarlierSheetIsReplacedWholeOrKeptWhenTheNewOneCannotBeWritte
     ASSERT_EQ(out.messages.size(), 1);
     // What kept it out, in the language file's words, then the system's.
     EXPECT_TRUE(out.messages[0].startsWith("Не удалось записать файл результата " + path +
-                                           ": нет прав доступа — дайте учётной записи рабочего места право записи ("))
+                                           ": нет прав доступа — дайте учётной записи рабочего места права на эту папку или файл ("))
         << out.messages[0].toStdString();
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "old sheet");
