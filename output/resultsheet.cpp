@@ -32,7 +32,7 @@ void printSheet(SheetOutcome& out, const QByteArray& pdf, const QString& title, 
             out.messages << texts
                                 .ReadString(lang, QStringLiteral("printNoCopy"),
                                             QStringLiteral("Лист результата не напечатан: не удалось "
-                                                           "подготовить файл для печати (%1)."))
+                                                           "подготовить файл для печати: %1."))
                                 .arg(systemErrorText(&texts, lang, copy));
             return;
         }
