@@ -164,8 +164,8 @@ const QStringList& languageKeys()
                                 "checkPasswordFix"})
             k << QLatin1String(key);
         // the causes of a failed file operation
-        for (const char* key :
-             {"sysErrorNoPermission", "sysErrorDiskFull", "sysErrorNotFound", "sysErrorReadOnly", "sysErrorOther"})
+        for (const char* key : {"sysErrorNoPermission", "sysErrorDiskFull", "sysErrorNotFound",
+                                "sysErrorReadOnly", "sysErrorOther"})
             k << QLatin1String(key);
         return k;
     }();

@@ -5,11 +5,11 @@
 #include "banks/banktext.h"
 #include "check/languagekeys.h"
 #include "core/category.h"
+#include "journal/journalrecords.h"
 #include "localisation/languagefile.h"
 #include "localisation/supervisorpassword.h"
 #include "localisation/systemerror.h"
 #include "output/outputdir.h"
-#include "journal/journalrecords.h"
 #include "output/reporttemplate.h"
 #include "output/reportvariables.h"
 #include "output/sheetrenderer.h"
@@ -54,8 +54,14 @@ public:
         return m_file.ReadString(m_section, QLatin1String(key), builtIn);
     }
     // A system error's technical text after the language file's words for its cause.
-    QString systemError(const QString& technical) const { return systemErrorText(&m_file, m_section, technical); }
-    QString systemError(const QFileDevice& device) const { return systemErrorText(&m_file, m_section, device); }
+    QString systemError(const QString& technical) const
+    {
+        return systemErrorText(&m_file, m_section, technical);
+    }
+    QString systemError(const QFileDevice& device) const
+    {
+        return systemErrorText(&m_file, m_section, device);
+    }
     const QString& language() const { return m_section; }
 
 private:
@@ -362,11 +368,12 @@ void checkSpace(CheckReport& report, const CheckSetup& setup, const QString& out
                              t("checkSpaceOk", QStringLiteral("%1 МБ свободно в %2"))
                                  .arg(QString::number(available / mb), shown(path)));
     else
-        report.items << item(CheckItem::Failed, title,
-                             t("checkSpaceLow", QStringLiteral("только %1 МБ свободно в %2, нужно не меньше %3 МБ"))
-                                 .arg(QString::number(available / mb), shown(path),
-                                      QString::number(setup.minimumFreeBytes / mb)),
-                             fix);
+        report.items << item(
+            CheckItem::Failed, title,
+            t("checkSpaceLow", QStringLiteral("только %1 МБ свободно в %2, нужно не меньше %3 МБ"))
+                .arg(QString::number(available / mb), shown(path),
+                     QString::number(setup.minimumFreeBytes / mb)),
+            fix);
 }
 
 // The program goes on without a printer: the sheets are kept as PDF and each examinee's results say

@@ -608,8 +608,8 @@ QuestionBlock cutBlock(const QStringList& lines, int g)
     if (terminator >= n)
         throw Failure(outOfBounds(n));
     if (terminator - g - 2 > maxAnswers)
-        throw Failure(
-            QStringLiteral("Question at line %1: %2").arg(QString::number(g + 1), QString::fromLatin1(tooManyAnswers)));
+        throw Failure(QStringLiteral("Question at line %1: %2")
+                          .arg(QString::number(g + 1), QString::fromLatin1(tooManyAnswers)));
     QuestionBlock block;
     int slot = 0;
     for (qsizetype i = g; i < terminator; ++i)

@@ -22,8 +22,8 @@ const Cause kCauses[] = {
 #ifdef EDQUOT
     {EDQUOT, SystemErrorKind::DiskFull},
 #endif
-    {ENOENT, SystemErrorKind::NotFound},
-    {ENOTDIR, SystemErrorKind::NotFound},    {EROFS, SystemErrorKind::ReadOnly},
+    {ENOENT, SystemErrorKind::NotFound},     {ENOTDIR, SystemErrorKind::NotFound},
+    {EROFS, SystemErrorKind::ReadOnly},
 };
 
 struct Words
@@ -36,7 +36,8 @@ Words wordsOf(SystemErrorKind kind)
 {
     switch (kind) {
     case SystemErrorKind::NoPermission:
-        return {"sysErrorNoPermission", "нет прав доступа — дайте учётной записи рабочего места права на эту папку или файл"};
+        return {"sysErrorNoPermission",
+                "нет прав доступа — дайте учётной записи рабочего места права на эту папку или файл"};
     case SystemErrorKind::DiskFull:
         return {"sysErrorDiskFull", "диск заполнен — освободите место на диске"};
     case SystemErrorKind::NotFound:
@@ -49,14 +50,14 @@ Words wordsOf(SystemErrorKind kind)
     return {"sysErrorOther", "ошибка системы"};
 }
 
-QString wordsText(const TextSource* texts, const QString& language, SystemErrorKind kind, const QString& technical)
+QString wordsText(const TextSource* texts, const QString& language, SystemErrorKind kind,
+                  const QString& technical)
 {
     if (technical.isEmpty())
         return {};
     const Words words = wordsOf(kind);
     const QString builtIn = QString::fromUtf8(words.builtIn);
-    const QString said =
-        texts ? texts->ReadString(language, QLatin1String(words.key), builtIn) : builtIn;
+    const QString said = texts ? texts->ReadString(language, QLatin1String(words.key), builtIn) : builtIn;
     return (said.isEmpty() ? builtIn : said) + QStringLiteral(" (") + technical + QLatin1Char(')');
 }
 

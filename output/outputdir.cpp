@@ -48,7 +48,8 @@ QString outputFileProblem(const QString& path, const QString& saveReason, const 
     const QString folder = QFileInfo(path).absolutePath();
     QString folderReason;
     if (!QFileInfo(folder).isDir() && !forceDirectories(folder, folderReason))
-        return systemErrorText(texts, language, QDir::toNativeSeparators(folder) + QStringLiteral(": ") + folderReason);
+        return systemErrorText(texts, language,
+                               QDir::toNativeSeparators(folder) + QStringLiteral(": ") + folderReason);
     // Qt's own words for a file it will not replace ("Existing file … is not writable") name no
     // cause: the system is asked for it.
     QString technical = saveReason;

@@ -85,9 +85,10 @@ double number(const QString& word, const Words& w)
 void expectCount(const QStringList& words, int count, const Words& w)
 {
     if (words.size() != count) {
-        throw ParseError{w(u"у элемента %1 должно быть %2 полей, а их %3",
-                           u"%1 элементінің өрісі %2 болуы керек, ал %3 бар")
-                             .arg(words.value(0), QString::number(count - 1), QString::number(words.size() - 1))};
+        throw ParseError{
+            w(u"у элемента %1 должно быть %2 полей, а их %3",
+              u"%1 элементінің өрісі %2 болуы керек, ал %3 бар")
+                .arg(words.value(0), QString::number(count - 1), QString::number(words.size() - 1))};
     }
 }
 
@@ -214,7 +215,8 @@ std::optional<ReportElement> parseText(const QStringList& words, QStringView con
     else if (wrap == QLatin1String("nowrap"))
         t.wordWrap = false;
     else
-        throw ParseError{w(u"«%1»: ожидается wrap или nowrap", u"«%1»: wrap немесе nowrap күтіледі").arg(words[9])};
+        throw ParseError{
+            w(u"«%1»: ожидается wrap или nowrap", u"«%1»: wrap немесе nowrap күтіледі").arg(words[9])};
     t.content = unescape(content);
     t.sizePt = clampNoted(t.sizePt, kMinFontPt, kMaxFontPt, w(u"размер шрифта", u"қаріп өлшемі"), notes, w);
     if (!fitFrame(t.x, t.y, t.width, t.height, notes, w))
@@ -227,8 +229,8 @@ std::optional<ReportElement> parseLine(const QStringList& words, QStringList& no
 {
     if (words.size() != 8)
         expectCount(words, 6, w);
-    ReportLine l{number(words[1], w), number(words[2], w), number(words[3], w), number(words[4], w),
-                 number(words[5], w), {}};
+    ReportLine l{number(words[1], w), number(words[2], w), number(words[3], w),
+                 number(words[4], w), number(words[5], w), {}};
     if (words.size() == 8) {
         const QString& field = words[7];
         const QStringView name = QStringView(field).mid(1, field.size() - 2);
@@ -262,7 +264,8 @@ std::optional<ReportElement> parseLine(const QStringList& words, QStringList& no
 std::optional<ReportElement> parsePicture(const QStringList& words, QStringList& notes, const Words& w)
 {
     expectCount(words, 6, w);
-    ReportPicture p{number(words[1], w), number(words[2], w), number(words[3], w), number(words[4], w), words[5]};
+    ReportPicture p{number(words[1], w), number(words[2], w), number(words[3], w), number(words[4], w),
+                    words[5]};
     if (p.source.isEmpty())
         throw ParseError{w(u"у картинки не указан источник", u"суреттің көзі көрсетілмеген")};
     if (!fitFrame(p.x, p.y, p.width, p.height, notes, w))
@@ -287,14 +290,16 @@ std::optional<ReportElement> parseElement(QStringView line, QStringList& notes, 
     const QString kind = words.value(0).toLower();
     if (kind == QLatin1String("text")) {
         if (bar < 0)
-            throw ParseError{w(u"у текста нет знака «|» перед содержимым", u"мәтінде мазмұн алдында «|» белгісі жоқ")};
+            throw ParseError{
+                w(u"у текста нет знака «|» перед содержимым", u"мәтінде мазмұн алдында «|» белгісі жоқ")};
         QStringView content = line.mid(bar + 1);
         if (content.startsWith(QLatin1Char(' ')))
             content = content.mid(1);
         return parseText(words, content, notes, w);
     }
     if (bar >= 0)
-        throw ParseError{w(u"знак «|» бывает только у элемента text", u"«|» белгісі тек text элементінде болады")};
+        throw ParseError{
+            w(u"знак «|» бывает только у элемента text", u"«|» белгісі тек text элементінде болады")};
     if (kind == QLatin1String("line"))
         return parseLine(words, notes, w);
     if (kind == QLatin1String("picture"))
@@ -314,7 +319,8 @@ TemplateOutcome builtInWith(const QString& message)
 
 } // namespace
 
-TemplateOutcome ReportTemplate::parse(QByteArrayView content, const QString& fileName, const QString& language)
+TemplateOutcome ReportTemplate::parse(QByteArrayView content, const QString& fileName,
+                                      const QString& language)
 {
     const Words w{language == QLatin1String("kz")};
     // One pass: a file name or a template word holding "%1" stays as it is.
@@ -360,10 +366,10 @@ TemplateOutcome ReportTemplate::parse(QByteArrayView content, const QString& fil
             out.messages << atLine(lineNo, note);
     }
     if (out.layout.elements.empty()) {
-        return builtInWith(
-            w(u"Шаблон отчёта %1 не содержит ни одного элемента.", u"%1 есеп үлгісінде бірде-бір элемент жоқ.")
-                .arg(fileName) +
-            fallbackNote(w));
+        return builtInWith(w(u"Шаблон отчёта %1 не содержит ни одного элемента.",
+                             u"%1 есеп үлгісінде бірде-бір элемент жоқ.")
+                               .arg(fileName) +
+                           fallbackNote(w));
     }
     return out;
 }
@@ -378,8 +384,9 @@ TemplateOutcome ReportTemplate::load(const QString& path, const QString& languag
         return out;
     }
     const auto unreadable = [&](const QString& why) {
-        return builtInWith(w(u"Шаблон отчёта %1 не прочитан: %2.", u"%1 есеп үлгісі оқылмады: %2.").arg(path, why) +
-                           fallbackNote(w));
+        return builtInWith(
+            w(u"Шаблон отчёта %1 не прочитан: %2.", u"%1 есеп үлгісі оқылмады: %2.").arg(path, why) +
+            fallbackNote(w));
     };
     if (QFileInfo(path).isDir())
         return unreadable(w(u"это папка, а не файл", u"бұл файл емес, қалта"));

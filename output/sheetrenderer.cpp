@@ -27,7 +27,10 @@ class Painter
 {
 public:
     // kazakh: the messages are worded in Kazakh (the test's language), else in Russian.
-    Painter(QPainter& p, double dpi, bool kazakh) : m_p(p), m_pxPerMm(dpi / 25.4), m_dpi(dpi), m_kazakh(kazakh) {}
+    Painter(QPainter& p, double dpi, bool kazakh)
+        : m_p(p), m_pxPerMm(dpi / 25.4), m_dpi(dpi), m_kazakh(kazakh)
+    {
+    }
 
     QRectF rect(double x, double y, double w, double h) const
     {
@@ -79,8 +82,10 @@ public:
             QImageReader reader(path);
             const QSize size = reader.size();
             if (size.isValid() && qint64(size.width()) * size.height() > kMaxPicturePixels) {
-                messages << (m_kazakh ? QStringLiteral("Нәтиже парағына арналған %1 суреті тым үлкен, ол шығарылмады.")
-                                      : QStringLiteral("Картинка %1 для листа результата слишком велика и не выведена."))
+                messages << (m_kazakh ? QStringLiteral(
+                                            "Нәтиже парағына арналған %1 суреті тым үлкен, ол шығарылмады.")
+                                      : QStringLiteral(
+                                            "Картинка %1 для листа результата слишком велика и не выведена."))
                                 .arg(QDir::toNativeSeparators(path));
                 return;
             }

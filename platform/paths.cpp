@@ -60,8 +60,8 @@ bool forceDirectories(const QString& path, QString& reason)
     // means a file stands where a folder should be.
     const int cause = errno == EEXIST ? ENOTDIR : errno;
     reason = path.isEmpty() ? QStringLiteral("no folder named")
-             : cause != 0 ? qt_error_string(cause)
-                          : QStringLiteral("cannot be made");
+             : cause != 0   ? qt_error_string(cause)
+                            : QStringLiteral("cannot be made");
     return false;
 }
 

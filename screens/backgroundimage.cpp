@@ -112,20 +112,21 @@ LogoPicture loadLogo(const QString& programFolder, const QSize& size, const QStr
     reader.setDecideFormatFromContent(false);
     const QSize announced = reader.size();
     if (!announced.isValid() || announced.isEmpty()) {
-        result.error = (kazakh ? QStringLiteral("\"%1\" суреті жүктелмеді: файл JPEG суреті емес.")
-                               : QStringLiteral("Рисунок \"%1\" не загружен: файл не является картинкой JPEG."))
-                           .arg(relative);
+        result.error =
+            (kazakh ? QStringLiteral("\"%1\" суреті жүктелмеді: файл JPEG суреті емес.")
+                    : QStringLiteral("Рисунок \"%1\" не загружен: файл не является картинкой JPEG."))
+                .arg(relative);
         return result;
     }
     if (announced.width() > kMaxLogoSide || announced.height() > kMaxLogoSide ||
         qint64(announced.width()) * announced.height() > kMaxLogoPixels) {
-        result.error = (kazakh ? QStringLiteral("\"%1\" суреті жүктелмеді: %2 × %3 нүктелі сурет тым үлкен "
-                                                "(бір жағы %4 нүктеден, барлығы %5 млн нүктеден аспауы керек).")
-                               : QStringLiteral("Рисунок \"%1\" не загружен: картинка %2 × %3 точек слишком велика "
-                                                "(не более %4 точек по стороне и %5 млн точек всего)."))
-                           .arg(relative, QString::number(announced.width()),
-                                QString::number(announced.height()), QString::number(kMaxLogoSide),
-                                QString::number(kMaxLogoPixels / 1'000'000));
+        result.error =
+            (kazakh ? QStringLiteral("\"%1\" суреті жүктелмеді: %2 × %3 нүктелі сурет тым үлкен "
+                                     "(бір жағы %4 нүктеден, барлығы %5 млн нүктеден аспауы керек).")
+                    : QStringLiteral("Рисунок \"%1\" не загружен: картинка %2 × %3 точек слишком велика "
+                                     "(не более %4 точек по стороне и %5 млн точек всего)."))
+                .arg(relative, QString::number(announced.width()), QString::number(announced.height()),
+                     QString::number(kMaxLogoSide), QString::number(kMaxLogoPixels / 1'000'000));
         return result;
     }
     if (size.isValid() && !size.isEmpty())

@@ -13,9 +13,9 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <functional>
 #include <gtest/gtest.h>
-#include <cerrno>
 #include <unistd.h>
 
 using namespace kevo;
@@ -506,15 +506,14 @@ TEST(WorkstationCheck, NamesHoldingPlaceholdersShowAsTheyAre)
     struct Row
     {
         const char* section;
-        const char* space;    // the free-space item's reason, with the folder and the figures
-        const char* printer;  // the printer item's reason
+        const char* space;   // the free-space item's reason, with the folder and the figures
+        const char* printer; // the printer item's reason
         const char* templateNote;
     };
-    for (const Row& row :
-         {Row{"ru", "свободно в {out}, нужно не меньше {min} МБ", "принтер %2 %1 остановлен",
-              "Шаблон отчёта {kvr}, строка {line}: элемент за пределами листа пропущен"},
-          Row{"kz", "{out} ішінде тек ", "%2 %1 принтері тоқтатылған",
-              "Есеп үлгісі {kvr}, {line}-жол: парақтан тыс элемент алынып тасталды"}}) {
+    for (const Row& row : {Row{"ru", "свободно в {out}, нужно не меньше {min} МБ", "принтер %2 %1 остановлен",
+                               "Шаблон отчёта {kvr}, строка {line}: элемент за пределами листа пропущен"},
+                           Row{"kz", "{out} ішінде тек ", "%2 %1 принтері тоқтатылған",
+                               "Есеп үлгісі {kvr}, {line}-жол: парақтан тыс элемент алынып тасталды"}}) {
         SCOPED_TRACE(row.section);
         Install install(QDir::tempPath() + QStringLiteral("/kevo %1 %2-XXXXXX"));
         ASSERT_TRUE(install.dir.isValid());
@@ -527,7 +526,10 @@ TEST(WorkstationCheck, NamesHoldingPlaceholdersShowAsTheyAre)
             return out;
         };
         templateWith("text 500 500 10 10 \"Arial\" 12 bold left wrap | x\n")(install);
-        const int lines = int(readAll(install.path("lang/kz_report.kvr")).split('\n').indexOf("text 500 500 10 10 \"Arial\" 12 bold left wrap | x")) + 1;
+        const int lines = int(readAll(install.path("lang/kz_report.kvr"))
+                                  .split('\n')
+                                  .indexOf("text 500 500 10 10 \"Arial\" 12 bold left wrap | x")) +
+                          1;
 
         const QString out = QDir::toNativeSeparators(QDir::cleanPath(install.path("out")));
         const QString kvr = QDir::toNativeSeparators(install.path("lang/kz_report.kvr"));
@@ -539,10 +541,12 @@ TEST(WorkstationCheck, NamesHoldingPlaceholdersShowAsTheyAre)
                 .replace("{line}", QString::number(lines));
         };
         const QString text = checkWorkstation(install.setup).text();
-        EXPECT_TRUE(text.contains(out + (install.setup.section == "ru" ? " принимает файлы" : " файлдарды қабылдайды")))
+        EXPECT_TRUE(text.contains(
+            out + (install.setup.section == "ru" ? " принимает файлы" : " файлдарды қабылдайды")))
             << text.toStdString();
         for (const char* shown : {row.space, row.printer, row.templateNote})
-            EXPECT_TRUE(text.contains(expected(shown))) << expected(shown).toStdString() << "\n" << text.toStdString();
+            EXPECT_TRUE(text.contains(expected(shown))) << expected(shown).toStdString() << "\n"
+                                                        << text.toStdString();
     }
 }
 
@@ -556,8 +560,9 @@ TEST(WorkstationCheck, AFolderThatCannotBeMadeIsExplainedInTheListsLanguage)
         install.setup.section = QLatin1String(section);
         writeAll(install.path("out"), "a file where the output folder should be");
         const QString text = checkWorkstation(install.setup).text();
-        const QString words = QLatin1String(section) == "ru" ? "нельзя создать: папка или файл не найдены — проверьте путь ("
-                                                             : "құру мүмкін емес: қалта немесе файл табылмады — жолды тексеріңіз (";
+        const QString words = QLatin1String(section) == "ru"
+                                  ? "нельзя создать: папка или файл не найдены — проверьте путь ("
+                                  : "құру мүмкін емес: қалта немесе файл табылмады — жолды тексеріңіз (";
         EXPECT_TRUE(text.contains(words + qt_error_string(ENOTDIR) + ")")) << text.toStdString();
     }
 }

@@ -33,21 +33,24 @@ TEST(SystemError, EachCommonCauseHasItsWordsInBothLanguagesAndTheTechnicalTextFo
         const char* kz;
         const char* ru;
     };
-    for (const Row& row : {Row{EACCES, SystemErrorKind::NoPermission, "қол жеткізу құқығы жоқ", "нет прав доступа"},
-                           Row{EPERM, SystemErrorKind::NoPermission, "қол жеткізу құқығы жоқ", "нет прав доступа"},
-                           Row{ENOSPC, SystemErrorKind::DiskFull, "диск толып қалды", "диск заполнен"},
-                           Row{ENOENT, SystemErrorKind::NotFound, "табылмады", "не найдены"},
-                           Row{ENOTDIR, SystemErrorKind::NotFound, "табылмады", "не найдены"},
-                           Row{EROFS, SystemErrorKind::ReadOnly, "тек оқуға арналған", "только для чтения"},
-                           Row{EIO, SystemErrorKind::Other, "жүйе қатесі", "ошибка системы"}}) {
+    for (const Row& row :
+         {Row{EACCES, SystemErrorKind::NoPermission, "қол жеткізу құқығы жоқ", "нет прав доступа"},
+          Row{EPERM, SystemErrorKind::NoPermission, "қол жеткізу құқығы жоқ", "нет прав доступа"},
+          Row{ENOSPC, SystemErrorKind::DiskFull, "диск толып қалды", "диск заполнен"},
+          Row{ENOENT, SystemErrorKind::NotFound, "табылмады", "не найдены"},
+          Row{ENOTDIR, SystemErrorKind::NotFound, "табылмады", "не найдены"},
+          Row{EROFS, SystemErrorKind::ReadOnly, "тек оқуға арналған", "только для чтения"},
+          Row{EIO, SystemErrorKind::Other, "жүйе қатесі", "ошибка системы"}}) {
         // As the journal and Qt's file classes report it: a step and a path before the system's text.
-        const QString technical = QStringLiteral("create /srv/kevo/journal/x.journal: ") + qt_error_string(row.number);
+        const QString technical =
+            QStringLiteral("create /srv/kevo/journal/x.journal: ") + qt_error_string(row.number);
         SCOPED_TRACE(technical.toStdString());
         EXPECT_EQ(systemErrorKind(row.number), row.kind);
         EXPECT_EQ(systemErrorKind(technical), row.kind);
         for (const char* language : {"kz", "ru"}) {
             const QString shown = systemErrorText(&shippedTexts(), QLatin1String(language), technical);
-            const QString words = shippedTexts().ReadString(QLatin1String(language), systemErrorKey(row.kind), {});
+            const QString words =
+                shippedTexts().ReadString(QLatin1String(language), systemErrorKey(row.kind), {});
             ASSERT_FALSE(words.isEmpty()) << language << " " << systemErrorKey(row.kind).toStdString();
             EXPECT_EQ(shown, words + " (" + technical + ")");
             EXPECT_TRUE(shown.contains(QString::fromUtf8(language == QLatin1String("kz") ? row.kz : row.ru)))
@@ -68,7 +71,8 @@ TEST(SystemError, RealFailuresOfThisMachineAreNamedByTheirCause)
         ASSERT_TRUE(full.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
         EXPECT_EQ(full.write("sheet"), -1);
         EXPECT_EQ(systemErrorKind(full), SystemErrorKind::DiskFull);
-        EXPECT_TRUE(systemErrorText(&shippedTexts(), "ru", full).startsWith("диск заполнен — освободите место"))
+        EXPECT_TRUE(
+            systemErrorText(&shippedTexts(), "ru", full).startsWith("диск заполнен — освободите место"))
             << systemErrorText(&shippedTexts(), "ru", full).toStdString();
     }
     QTemporaryDir dir;
@@ -82,7 +86,8 @@ TEST(SystemError, RealFailuresOfThisMachineAreNamedByTheirCause)
     {
         SCOPED_TRACE("a folder without the right to write");
         // The super-user writes anywhere: the write is tried as user nobody then.
-        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+        QFile::setPermissions(dir.path(),
+                              QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
         const bool root = geteuid() == 0;
         if (root && seteuid(65534) != 0)
             GTEST_SKIP() << "cannot act as user nobody to make the folder unwritable";
@@ -93,7 +98,8 @@ TEST(SystemError, RealFailuresOfThisMachineAreNamedByTheirCause)
         }
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         EXPECT_FALSE(opened);
-        EXPECT_EQ(systemErrorKind(denied), SystemErrorKind::NoPermission) << denied.errorString().toStdString();
+        EXPECT_EQ(systemErrorKind(denied), SystemErrorKind::NoPermission)
+            << denied.errorString().toStdString();
         EXPECT_TRUE(systemErrorText(&shippedTexts(), "kz", denied).startsWith("қол жеткізу құқығы жоқ"));
     }
 }

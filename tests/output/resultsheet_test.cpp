@@ -300,7 +300,8 @@ TEST_F(ResultSheet, BrokenTemplateGivesTheBuiltInLayoutAndAMessage)
     const SheetOutcome out = produce();
     ASSERT_EQ(out.messages.size(), 1);
     // In the test's language, Kazakh here.
-    EXPECT_TRUE(out.messages[0].startsWith("Есеп үлгісі " + install.programFolder() + "lang/kz_report.kvr, 3-жол: "))
+    EXPECT_TRUE(
+        out.messages[0].startsWith("Есеп үлгісі " + install.programFolder() + "lang/kz_report.kvr, 3-жол: "))
         << out.messages[0].toStdString();
     EXPECT_TRUE(out.pdfWritten);
     EXPECT_TRUE(out.printed);
@@ -351,8 +352,9 @@ TEST_F(ResultSheet, EarlierSheetIsReplacedWholeOrKeptWhenTheNewOneCannotBeWritte
     EXPECT_FALSE(out.pdfWritten);
     ASSERT_EQ(out.messages.size(), 1);
     // What kept it out, in the language file's words, then the system's.
-    EXPECT_TRUE(out.messages[0].startsWith("Не удалось записать файл результата " + path +
-                                           ": нет прав доступа — дайте учётной записи рабочего места права на эту папку или файл ("))
+    EXPECT_TRUE(out.messages[0].startsWith(
+        "Не удалось записать файл результата " + path +
+        ": нет прав доступа — дайте учётной записи рабочего места права на эту папку или файл ("))
         << out.messages[0].toStdString();
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "old sheet");

@@ -317,5 +317,6 @@ TEST_F(KevoAdmin, AFileThatCannotBeWrittenIsExplainedInTheLanguageFilesWords)
     const QString csv = dir.filePath("no-such-folder/all.csv");
     const AdminRun run = admin({"export", "--csv", csv});
     EXPECT_EQ(run.code, 1);
-    EXPECT_TRUE(run.err.startsWith("kevo-admin: не удалось записать " + csv + ": нет такой папки (")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.startsWith("kevo-admin: не удалось записать " + csv + ": нет такой папки ("))
+        << run.err.toStdString();
 }

@@ -274,7 +274,8 @@ TEST_F(ScreenFlow, LogoReplacesTheEmblemAndBadOnesAreReported)
             EXPECT_TRUE(m_boxes.shown[0].text.contains(QString::fromUtf8(row.message)))
                 << m_boxes.shown[0].text.toStdString();
             // In the registration screen's first language, Kazakh.
-            EXPECT_TRUE(m_boxes.shown[0].text.contains("суреті жүктелмеді")) << m_boxes.shown[0].text.toStdString();
+            EXPECT_TRUE(m_boxes.shown[0].text.contains("суреті жүктелмеді"))
+                << m_boxes.shown[0].text.toStdString();
         } else {
             EXPECT_TRUE(m_boxes.shown.isEmpty());
         }

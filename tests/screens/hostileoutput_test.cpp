@@ -496,13 +496,16 @@ TEST_F(HostileOutput, ReadOnlyOrFullOutputFolderKeepsEarlierFilesWhole)
         // The cause in words (the built-in ones: the scratch language file has none), the
         // system's text after them: for the sheet, the protocol, and (full) the journal and the
         // register's queue; never the system's text alone.
-        const QString cause = row.readOnly ? QStringLiteral("диск только для чтения — укажите папку на диске, доступном "
-                                                            "для записи (")
-                                           : QStringLiteral("диск заполнен — освободите место на диске (");
+        const QString cause =
+            row.readOnly ? QStringLiteral("диск только для чтения — укажите папку на диске, доступном "
+                                          "для записи (")
+                         : QStringLiteral("диск заполнен — освободите место на диске (");
         const QString all = cycle.boxes.join('\n');
-        EXPECT_TRUE(all.contains("файл результата " + resultDir() + examineeFileName("ИВАНОВ", "ИВАН", "ИВАНОВИЧ", ".pdf") + ": " + cause))
+        EXPECT_TRUE(all.contains("файл результата " + resultDir() +
+                                 examineeFileName("ИВАНОВ", "ИВАН", "ИВАНОВИЧ", ".pdf") + ": " + cause))
             << all.toStdString();
-        EXPECT_TRUE(all.contains("протокол апелляции " + appelDir() + examineeFileName("ИВАНОВ", "ИВАН", "ИВАНОВИЧ", ".txt") + ": " + cause))
+        EXPECT_TRUE(all.contains("протокол апелляции " + appelDir() +
+                                 examineeFileName("ИВАНОВ", "ИВАН", "ИВАНОВИЧ", ".txt") + ": " + cause))
             << all.toStdString();
         for (const QString& line : all.split('\n'))
             EXPECT_FALSE(line.startsWith(row.readOnly ? "Read-only" : "No space")) << all.toStdString();

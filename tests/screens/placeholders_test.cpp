@@ -41,10 +41,8 @@ TEST_F(TypedPlaceholders, ShowAsTypedOnTheScreensTheSheetAndTheProtocol)
         const char* label;
         QString text;
     };
-    const Place places[] = {{"lblSerName", surname},
-                            {"lblName", name},
-                            {"lblLastName", patronymic},
-                            {"lblDolzhnost", position}};
+    const Place places[] = {
+        {"lblSerName", surname}, {"lblName", name}, {"lblLastName", patronymic}, {"lblDolzhnost", position}};
     for (const Place& place : places)
         EXPECT_EQ(child<QLabel>(test, place.label)->text(), place.text) << "test screen " << place.label;
 
@@ -52,7 +50,8 @@ TEST_F(TypedPlaceholders, ShowAsTypedOnTheScreensTheSheetAndTheProtocol)
     ResultsScreen* results = resultsScreen();
     ASSERT_NE(results, nullptr);
     for (const Place& place : places)
-        EXPECT_EQ(child<QLabel>(results, place.label)->text(), place.text) << "results screen " << place.label;
+        EXPECT_EQ(child<QLabel>(results, place.label)->text(), place.text)
+            << "results screen " << place.label;
     for (const ShownBox& box : m_boxes.shown)
         ADD_FAILURE() << "a box was shown: " << box.text.toStdString();
 

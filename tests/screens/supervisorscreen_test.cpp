@@ -137,8 +137,8 @@ TEST_F(SupervisorScreen, TypedPlaceholdersInANameStayAsTypedAndTakeNoOtherValues
         const char* name;
         const char* patronymic;
     };
-    for (const Row& row : {Row{"СИДОРОВ %1 %2", "ПЁТР", "ПЕТРОВИЧ"}, Row{"СИДОРОВ", "%2%1", "%3 %1"},
-                           Row{"%3", "%2", "%1"}}) {
+    for (const Row& row :
+         {Row{"СИДОРОВ %1 %2", "ПЁТР", "ПЕТРОВИЧ"}, Row{"СИДОРОВ", "%2%1", "%3 %1"}, Row{"%3", "%2", "%1"}}) {
         StoppedSitting stopped = stoppedSitting("ru", row.surname);
         stopped.examinee.name = row.name;
         stopped.examinee.patronymic = row.patronymic;
