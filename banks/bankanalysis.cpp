@@ -232,15 +232,11 @@ QString quotaShortfall(const Category& category, qsizetype different, qsizetype 
         return {};
     if (taken == 0)
         return QStringLiteral("only %1 different questions can be drawn, a test draws %2")
-            .arg(different)
-            .arg(category.count);
+            .arg(QString::number(different), QString::number(category.count));
     return QStringLiteral("only %1 different questions are sure to be left, a test draws %2: the draws of %3 "
                           "can take %4 of the %5 questions shared with earlier banks")
-        .arg(different - taken)
-        .arg(category.count)
-        .arg(earlier.join(QStringLiteral(", ")))
-        .arg(taken)
-        .arg(shared);
+        .arg(QString::number(different - taken), QString::number(category.count),
+             earlier.join(QStringLiteral(", ")), QString::number(taken), QString::number(shared));
 }
 
 namespace {

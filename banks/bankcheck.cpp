@@ -191,7 +191,8 @@ bool BankCheck::run(QTextStream& out, QList<BankFinding>* findings) const
             << '\n';
     else
         out << (banks == 1 ? QStringLiteral("The bank cannot make a test.")
-                           : QStringLiteral("%1 of %2 banks cannot make a test.").arg(failing).arg(banks))
+                           : QStringLiteral("%1 of %2 banks cannot make a test.")
+                                 .arg(QString::number(failing), QString::number(banks)))
             << '\n';
     out.flush();
     return failing == 0;

@@ -46,12 +46,10 @@ QStringList readSourceLines(const QString& path)
         const QString line = decoder.decode(QByteArrayView(bytes.constData() + from, to - from));
         if (decoder.hasError())
             throw Failure(QStringLiteral("%1:%2: the text is not UTF-8; save the source as UTF-8")
-                              .arg(path)
-                              .arg(lines.size() + 1));
+                              .arg(path, QString::number(lines.size() + 1)));
         if (line.contains(QChar(0)))
             throw Failure(QStringLiteral("%1:%2: a NUL character would end the bank's text here; remove it")
-                              .arg(path)
-                              .arg(lines.size() + 1));
+                              .arg(path, QString::number(lines.size() + 1)));
         lines.append(line);
     };
     qsizetype start = skip;

@@ -173,6 +173,10 @@ const QStringList& languageKeys()
                                 "checkPasswordMissing",
                                 "checkPasswordFix"})
             k << QLatin1String(key);
+        // the causes of a failed file operation
+        for (const char* key : {"sysErrorNoPermission", "sysErrorDiskFull", "sysErrorNotFound",
+                                "sysErrorReadOnly", "sysErrorOther"})
+            k << QLatin1String(key);
         return k;
     }();
     return keys;

@@ -5,10 +5,11 @@
 #include "banks/banktext.h"
 #include "check/languagekeys.h"
 #include "core/category.h"
+#include "journal/journalrecords.h"
 #include "localisation/languagefile.h"
 #include "localisation/supervisorpassword.h"
+#include "localisation/systemerror.h"
 #include "output/outputdir.h"
-#include "journal/journalrecords.h"
 #include "output/reporttemplate.h"
 #include "output/reportvariables.h"
 #include "output/sheetrenderer.h"
@@ -52,6 +53,16 @@ public:
     {
         return m_file.ReadString(m_section, QLatin1String(key), builtIn);
     }
+    // A system error's technical text after the language file's words for its cause.
+    QString systemError(const QString& technical) const
+    {
+        return systemErrorText(&m_file, m_section, technical);
+    }
+    QString systemError(const QFileDevice& device) const
+    {
+        return systemErrorText(&m_file, m_section, device);
+    }
+    const QString& language() const { return m_section; }
 
 private:
     const LanguageFile& m_file;
@@ -266,7 +277,7 @@ void checkTemplates(CheckReport& report, const CheckSetup& setup, const Texts& t
                                      .arg(shown(path)));
             continue;
         }
-        const TemplateOutcome outcome = ReportTemplate::load(path);
+        const TemplateOutcome outcome = ReportTemplate::load(path, t.language());
         if (!outcome.fromTemplate) {
             // The built-in layout stands in for the whole file.
             report.items << item(CheckItem::Failed, title, outcome.messages.join(QLatin1Char(' ')),
@@ -300,12 +311,14 @@ void checkTemplates(CheckReport& report, const CheckSetup& setup, const Texts& t
 // failure, or an empty text.
 QString probeFolder(const QString& folder, const Texts& t)
 {
-    if (!QFileInfo(folder).isDir() && !forceDirectories(folder))
-        return t("checkFoldersCannotMake", QStringLiteral("папку %1 нельзя создать")).arg(shown(folder));
+    QString reason;
+    if (!QFileInfo(folder).isDir() && !forceDirectories(folder, reason))
+        return t("checkFoldersCannotMake", QStringLiteral("папку %1 нельзя создать")).arg(shown(folder)) +
+               QStringLiteral(": ") + t.systemError(reason);
     QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".kevo-check-XXXXXX")));
     if (!probe.open() || probe.write("probe\n") != 6 || !probe.flush())
-        return t("checkFoldersCannotWrite", QStringLiteral("в папку %1 нельзя записать (%2)"))
-            .arg(shown(folder), probe.errorString());
+        return t("checkFoldersCannotWrite", QStringLiteral("в папку %1 нельзя записать: %2"))
+            .arg(shown(folder), t.systemError(probe));
     return {};
 }
 
@@ -352,14 +365,15 @@ void checkSpace(CheckReport& report, const CheckSetup& setup, const QString& out
     const qint64 available = storage.bytesAvailable();
     if (available >= setup.minimumFreeBytes)
         report.items << item(CheckItem::Passed, title,
-                             t("checkSpaceOk", QStringLiteral("%1 МБ свободно в %2")).arg(available / mb).arg(shown(path)));
+                             t("checkSpaceOk", QStringLiteral("%1 МБ свободно в %2"))
+                                 .arg(QString::number(available / mb), shown(path)));
     else
-        report.items << item(CheckItem::Failed, title,
-                             t("checkSpaceLow", QStringLiteral("только %1 МБ свободно в %2, нужно не меньше %3 МБ"))
-                                 .arg(available / mb)
-                                 .arg(shown(path))
-                                 .arg(setup.minimumFreeBytes / mb),
-                             fix);
+        report.items << item(
+            CheckItem::Failed, title,
+            t("checkSpaceLow", QStringLiteral("только %1 МБ свободно в %2, нужно не меньше %3 МБ"))
+                .arg(QString::number(available / mb), shown(path),
+                     QString::number(setup.minimumFreeBytes / mb)),
+            fix);
 }
 
 // The program goes on without a printer: the sheets are kept as PDF and each examinee's results say

@@ -137,9 +137,8 @@ void ExamSession::drawCategory(const Category& category, const QStringList& line
                                QStringLiteral("В банке вопросов \"%1\" (язык %2) недостаточно вопросов с "
                                               "меткой %3: найдено %4, нужно %5. Повторы и вопросы, уже "
                                               "выбранные из других банков, не засчитываются."))
-                          .arg(bankRelativePath(m_record.language, category), m_record.language, category.tag)
-                          .arg(open.size())
-                          .arg(quota));
+                          .arg(bankRelativePath(m_record.language, category), m_record.language, category.tag,
+                               QString::number(open.size()), QString::number(quota)));
     }
     open.clear();
 

@@ -447,9 +447,7 @@ private:
 QString blockMessage(const QString& relativePath, qsizetype tagLine, const char* problem)
 {
     return QStringLiteral("Question bank %1, line %2: %3")
-        .arg(relativePath)
-        .arg(tagLine + 1)
-        .arg(QString::fromLatin1(problem));
+        .arg(relativePath, QString::number(tagLine + 1), QString::fromLatin1(problem));
 }
 
 const char* const tooManyAnswers = "the question has more than five answers";
@@ -610,8 +608,8 @@ QuestionBlock cutBlock(const QStringList& lines, int g)
     if (terminator >= n)
         throw Failure(outOfBounds(n));
     if (terminator - g - 2 > maxAnswers)
-        throw Failure(
-            QStringLiteral("Question at line %1: %2").arg(g + 1).arg(QString::fromLatin1(tooManyAnswers)));
+        throw Failure(QStringLiteral("Question at line %1: %2")
+                          .arg(QString::number(g + 1), QString::fromLatin1(tooManyAnswers)));
     QuestionBlock block;
     int slot = 0;
     for (qsizetype i = g; i < terminator; ++i)

@@ -51,8 +51,9 @@ bool JournalWriter::start(const QString& folder, const JournalHeader& header)
     m_sequence = 0;
     m_previousHash.clear();
     m_path = folder;
-    if (!forceDirectories(folder))
-        return failed(QStringLiteral("make folder"), QStringLiteral("cannot be made"));
+    QString reason;
+    if (!forceDirectories(folder, reason))
+        return failed(QStringLiteral("make folder"), reason);
     // A clash is all but impossible; a second name settles it.
     for (int attempt = 0; attempt < 3; ++attempt) {
         m_path = joinPath(folder, newFileName(m_clock->now()));

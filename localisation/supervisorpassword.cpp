@@ -2,6 +2,7 @@
 
 #include "localisation/languagefile.h"
 #include "localisation/sitefile.h"
+#include "platform/paths.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -301,9 +302,10 @@ QString setSiteSupervisorPassword(const QString& siteFilePath, const QString& pa
         return QStringLiteral("the password is empty");
     const QFileInfo site(siteFilePath);
     if (!site.exists()) {
-        if (!QDir().mkpath(site.absolutePath()))
-            return QStringLiteral("cannot make the folder %1")
-                .arg(QDir::toNativeSeparators(site.absolutePath()));
+        QString reason;
+        if (!forceDirectories(site.absolutePath(), reason))
+            return QStringLiteral("cannot make the folder %1: %2")
+                .arg(QDir::toNativeSeparators(site.absolutePath()), reason);
         QFile made(siteFilePath);
         if (!made.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return made.errorString();

@@ -96,7 +96,7 @@ QString writeAppealProtocol(const QStringList& lines, const QString& outputDir, 
         const QString builtIn = QStringLiteral("Не удалось записать протокол апелляции %1: %2");
         throw Failure(
             (texts ? texts->ReadString(language, QStringLiteral("protocolNotWritten"), builtIn) : builtIn)
-                .arg(path, reason));
+                .arg(path, outputFileProblem(path, reason, texts, language)));
     }
     return path;
 }

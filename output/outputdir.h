@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/examinee.h"
+#include "core/textsource.h"
 #include "localisation/sitefile.h"
 
 #include <QString>
@@ -21,5 +22,11 @@ QString protocolPath(const QString& outputDir, const Examinee& examinee);
 
 // Makes OutputDir + "result" and OutputDir + "appel" when missing; false when one cannot be made.
 bool ensureOutputFolders(const QString& outputDir);
+
+// Why a file of the output folder was not saved, in the language file's words for the cause
+// followed by the system's text: the folder's own problem when the file's folder cannot be made
+// (the save's "No such file or directory" would hide it), else saveReason.
+QString outputFileProblem(const QString& path, const QString& saveReason, const TextSource* texts,
+                          const QString& language);
 
 } // namespace kevo

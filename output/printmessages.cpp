@@ -1,5 +1,7 @@
 #include "output/printmessages.h"
 
+#include "localisation/systemerror.h"
+
 namespace kevo {
 
 QString printProblemText(const PrintOutcome& printed, const QString& pdfPath, const TextSource& texts,
@@ -15,8 +17,8 @@ QString printProblemText(const PrintOutcome& printed, const QString& pdfPath, co
     case PrintProblem::None:
         break;
     case PrintProblem::FileUnreadable:
-        return text("printFileUnreadable", "Лист результата не напечатан: файл %1 не прочитан (%2)")
-            .arg(pdfPath, printed.detail);
+        return text("printFileUnreadable", "Лист результата не напечатан: файл %1 не прочитан: %2")
+            .arg(pdfPath, systemErrorText(&texts, language, printed.detail));
     case PrintProblem::ServiceUnavailable:
         return text("printServiceUnavailable", "Служба печати %1 недоступна: лист результата не напечатан")
             .arg(printed.printer);

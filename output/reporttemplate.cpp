@@ -30,13 +30,24 @@ struct ParseError
     QString what;
 };
 
-QString fallbackNote()
+// The reader's texts in the language of the sheet or of the check's list: Kazakh for "kz", else
+// Russian.
+struct Words
 {
-    return QStringLiteral(" Лист сделан по встроенному макету.");
+    bool kazakh = false;
+    QString operator()(const char16_t* russian, const char16_t* kazakhText) const
+    {
+        return QString::fromUtf16(kazakh ? kazakhText : russian);
+    }
+};
+
+QString fallbackNote(const Words& w)
+{
+    return w(u" Лист сделан по встроенному макету.", u" Парақ кірістірілген макет бойынша жасалды.");
 }
 
 // Splits the head of an element line into words; a word in double quotes may hold blanks.
-QStringList splitWords(QStringView head)
+QStringList splitWords(QStringView head, const Words& w)
 {
     QStringList words;
     qsizetype i = 0;
@@ -48,7 +59,7 @@ QStringList splitWords(QStringView head)
         if (head[i] == QLatin1Char('"')) {
             const qsizetype end = head.indexOf(QLatin1Char('"'), i + 1);
             if (end < 0)
-                throw ParseError{QStringLiteral("незакрытая кавычка")};
+                throw ParseError{w(u"незакрытая кавычка", u"жабылмаған тырнақша")};
             words << head.mid(i + 1, end - i - 1).toString();
             i = end + 1;
             continue;
@@ -62,22 +73,22 @@ QStringList splitWords(QStringView head)
     return words;
 }
 
-double number(const QString& word)
+double number(const QString& word, const Words& w)
 {
     bool ok = false;
     const double v = QLocale::c().toDouble(word, &ok);
     if (!ok || !std::isfinite(v))
-        throw ParseError{QStringLiteral("«%1» — не число").arg(word)};
+        throw ParseError{w(u"«%1» — не число", u"«%1» — сан емес").arg(word)};
     return v;
 }
 
-void expectCount(const QStringList& words, int count)
+void expectCount(const QStringList& words, int count, const Words& w)
 {
     if (words.size() != count) {
-        throw ParseError{QStringLiteral("у элемента %1 должно быть %2 полей, а их %3")
-                             .arg(words.value(0))
-                             .arg(count - 1)
-                             .arg(words.size() - 1)};
+        throw ParseError{
+            w(u"у элемента %1 должно быть %2 полей, а их %3",
+              u"%1 элементінің өрісі %2 болуы керек, ал %3 бар")
+                .arg(words.value(0), QString::number(count - 1), QString::number(words.size() - 1))};
     }
 }
 
@@ -132,20 +143,21 @@ QString num(double v)
 }
 
 // Leaves out a frame that lies wholly off the paper (false) and cuts one reaching far beyond it.
-bool fitFrame(double& x, double& y, double& w, double& h, QStringList& notes)
+bool fitFrame(double& x, double& y, double& w, double& h, QStringList& notes, const Words& words)
 {
     if (!(w > 0) || !(h > 0)) {
-        notes << QStringLiteral("элемент без ширины или высоты пропущен");
+        notes << words(u"элемент без ширины или высоты пропущен",
+                       u"ені немесе биіктігі жоқ элемент алынып тасталды");
         return false;
     }
     if (!(x + w > kPaperLeft && x < kPaperRight && y + h > kPaperTop && y < kPaperBottom)) {
-        notes << QStringLiteral("элемент за пределами листа пропущен");
+        notes << words(u"элемент за пределами листа пропущен", u"парақтан тыс элемент алынып тасталды");
         return false;
     }
     const double left = std::max(x, kFarLeft), top = std::max(y, kFarLeft);
     const double right = std::min(x + w, kFarRight), bottom = std::min(y + h, kFarRight);
     if (left != x || top != y || right != x + w || bottom != y + h) {
-        notes << QStringLiteral("рамка элемента обрезана");
+        notes << words(u"рамка элемента обрезана", u"элементтің жиегі қиылды");
         x = left;
         y = top;
         w = right - left;
@@ -154,24 +166,25 @@ bool fitFrame(double& x, double& y, double& w, double& h, QStringList& notes)
     return true;
 }
 
-double clampNoted(double v, double lo, double hi, const QString& what, QStringList& notes)
+double clampNoted(double v, double lo, double hi, const QString& what, QStringList& notes, const Words& w)
 {
     const double c = std::clamp(v, lo, hi);
     if (c != v)
-        notes << QStringLiteral("%1 %2 исправлен(а) на %3").arg(what, num(v), num(c));
+        notes << w(u"%1 %2 исправлен(а) на %3", u"%1 %2 мәні %3 болып түзетілді").arg(what, num(v), num(c));
     return c;
 }
 
-std::optional<ReportElement> parseText(const QStringList& words, QStringView content, QStringList& notes)
+std::optional<ReportElement> parseText(const QStringList& words, QStringView content, QStringList& notes,
+                                       const Words& w)
 {
-    expectCount(words, 10);
+    expectCount(words, 10, w);
     ReportText t;
-    t.x = number(words[1]);
-    t.y = number(words[2]);
-    t.width = number(words[3]);
-    t.height = number(words[4]);
+    t.x = number(words[1], w);
+    t.y = number(words[2], w);
+    t.width = number(words[3], w);
+    t.height = number(words[4], w);
     t.family = words[5];
-    t.sizePt = number(words[6]);
+    t.sizePt = number(words[6], w);
     const QString style = words[7].toLower();
     if (style == QLatin1String("regular")) {
     } else if (style == QLatin1String("bold")) {
@@ -181,7 +194,8 @@ std::optional<ReportElement> parseText(const QStringList& words, QStringView con
     } else if (style == QLatin1String("bold-italic")) {
         t.bold = t.italic = true;
     } else {
-        throw ParseError{QStringLiteral("неизвестное начертание «%1» (regular, bold, italic или bold-italic)")
+        throw ParseError{w(u"неизвестное начертание «%1» (regular, bold, italic или bold-italic)",
+                           u"белгісіз қаріп түрі «%1» (regular, bold, italic немесе bold-italic)")
                              .arg(words[7])};
     }
     const QString align = words[8].toLower();
@@ -192,28 +206,31 @@ std::optional<ReportElement> parseText(const QStringList& words, QStringView con
     else if (align == QLatin1String("right"))
         t.align = TextAlign::Right;
     else
-        throw ParseError{
-            QStringLiteral("неизвестное выравнивание «%1» (left, center или right)").arg(words[8])};
+        throw ParseError{w(u"неизвестное выравнивание «%1» (left, center или right)",
+                           u"белгісіз туралау «%1» (left, center немесе right)")
+                             .arg(words[8])};
     const QString wrap = words[9].toLower();
     if (wrap == QLatin1String("wrap"))
         t.wordWrap = true;
     else if (wrap == QLatin1String("nowrap"))
         t.wordWrap = false;
     else
-        throw ParseError{QStringLiteral("«%1»: ожидается wrap или nowrap").arg(words[9])};
+        throw ParseError{
+            w(u"«%1»: ожидается wrap или nowrap", u"«%1»: wrap немесе nowrap күтіледі").arg(words[9])};
     t.content = unescape(content);
-    t.sizePt = clampNoted(t.sizePt, kMinFontPt, kMaxFontPt, QStringLiteral("размер шрифта"), notes);
-    if (!fitFrame(t.x, t.y, t.width, t.height, notes))
+    t.sizePt = clampNoted(t.sizePt, kMinFontPt, kMaxFontPt, w(u"размер шрифта", u"қаріп өлшемі"), notes, w);
+    if (!fitFrame(t.x, t.y, t.width, t.height, notes, w))
         return std::nullopt;
     return t;
 }
 
 // "line X1 Y1 X2 Y2 WIDTH", or with "if [field]" after it: drawn only when the field has a value.
-std::optional<ReportElement> parseLine(const QStringList& words, QStringList& notes)
+std::optional<ReportElement> parseLine(const QStringList& words, QStringList& notes, const Words& w)
 {
     if (words.size() != 8)
-        expectCount(words, 6);
-    ReportLine l{number(words[1]), number(words[2]), number(words[3]), number(words[4]), number(words[5]), {}};
+        expectCount(words, 6, w);
+    ReportLine l{number(words[1], w), number(words[2], w), number(words[3], w),
+                 number(words[4], w), number(words[5], w), {}};
     if (words.size() == 8) {
         const QString& field = words[7];
         const QStringView name = QStringView(field).mid(1, field.size() - 2);
@@ -223,14 +240,15 @@ std::optional<ReportElement> parseLine(const QStringList& words, QStringList& no
                 return c.isSpace() || c == QLatin1Char('[') || c == QLatin1Char(']') || c == QLatin1Char('"') ||
                        c == QLatin1Char('|');
             }))
-            throw ParseError{QStringLiteral("после толщины линии ожидается «if [поле]», а не «%1 %2»")
+            throw ParseError{w(u"после толщины линии ожидается «if [поле]», а не «%1 %2»",
+                               u"сызық қалыңдығынан кейін «%1 %2» емес, «if [өріс]» күтіледі")
                                  .arg(words[6], words[7])};
         l.onlyWith = field;
     }
-    l.widthPx = clampNoted(l.widthPx, 0, kMaxLineWidthPx, QStringLiteral("толщина линии"), notes);
+    l.widthPx = clampNoted(l.widthPx, 0, kMaxLineWidthPx, w(u"толщина линии", u"сызық қалыңдығы"), notes, w);
     if (std::max(l.x1, l.x2) < kPaperLeft || std::min(l.x1, l.x2) > kPaperRight ||
         std::max(l.y1, l.y2) < kPaperTop || std::min(l.y1, l.y2) > kPaperBottom) {
-        notes << QStringLiteral("линия за пределами листа пропущена");
+        notes << w(u"линия за пределами листа пропущена", u"парақтан тыс сызық алынып тасталды");
         return std::nullopt;
     }
     const double x1 = l.x1, y1 = l.y1, x2 = l.x2, y2 = l.y2;
@@ -239,23 +257,24 @@ std::optional<ReportElement> parseLine(const QStringList& words, QStringList& no
     l.y1 = std::clamp(l.y1, kFarLeft, kFarRight);
     l.y2 = std::clamp(l.y2, kFarLeft, kFarRight);
     if (x1 != l.x1 || y1 != l.y1 || x2 != l.x2 || y2 != l.y2)
-        notes << QStringLiteral("линия обрезана");
+        notes << w(u"линия обрезана", u"сызық қиылды");
     return l;
 }
 
-std::optional<ReportElement> parsePicture(const QStringList& words, QStringList& notes)
+std::optional<ReportElement> parsePicture(const QStringList& words, QStringList& notes, const Words& w)
 {
-    expectCount(words, 6);
-    ReportPicture p{number(words[1]), number(words[2]), number(words[3]), number(words[4]), words[5]};
+    expectCount(words, 6, w);
+    ReportPicture p{number(words[1], w), number(words[2], w), number(words[3], w), number(words[4], w),
+                    words[5]};
     if (p.source.isEmpty())
-        throw ParseError{QStringLiteral("у картинки не указан источник")};
-    if (!fitFrame(p.x, p.y, p.width, p.height, notes))
+        throw ParseError{w(u"у картинки не указан источник", u"суреттің көзі көрсетілмеген")};
+    if (!fitFrame(p.x, p.y, p.width, p.height, notes, w))
         return std::nullopt;
     return p;
 }
 
 // The element of one line; nothing for a line left out (notes say why).
-std::optional<ReportElement> parseElement(QStringView line, QStringList& notes)
+std::optional<ReportElement> parseElement(QStringView line, QStringList& notes, const Words& w)
 {
     qsizetype bar = -1;
     bool inQuotes = false;
@@ -267,24 +286,27 @@ std::optional<ReportElement> parseElement(QStringView line, QStringList& notes)
             break;
         }
     }
-    const QStringList words = splitWords(bar < 0 ? line : line.left(bar));
+    const QStringList words = splitWords(bar < 0 ? line : line.left(bar), w);
     const QString kind = words.value(0).toLower();
     if (kind == QLatin1String("text")) {
         if (bar < 0)
-            throw ParseError{QStringLiteral("у текста нет знака «|» перед содержимым")};
+            throw ParseError{
+                w(u"у текста нет знака «|» перед содержимым", u"мәтінде мазмұн алдында «|» белгісі жоқ")};
         QStringView content = line.mid(bar + 1);
         if (content.startsWith(QLatin1Char(' ')))
             content = content.mid(1);
-        return parseText(words, content, notes);
+        return parseText(words, content, notes, w);
     }
     if (bar >= 0)
-        throw ParseError{QStringLiteral("знак «|» бывает только у элемента text")};
+        throw ParseError{
+            w(u"знак «|» бывает только у элемента text", u"«|» белгісі тек text элементінде болады")};
     if (kind == QLatin1String("line"))
-        return parseLine(words, notes);
+        return parseLine(words, notes, w);
     if (kind == QLatin1String("picture"))
-        return parsePicture(words, notes);
-    throw ParseError{
-        QStringLiteral("неизвестный элемент «%1» (бывают text, line и picture)").arg(words.value(0))};
+        return parsePicture(words, notes, w);
+    throw ParseError{w(u"неизвестный элемент «%1» (бывают text, line и picture)",
+                       u"белгісіз элемент «%1» (text, line және picture болады)")
+                         .arg(words.value(0))};
 }
 
 TemplateOutcome builtInWith(const QString& message)
@@ -297,8 +319,15 @@ TemplateOutcome builtInWith(const QString& message)
 
 } // namespace
 
-TemplateOutcome ReportTemplate::parse(QByteArrayView content, const QString& fileName)
+TemplateOutcome ReportTemplate::parse(QByteArrayView content, const QString& fileName,
+                                      const QString& language)
 {
+    const Words w{language == QLatin1String("kz")};
+    // One pass: a file name or a template word holding "%1" stays as it is.
+    const auto atLine = [&](int lineNo, const QString& what) {
+        return w(u"Шаблон отчёта %1, строка %2: %3.", u"Есеп үлгісі %1, %2-жол: %3.")
+            .arg(fileName, QString::number(lineNo), what);
+    };
     if (content.startsWith("\xEF\xBB\xBF"))
         content = content.sliced(3);
     TemplateOutcome out;
@@ -317,59 +346,60 @@ TemplateOutcome ReportTemplate::parse(QByteArrayView content, const QString& fil
         QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString line = decode(raw);
         const auto failAt = [&](const QString& what) {
-            return builtInWith(
-                QStringLiteral("Шаблон отчёта %1, строка %2: %3.").arg(fileName).arg(lineNo).arg(what) +
-                fallbackNote());
+            return builtInWith(atLine(lineNo, what) + fallbackNote(w));
         };
         if (decode.hasError())
-            return failAt(QStringLiteral("текст не в кодировке UTF-8"));
+            return failAt(w(u"текст не в кодировке UTF-8", u"мәтін UTF-8 кодтауында емес"));
         const QStringView trimmed = QStringView(line).trimmed();
         if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('#')))
             continue;
         if (out.layout.elements.size() >= static_cast<size_t>(kMaxElements))
-            return failAt(QStringLiteral("элементов больше %1").arg(kMaxElements));
+            return failAt(w(u"элементов больше %1", u"элементтер %1-ден көп").arg(kMaxElements));
         QStringList notes;
         try {
-            if (auto element = parseElement(QStringView(line).trimmed(), notes))
+            if (auto element = parseElement(QStringView(line).trimmed(), notes, w))
                 out.layout.elements.push_back(std::move(*element));
         } catch (const ParseError& e) {
             return failAt(e.what);
         }
         for (const QString& note : notes)
-            out.messages
-                << QStringLiteral("Шаблон отчёта %1, строка %2: %3.").arg(fileName).arg(lineNo).arg(note);
+            out.messages << atLine(lineNo, note);
     }
     if (out.layout.elements.empty()) {
-        return builtInWith(QStringLiteral("Шаблон отчёта %1 не содержит ни одного элемента.").arg(fileName) +
-                           fallbackNote());
+        return builtInWith(w(u"Шаблон отчёта %1 не содержит ни одного элемента.",
+                             u"%1 есеп үлгісінде бірде-бір элемент жоқ.")
+                               .arg(fileName) +
+                           fallbackNote(w));
     }
     return out;
 }
 
-TemplateOutcome ReportTemplate::load(const QString& path)
+TemplateOutcome ReportTemplate::load(const QString& path, const QString& language)
 {
+    const Words w{language == QLatin1String("kz")};
     QFile file(path);
     if (!file.exists()) {
         TemplateOutcome out;
         out.layout = ReportLayout::builtIn();
         return out;
     }
-    const auto unreadable = [&path](const QString& why) {
-        return builtInWith(QStringLiteral("Шаблон отчёта %1 не прочитан: %2.").arg(path, why) +
-                           fallbackNote());
+    const auto unreadable = [&](const QString& why) {
+        return builtInWith(
+            w(u"Шаблон отчёта %1 не прочитан: %2.", u"%1 есеп үлгісі оқылмады: %2.").arg(path, why) +
+            fallbackNote(w));
     };
     if (QFileInfo(path).isDir())
-        return unreadable(QStringLiteral("это папка, а не файл"));
+        return unreadable(w(u"это папка, а не файл", u"бұл файл емес, қалта"));
     if (!file.open(QIODevice::ReadOnly))
         return unreadable(file.errorString());
     if (file.size() > kMaxFileBytes)
-        return unreadable(QStringLiteral("файл больше %1 КБ").arg(kMaxFileBytes / 1024));
+        return unreadable(w(u"файл больше %1 КБ", u"файл %1 КБ-тан үлкен").arg(kMaxFileBytes / 1024));
     const QByteArray bytes = file.read(kMaxFileBytes + 1);
     if (file.error() != QFileDevice::NoError)
         return unreadable(file.errorString());
     if (bytes.size() > kMaxFileBytes)
-        return unreadable(QStringLiteral("файл больше %1 КБ").arg(kMaxFileBytes / 1024));
-    return parse(bytes, path);
+        return unreadable(w(u"файл больше %1 КБ", u"файл %1 КБ-тан үлкен").arg(kMaxFileBytes / 1024));
+    return parse(bytes, path, language);
 }
 
 QString ReportTemplate::format(const ReportLayout& layout)

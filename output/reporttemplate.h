@@ -30,10 +30,13 @@ public:
     // (and the line). Elements wholly off the paper are left out; frames and lines reaching far
     // beyond it (past -300 or 600 mm), font sizes outside 1 to 200 pt and line widths above 100
     // are brought into range; each such change is reported, and the rest of the template is used.
-    static TemplateOutcome load(const QString& path);
+    // The messages are in the language given ("kz" Kazakh, else Russian): the sheet's, or the
+    // check list's.
+    static TemplateOutcome load(const QString& path, const QString& language = QStringLiteral("ru"));
 
     // The same for the file's content; fileName only names the file in messages.
-    static TemplateOutcome parse(QByteArrayView content, const QString& fileName);
+    static TemplateOutcome parse(QByteArrayView content, const QString& fileName,
+                                 const QString& language = QStringLiteral("ru"));
 
     // The template text of a layout, one element per line; parse() gives the layout back.
     static QString format(const ReportLayout& layout);

@@ -26,7 +26,7 @@ QString asciiLowerKey(QStringView name)
 
 } // namespace
 
-ReportVariables::ReportVariables(const ResultSheetData& data)
+ReportVariables::ReportVariables(const ResultSheetData& data) : m_language(data.language)
 {
     const auto put = [this](const QString& name, const QString& value) {
         m_values.insert(name.toLower(), value);

@@ -35,9 +35,13 @@ public:
     // Whether expand() fills the field of this name (DATE included); any other stays as written.
     static bool isField(QStringView name);
 
+    // The test's language code: the sheet's messages are worded in it.
+    const QString& language() const { return m_language; }
+
 private:
     QHash<QString, QString> m_values; // by lower-case name
     QString m_date;
+    QString m_language;
 };
 
 } // namespace kevo

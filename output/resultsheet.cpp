@@ -1,6 +1,7 @@
 #include "output/resultsheet.h"
 
 #include "core/failure.h"
+#include "localisation/systemerror.h"
 #include "output/outputdir.h"
 #include "output/printmessages.h"
 #include "output/reporttemplate.h"
@@ -31,8 +32,8 @@ void printSheet(SheetOutcome& out, const QByteArray& pdf, const QString& title, 
             out.messages << texts
                                 .ReadString(lang, QStringLiteral("printNoCopy"),
                                             QStringLiteral("Лист результата не напечатан: не удалось "
-                                                           "подготовить файл для печати (%1)."))
-                                .arg(copy.errorString());
+                                                           "подготовить файл для печати: %1."))
+                                .arg(systemErrorText(&texts, lang, copy));
             return;
         }
         copy.close();
@@ -55,7 +56,7 @@ void produce(SheetOutcome& out, const ResultSheetData& data, const QString& prog
     step(0);
     const QString templatePath =
         joinPath(programFolder, QStringLiteral("lang/") + lang + QStringLiteral("_report.kvr"));
-    TemplateOutcome layout = ReportTemplate::load(templatePath);
+    TemplateOutcome layout = ReportTemplate::load(templatePath, lang);
     out.messages << layout.messages;
     step(10);
 
@@ -74,7 +75,7 @@ void produce(SheetOutcome& out, const ResultSheetData& data, const QString& prog
         out.messages << languageFile
                             .ReadString(lang, QStringLiteral("sheetNotWritten"),
                                         QStringLiteral("Не удалось записать файл результата %1: %2"))
-                            .arg(out.pdfPath, reason);
+                            .arg(out.pdfPath, outputFileProblem(out.pdfPath, reason, &languageFile, lang));
     step(75);
 
     if (printer.drawsPages()) {

@@ -26,7 +26,11 @@ constexpr qint64 kMaxPicturePixels = 40'000'000;
 class Painter
 {
 public:
-    Painter(QPainter& p, double dpi) : m_p(p), m_pxPerMm(dpi / 25.4), m_dpi(dpi) {}
+    // kazakh: the messages are worded in Kazakh (the test's language), else in Russian.
+    Painter(QPainter& p, double dpi, bool kazakh)
+        : m_p(p), m_pxPerMm(dpi / 25.4), m_dpi(dpi), m_kazakh(kazakh)
+    {
+    }
 
     QRectF rect(double x, double y, double w, double h) const
     {
@@ -78,12 +82,16 @@ public:
             QImageReader reader(path);
             const QSize size = reader.size();
             if (size.isValid() && qint64(size.width()) * size.height() > kMaxPicturePixels) {
-                messages << QStringLiteral("Картинка %1 для листа результата слишком велика и не выведена.")
+                messages << (m_kazakh ? QStringLiteral(
+                                            "Нәтиже парағына арналған %1 суреті тым үлкен, ол шығарылмады.")
+                                      : QStringLiteral(
+                                            "Картинка %1 для листа результата слишком велика и не выведена."))
                                 .arg(QDir::toNativeSeparators(path));
                 return;
             }
             if (!reader.read(&image)) {
-                messages << QStringLiteral("Картинка %1 для листа результата не загружена: %2.")
+                messages << (m_kazakh ? QStringLiteral("Нәтиже парағына арналған %1 суреті жүктелмеді: %2.")
+                                      : QStringLiteral("Картинка %1 для листа результата не загружена: %2."))
                                 .arg(QDir::toNativeSeparators(path), reader.errorString());
                 return;
             }
@@ -99,6 +107,7 @@ private:
     QPainter& m_p;
     double m_pxPerMm;
     double m_dpi;
+    bool m_kazakh;
 };
 
 } // namespace
@@ -141,7 +150,7 @@ bool paintSheet(QPagedPaintDevice& device, const ReportLayout& layout, const Rep
     QPainter painter;
     if (!painter.begin(&device))
         return false;
-    Painter draw(painter, device.logicalDpiX());
+    Painter draw(painter, device.logicalDpiX(), variables.language() == QLatin1String("kz"));
     for (int copy = 0; copy < std::max(copies, 1); ++copy) {
         if (copy > 0 && !device.newPage()) {
             painter.end();

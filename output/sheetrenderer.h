@@ -13,8 +13,8 @@ namespace kevo {
 
 // Draws a layout as a one-page PDF: A4 portrait, 10 mm margins, fonts embedded and text
 // extractable, the document titled title, no outline, no password. Fields are filled from
-// variables. A picture that cannot be loaded is left out and named in messages. Throws Failure
-// when the PDF cannot be painted at all.
+// variables. A picture that cannot be loaded is left out and named in messages (in Kazakh for a
+// Kazakh test, else in Russian). Throws Failure when the PDF cannot be painted at all.
 QByteArray renderSheetPdf(const ReportLayout& layout, const ReportVariables& variables, const QString& title,
                           const QString& programFolder, QStringList& messages);
 

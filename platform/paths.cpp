@@ -2,6 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace kevo {
 
@@ -43,6 +49,31 @@ bool forceDirectories(const QString& path)
     if (path.isEmpty())
         return false;
     return QDir().mkpath(path);
+}
+
+bool forceDirectories(const QString& path, QString& reason)
+{
+    errno = 0;
+    if (forceDirectories(path))
+        return true;
+    // The failed mkdir of the deepest level it reached left its cause in errno; "exists" there
+    // means a file stands where a folder should be.
+    const int cause = errno == EEXIST ? ENOTDIR : errno;
+    reason = path.isEmpty() ? QStringLiteral("no folder named")
+             : cause != 0   ? qt_error_string(cause)
+                            : QStringLiteral("cannot be made");
+    return false;
+}
+
+QString writeAccessProblem(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    if (::access(QFile::encodeName(path).constData(), W_OK) != 0)
+        return qt_error_string(errno);
+#else
+    Q_UNUSED(path);
+#endif
+    return {};
 }
 
 } // namespace kevo

@@ -16,5 +16,12 @@ QString joinPath(const QString& folder, const QString& relative);
 
 // Makes a folder with all missing levels; false when it cannot (never throws, never reports).
 bool forceDirectories(const QString& path);
+// The same; when the folder cannot be made, reason is set to the system's text of the cause
+// ("Permission denied", "Read-only file system", ...).
+bool forceDirectories(const QString& path, QString& reason);
+
+// The system's text of why the file or folder at path cannot be written ("Read-only file system",
+// "Permission denied"), or nothing when it can be or the system does not say (Windows).
+QString writeAccessProblem(const QString& path);
 
 } // namespace kevo

@@ -432,7 +432,8 @@ bool SittingRegister::checkSchema()
         if (version > kSchemaVersion) {
             rollback();
             return fail(RegisterProblem::Kind::Newer,
-                        QStringLiteral("версия %1, эта программа знает %2").arg(version).arg(kSchemaVersion));
+                        QStringLiteral("версия %1, эта программа знает %2")
+                            .arg(QString::number(version), QString::number(kSchemaVersion)));
         }
     } else if (!m_settings.postgres && !tables.isEmpty()) {
         rollback();

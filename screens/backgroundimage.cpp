@@ -98,8 +98,9 @@ void BackgroundImage::paintEmblem(QPainter& p, const QRectF& target)
     p.restore();
 }
 
-LogoPicture loadLogo(const QString& programFolder, const QSize& size)
+LogoPicture loadLogo(const QString& programFolder, const QSize& size, const QString& language)
 {
+    const bool kazakh = language == QLatin1String("kz");
     const QString relative = QDir::toNativeSeparators(QStringLiteral("img/logo.jpg"));
     const QString path = joinPath(programFolder, relative);
     LogoPicture result;
@@ -112,25 +113,29 @@ LogoPicture loadLogo(const QString& programFolder, const QSize& size)
     const QSize announced = reader.size();
     if (!announced.isValid() || announced.isEmpty()) {
         result.error =
-            QStringLiteral("Рисунок \"%1\" не загружен: файл не является картинкой JPEG.").arg(relative);
+            (kazakh ? QStringLiteral("\"%1\" суреті жүктелмеді: файл JPEG суреті емес.")
+                    : QStringLiteral("Рисунок \"%1\" не загружен: файл не является картинкой JPEG."))
+                .arg(relative);
         return result;
     }
     if (announced.width() > kMaxLogoSide || announced.height() > kMaxLogoSide ||
         qint64(announced.width()) * announced.height() > kMaxLogoPixels) {
-        result.error = QStringLiteral("Рисунок \"%1\" не загружен: картинка %2 × %3 точек слишком велика "
-                                      "(не более %4 точек по стороне и %5 млн точек всего).")
-                           .arg(relative)
-                           .arg(announced.width())
-                           .arg(announced.height())
-                           .arg(kMaxLogoSide)
-                           .arg(kMaxLogoPixels / 1'000'000);
+        result.error =
+            (kazakh ? QStringLiteral("\"%1\" суреті жүктелмеді: %2 × %3 нүктелі сурет тым үлкен "
+                                     "(бір жағы %4 нүктеден, барлығы %5 млн нүктеден аспауы керек).")
+                    : QStringLiteral("Рисунок \"%1\" не загружен: картинка %2 × %3 точек слишком велика "
+                                     "(не более %4 точек по стороне и %5 млн точек всего)."))
+                .arg(relative, QString::number(announced.width()), QString::number(announced.height()),
+                     QString::number(kMaxLogoSide), QString::number(kMaxLogoPixels / 1'000'000));
         return result;
     }
     if (size.isValid() && !size.isEmpty())
         reader.setScaledSize(size);
     QImage picture = reader.read();
     if (picture.isNull()) {
-        result.error = QStringLiteral("Рисунок \"%1\" не загружен: %2").arg(relative, reader.errorString());
+        result.error = (kazakh ? QStringLiteral("\"%1\" суреті жүктелмеді: %2")
+                               : QStringLiteral("Рисунок \"%1\" не загружен: %2"))
+                           .arg(relative, reader.errorString());
         return result;
     }
     result.picture = std::move(picture);

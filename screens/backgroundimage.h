@@ -44,12 +44,12 @@ constexpr qint64 kMaxLogoPixels = 24'000'000;
 // straight to the given size (the picture is stretched to its window anyway), so memory stays
 // bounded by that size whatever the file announces. No file: a null picture and no error. A file
 // that is not a readable JPEG, or that announces more than the limits above: a null picture and
-// the message for the error box.
+// the message for the error box, in Kazakh for language "kz", else in Russian.
 struct LogoPicture
 {
     QImage picture;
     QString error;
 };
-LogoPicture loadLogo(const QString& programFolder, const QSize& size);
+LogoPicture loadLogo(const QString& programFolder, const QSize& size, const QString& language);
 
 } // namespace kevo

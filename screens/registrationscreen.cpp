@@ -193,7 +193,7 @@ void RegistrationScreen::create()
 {
     applyLanguage(QStringLiteral("kz"));
     QDir().mkdir(joinPath(m_environment.installation.programFolder, QStringLiteral("img")));
-    const LogoPicture logo = loadLogo(m_environment.installation.programFolder, size());
+    const LogoPicture logo = loadLogo(m_environment.installation.programFolder, size(), QStringLiteral("kz"));
     if (!logo.picture.isNull())
         Image1->setPicture(logo.picture);
     else if (!logo.error.isEmpty())

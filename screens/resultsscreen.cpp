@@ -127,7 +127,8 @@ void ResultsScreen::build()
     try {
         applyLanguage(m_record.language);
         QDir().mkdir(joinPath(m_environment.installation.programFolder, QStringLiteral("img")));
-        const LogoPicture logo = loadLogo(m_environment.installation.programFolder, size());
+        const LogoPicture logo =
+            loadLogo(m_environment.installation.programFolder, size(), m_record.language);
         if (!logo.picture.isNull())
             Img->setPicture(logo.picture);
         else if (!logo.error.isEmpty())

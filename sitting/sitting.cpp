@@ -5,6 +5,7 @@
 #include "journal/journalreader.h"
 #include "journal/journalwriter.h"
 #include "localisation/languagefile.h"
+#include "localisation/systemerror.h"
 #include "output/interruptions.h"
 #include "platform/textrules.h"
 #include "sitting/admission.h"
@@ -120,7 +121,7 @@ bool Sitting::begin(const Registration& registration)
                     QStringLiteral("Журнал экзамена не может быть начат: %1\nБез журнала тест, прерванный "
                                    "сбоем, не продолжить и не завершить по данным ответам."))
                 .replace(QLatin1String("\\n"), QLatin1String("\n"))
-                .replace(QLatin1String("%1"), m_journal->problem());
+                .replace(QLatin1String("%1"), systemErrorText(&texts, language, m_journal->problem()));
         m_journal->discard();
         if (!m_host.allowWithoutJournal(language, reason)) {
             m_journal.reset();
@@ -272,7 +273,8 @@ void Sitting::makeResults(const ExamRecord& record)
         m_services.boxes->error(texts
                                     .ReadString(record.language, QStringLiteral("journalIncomplete"),
                                                 QStringLiteral("Журнал экзамена неполон: %1"))
-                                    .replace(QLatin1String("%1"), m_journal->problem()));
+                                    .replace(QLatin1String("%1"),
+                                             systemErrorText(&texts, record.language, m_journal->problem())));
     }
     m_host.resultsMade(sheet, protocol);
 }
@@ -309,7 +311,7 @@ void Sitting::recordFinishedRow(const ExamRecord& record, const TextSource& text
         message =
             registerQueuedText(texts, record.language, link->queueFolder()) + QLatin1Char('\n') + message;
     else
-        message += QLatin1Char('\n') + finished.queueError;
+        message += QLatin1Char('\n') + systemErrorText(&texts, record.language, finished.queueError);
     m_services.boxes->error(message);
 }
 

@@ -4,6 +4,7 @@
 #include "core/category.h"
 #include "localisation/languagefile.h"
 #include "localisation/sitefile.h"
+#include "localisation/systemerror.h"
 #include "output/outputdir.h"
 #include "output/reportvariables.h"
 #include "output/sheetrenderer.h"
@@ -327,7 +328,8 @@ int runExport(Context& c, const Options& options)
     QSaveFile file(path);
     const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        err() << "kevo-admin: не удалось записать " << path << ": " << file.errorString() << "\n";
+        err() << "kevo-admin: не удалось записать " << path << ": "
+              << systemErrorText(c.languageFile.get(), QStringLiteral("ru"), file) << "\n";
         return Failed;
     }
     out() << "Записано сдач: " << rows->size() << " в " << path << "\n";
@@ -425,7 +427,8 @@ int runReport(Context& c, const Options& options)
     const QString path = options.positional.first();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit()) {
-        err() << "kevo-admin: не удалось записать " << path << ": " << file.errorString() << "\n";
+        err() << "kevo-admin: не удалось записать " << path << ": "
+              << systemErrorText(c.languageFile.get(), QStringLiteral("ru"), file) << "\n";
         return Failed;
     }
     out() << "Сдач: " << figures.sittings << ", прошли: " << figures.passed

@@ -92,9 +92,8 @@ double chart(ReportLayout& layout, double y, const QString& title, const QList<S
         }
         const QString figures = bar.total > 0
                                     ? QStringLiteral("%1 % (%2 из %3)")
-                                          .arg(QLocale(QLocale::Russian).toString(rate * 100, 'f', 1))
-                                          .arg(bar.passed)
-                                          .arg(bar.total)
+                                          .arg(QLocale(QLocale::Russian).toString(rate * 100, 'f', 1),
+                                               QString::number(bar.passed), QString::number(bar.total))
                                     : QStringLiteral("нет сдач");
         layout.elements.push_back(
             text(barX + barLength + 2, y, 190 - barX - barLength - 2, barHeight, 8, figures));

@@ -3,6 +3,7 @@
 #include "localisation/languagefile.h"
 #include "localisation/sitefile.h"
 #include "localisation/supervisorpassword.h"
+#include "localisation/systemerror.h"
 #include "platform/paths.h"
 
 #include <QByteArray>
@@ -219,7 +220,8 @@ int runSetPassword(const QStringList& arguments)
     password.fill('\0');
     const QString file = QDir::toNativeSeparators(siteFile.isEmpty() ? languageFile : siteFile);
     if (!problem.isEmpty())
-        return fail(text("adminPasswordNotWritten", "пароль не записан в %1: %2").arg(file, problem));
+        return fail(text("adminPasswordNotWritten", "пароль не записан в %1: %2")
+                        .arg(file, systemErrorText(&texts, language, problem)));
     print(stdout, text("adminPasswordSet", "Пароль руководителя записан в %1").arg(file) + QLatin1Char('\n'));
     return Success;
 }

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <functional>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -62,7 +63,8 @@ struct Install
     QTemporaryDir dir;
     CheckSetup setup;
 
-    Install()
+    explicit Install(const QString& folderPattern = QDir::tempPath() + QStringLiteral("/kevo-check-XXXXXX"))
+        : dir(folderPattern)
     {
         copyTree(QStringLiteral(KEVO_BIN_DIR "/lang"), path("lang"));
         copyTree(QStringLiteral(KEVO_BIN_DIR "/subdivision"), path("subdivision"));
@@ -494,5 +496,73 @@ TEST(WorkstationCheck, AsRootHandsWhatItMadeToTheFoldersOwner)
         EXPECT_EQ(account.status, CheckItem::Warning);
         EXPECT_TRUE(account.remedy.endsWith(QStringLiteral("runuser -u %1 -- kevo --check").arg(QFileInfo(install.path("home")).owner())))
             << account.remedy.toStdString();
+    }
+}
+
+// Folder, file and printer names are values, never placeholders: a name holding "%1 %2" shows as
+// it is in every item that names it, in both languages of the list.
+TEST(WorkstationCheck, NamesHoldingPlaceholdersShowAsTheyAre)
+{
+    struct Row
+    {
+        const char* section;
+        const char* space;   // the free-space item's reason, with the folder and the figures
+        const char* printer; // the printer item's reason
+        const char* templateNote;
+    };
+    for (const Row& row : {Row{"ru", "свободно в {out}, нужно не меньше {min} МБ", "принтер %2 %1 остановлен",
+                               "Шаблон отчёта {kvr}, строка {line}: элемент за пределами листа пропущен"},
+                           Row{"kz", "{out} ішінде тек ", "%2 %1 принтері тоқтатылған",
+                               "Есеп үлгісі {kvr}, {line}-жол: парақтан тыс элемент алынып тасталды"}}) {
+        SCOPED_TRACE(row.section);
+        Install install(QDir::tempPath() + QStringLiteral("/kevo %1 %2-XXXXXX"));
+        ASSERT_TRUE(install.dir.isValid());
+        install.setup.section = QString::fromLatin1(row.section);
+        install.setup.minimumFreeBytes = 1LL << 60;
+        install.setup.printerReadiness = [] {
+            PrintOutcome out;
+            out.problem = PrintProblem::PrinterStopped;
+            out.printer = QStringLiteral("%2 %1");
+            return out;
+        };
+        templateWith("text 500 500 10 10 \"Arial\" 12 bold left wrap | x\n")(install);
+        const int lines = int(readAll(install.path("lang/kz_report.kvr"))
+                                  .split('\n')
+                                  .indexOf("text 500 500 10 10 \"Arial\" 12 bold left wrap | x")) +
+                          1;
+
+        const QString out = QDir::toNativeSeparators(QDir::cleanPath(install.path("out")));
+        const QString kvr = QDir::toNativeSeparators(install.path("lang/kz_report.kvr"));
+        const auto expected = [&](const char* text) {
+            return QString::fromUtf8(text)
+                .replace("{out}", out)
+                .replace("{kvr}", kvr)
+                .replace("{min}", QString::number((1LL << 60) / (1024 * 1024)))
+                .replace("{line}", QString::number(lines));
+        };
+        const QString text = checkWorkstation(install.setup).text();
+        EXPECT_TRUE(text.contains(
+            out + (install.setup.section == "ru" ? " принимает файлы" : " файлдарды қабылдайды")))
+            << text.toStdString();
+        for (const char* shown : {row.space, row.printer, row.templateNote})
+            EXPECT_TRUE(text.contains(expected(shown))) << expected(shown).toStdString() << "\n"
+                                                        << text.toStdString();
+    }
+}
+
+// A folder probe that fails says why in the list's language, then the system's own text.
+TEST(WorkstationCheck, AFolderThatCannotBeMadeIsExplainedInTheListsLanguage)
+{
+    for (const char* section : {"ru", "kz"}) {
+        SCOPED_TRACE(section);
+        Install install;
+        ASSERT_TRUE(install.dir.isValid());
+        install.setup.section = QLatin1String(section);
+        writeAll(install.path("out"), "a file where the output folder should be");
+        const QString text = checkWorkstation(install.setup).text();
+        const QString words = QLatin1String(section) == "ru"
+                                  ? "нельзя создать: папка или файл не найдены — проверьте путь ("
+                                  : "құру мүмкін емес: қалта немесе файл табылмады — жолды тексеріңіз (";
+        EXPECT_TRUE(text.contains(words + qt_error_string(ENOTDIR) + ")")) << text.toStdString();
     }
 }

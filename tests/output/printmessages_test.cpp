@@ -49,8 +49,10 @@ TEST(PrintMessages, EachProblemIsWordedInTheTestsLanguageWithPrinterAndDetail)
         {refused(PrintProblem::Refused, "pdf", "%1 job refused"),
          "pdf принтері басудан бас тартты: %1 job refused", "Принтер pdf отказал в печати: %1 job refused"},
         {refused(PrintProblem::FileUnreadable, {}, "Permission denied"),
-         "Нәтиже парағы басылмады: /t/S.PDF файлы оқылмады (Permission denied)",
-         "Лист результата не напечатан: файл /t/S.PDF не прочитан (Permission denied)"},
+         "Нәтиже парағы басылмады: /t/S.PDF файлы оқылмады: қол жеткізу құқығы жоқ — жұмыс орнының есептік "
+         "жазбасына осы қалтаға немесе файлға құқық беріңіз (Permission denied)",
+         "Лист результата не напечатан: файл /t/S.PDF не прочитан: нет прав доступа — дайте учётной записи "
+         "рабочего места права на эту папку или файл (Permission denied)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.russianBuiltIn);

@@ -92,41 +92,53 @@ TEST(ReportTemplate, BrokenTemplateGivesTheBuiltInLayoutAndNamesFileAndLine)
     {
         const char* content;
         int line;
-        const char* what;
+        const char* what;   // in the Russian message
+        const char* whatKz; // in the Kazakh one
     };
     const Case cases[] = {
-        {"# head\n\ncircle 1 2 3 4\n", 3, "неизвестный элемент «circle»"},
-        {"line 0 0 10 10 1\ntext 1 2 3 4 Arial 10 bold left wrap Title\n", 2, "«|»"},
-        {"text 1 2 3 4 Arial 10 bold left wrap | ok\nline 0 0 ten 10 1\n", 2, "«ten» — не число"},
-        {"line 0 0 10 10 1 2\n", 1, "должно быть 5 полей, а их 6"},
-        {"text 1 2 3 4 Arial 10 heavy left wrap | x\n", 1, "начертание «heavy»"},
-        {"text 1 2 3 4 Arial 10 bold middle wrap | x\n", 1, "выравнивание «middle»"},
-        {"text 1 2 3 4 Arial 10 bold left maybe | x\n", 1, "wrap или nowrap"},
-        {"text 1 2 3 4 \"Times New Roman 10 bold left wrap | x\n", 1, "незакрытая кавычка"},
-        {"text 1 2 3 4 Arial nan bold left wrap | x\n", 1, "«nan» — не число"},
+        {"# head\n\ncircle 1 2 3 4\n", 3, "неизвестный элемент «circle»", "белгісіз элемент «circle»"},
+        {"line 0 0 10 10 1\ntext 1 2 3 4 Arial 10 bold left wrap Title\n", 2, "«|»", "«|» белгісі жоқ"},
+        {"text 1 2 3 4 Arial 10 bold left wrap | ok\nline 0 0 ten 10 1\n", 2, "«ten» — не число",
+         "«ten» — сан емес"},
+        {"line 0 0 10 10 1 2\n", 1, "должно быть 5 полей, а их 6", "өрісі 5 болуы керек, ал 6 бар"},
+        {"text 1 2 3 4 Arial 10 heavy left wrap | x\n", 1, "начертание «heavy»", "қаріп түрі «heavy»"},
+        {"text 1 2 3 4 Arial 10 bold middle wrap | x\n", 1, "выравнивание «middle»", "туралау «middle»"},
+        {"text 1 2 3 4 Arial 10 bold left maybe | x\n", 1, "wrap или nowrap", "wrap немесе nowrap"},
+        {"text 1 2 3 4 \"Times New Roman 10 bold left wrap | x\n", 1, "незакрытая кавычка",
+         "жабылмаған тырнақша"},
+        {"text 1 2 3 4 Arial nan bold left wrap | x\n", 1, "«nan» — не число", "«nan» — сан емес"},
         {"line 0 0 1 1 1\nline 0 0 1 1 1\ntext 1 2 3 4 Arial 10 bold left wrap | \xD2\xE5\xF1\xF2\n", 3,
-         "UTF-8"},
-        {"picture 1 2 3 4 emblem | x\n", 1, "только у элемента text"},
-        {"line 0 0 10 10 1 when [interruptions]\n", 1, "«if [поле]», а не «when [interruptions]»"},
-        {"line 0 0 10 10 1 if interruptions\n", 1, "«if [поле]», а не «if interruptions»"},
-        {"line 0 0 10 10 1 if []\n", 1, "«if [поле]»"},
-        {"line 0 0 10 10 1 if [a]b]\n", 1, "«if [поле]»"},
-        {"line 0 0 10 10 1 if [a][b]\n", 1, "«if [поле]»"},
-        {"line 0 0 10 10 1 if\n", 1, "должно быть 5 полей, а их 6"},
+         "UTF-8", "UTF-8 кодтауында емес"},
+        {"picture 1 2 3 4 emblem | x\n", 1, "только у элемента text", "тек text элементінде"},
+        {"line 0 0 10 10 1 when [interruptions]\n", 1, "«if [поле]», а не «when [interruptions]»",
+         "«when [interruptions]» емес, «if [өріс]»"},
+        {"line 0 0 10 10 1 if interruptions\n", 1, "«if [поле]», а не «if interruptions»",
+         "«if interruptions» емес, «if [өріс]»"},
+        {"line 0 0 10 10 1 if []\n", 1, "«if [поле]»", "«if [өріс]»"},
+        {"line 0 0 10 10 1 if [a]b]\n", 1, "«if [поле]»", "«if [өріс]»"},
+        {"line 0 0 10 10 1 if [a][b]\n", 1, "«if [поле]»", "«if [өріс]»"},
+        {"line 0 0 10 10 1 if\n", 1, "должно быть 5 полей, а их 6", "өрісі 5 болуы керек, ал 6 бар"},
     };
+    // A folder name holding placeholders stays as it is: the line number takes no place in it.
+    const QString file = QStringLiteral("/inst/%1 %2/lang/kz_report.kvr");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.content);
-        const TemplateOutcome out =
-            ReportTemplate::parse(QByteArray(c.content), QStringLiteral("/inst/lang/kz_report.kvr"));
-        EXPECT_FALSE(out.fromTemplate);
-        EXPECT_TRUE(out.layout == ReportLayout::builtIn());
-        ASSERT_EQ(out.messages.size(), 1);
-        const QString m = out.messages[0];
-        EXPECT_TRUE(
-            m.startsWith(QStringLiteral("Шаблон отчёта /inst/lang/kz_report.kvr, строка %1: ").arg(c.line)))
-            << m.toStdString();
-        EXPECT_TRUE(m.contains(QString::fromUtf8(c.what))) << m.toStdString();
-        EXPECT_TRUE(m.endsWith(QStringLiteral("Лист сделан по встроенному макету."))) << m.toStdString();
+        for (const bool kazakh : {false, true}) {
+            const TemplateOutcome out = ReportTemplate::parse(
+                QByteArray(c.content), file, kazakh ? QStringLiteral("kz") : QStringLiteral("ru"));
+            EXPECT_FALSE(out.fromTemplate);
+            EXPECT_TRUE(out.layout == ReportLayout::builtIn());
+            ASSERT_EQ(out.messages.size(), 1);
+            const QString m = out.messages[0];
+            const QString head = kazakh
+                                     ? "Есеп үлгісі " + file + ", " + QString::number(c.line) + "-жол: "
+                                     : "Шаблон отчёта " + file + ", строка " + QString::number(c.line) + ": ";
+            EXPECT_TRUE(m.startsWith(head)) << m.toStdString();
+            EXPECT_TRUE(m.contains(QString::fromUtf8(kazakh ? c.whatKz : c.what))) << m.toStdString();
+            EXPECT_TRUE(m.endsWith(kazakh ? QStringLiteral("Парақ кірістірілген макет бойынша жасалды.")
+                                          : QStringLiteral("Лист сделан по встроенному макету.")))
+                << m.toStdString();
+        }
     }
 }
 

@@ -299,7 +299,9 @@ TEST_F(ResultSheet, BrokenTemplateGivesTheBuiltInLayoutAndAMessage)
                           "# my sheet\ntext 3 4 190 11 Arial 18 bold centre wrap | Title\ntext 1 2 3\n");
     const SheetOutcome out = produce();
     ASSERT_EQ(out.messages.size(), 1);
-    EXPECT_TRUE(out.messages[0].contains(install.programFolder() + "lang/kz_report.kvr, строка 3"))
+    // In the test's language, Kazakh here.
+    EXPECT_TRUE(
+        out.messages[0].startsWith("Есеп үлгісі " + install.programFolder() + "lang/kz_report.kvr, 3-жол: "))
         << out.messages[0].toStdString();
     EXPECT_TRUE(out.pdfWritten);
     EXPECT_TRUE(out.printed);
@@ -349,7 +351,10 @@ TEST_F(ResultSheet, EarlierSheetIsReplacedWholeOrKeptWhenTheNewOneCannotBeWritte
 
     EXPECT_FALSE(out.pdfWritten);
     ASSERT_EQ(out.messages.size(), 1);
-    EXPECT_TRUE(out.messages[0].startsWith("Не удалось записать файл результата " + path + ": "))
+    // What kept it out, in the language file's words, then the system's.
+    EXPECT_TRUE(out.messages[0].startsWith(
+        "Не удалось записать файл результата " + path +
+        ": нет прав доступа — дайте учётной записи рабочего места права на эту папку или файл ("))
         << out.messages[0].toStdString();
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "old sheet");

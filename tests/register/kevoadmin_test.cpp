@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -69,7 +70,8 @@ protected:
     }
 
     // A finished sitting with its sheet and protocol on disk and its row in the register.
-    SittingRow sit(const QString& surname, bool passed, int rankIndex = 2, int day = 10)
+    SittingRow sit(const QString& surname, bool passed, int rankIndex = 2, int day = 10,
+                   const std::function<void(SittingRow&)>& adjust = {})
     {
         SittingRow row;
         row.examinee.surname = surname;
@@ -79,6 +81,8 @@ protected:
         row.examinee.rankIndex = rankIndex;
         row.language = "kz";
         row.workstation = "WS-1";
+        if (adjust)
+            adjust(row);
         row.start = QDateTime(QDate(2026, 3, day), QTime(10, 0));
         row.end = row.start.addSecs(3600);
         for (int i = 0; i < 6; ++i) {
@@ -401,3 +405,48 @@ TEST_F(KevoAdmin, RoomShowsTheWorkstationsAndReleaseFreesOnlyTheNamesOfTheGone)
 }
 
 } // namespace
+
+// Names, rank and workstation are values: holding "%1 %2" they show as they are in the list, the
+// export and the report.
+TEST_F(KevoAdmin, ValuesHoldingPlaceholdersShowAsTheyAre)
+{
+    sit("%2%1", true, 2, 10, [](SittingRow& row) {
+        row.examinee.name = "%1 %3";
+        row.examinee.patronymic = "%3";
+        row.examinee.position = "%1%2";
+        row.examinee.rankText = "%2 %1";
+        row.workstation = "WS %1";
+    });
+    AdminRun run = admin({"list"});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("  %2%1 %1 %3 %3  %2 %1  kz  прошёл  WS %1\n")) << run.out.toStdString();
+
+    const QString csv = dir.filePath("all.csv");
+    run = admin({"export", "--csv", csv});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(read(csv)).contains(",%2%1,%1 %3,%3,%1%2,%2 %1,2,kz,WS %1,"))
+        << read(csv).toStdString();
+
+    const QString pdf = dir.filePath("summary.pdf");
+    run = admin({"report", "--from", "2026-03-01", "--to", "2026-03-31", pdf});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    QProcess text;
+    text.start("pdftotext", {"-layout", pdf, "-"});
+    if (!text.waitForFinished(60000) || text.exitCode() != 0)
+        GTEST_SKIP() << "pdftotext (poppler-utils) is needed to read the report";
+    const QString page = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(page.contains("%2 %1 ")) << page.toStdString();
+    EXPECT_TRUE(page.contains("100,0 % (1 из 1)")) << page.toStdString();
+}
+
+// What keeps a file from being written is said in the language file's words, then the system's.
+TEST_F(KevoAdmin, AFileThatCannotBeWrittenIsExplainedInTheLanguageFilesWords)
+{
+    write(langPath, read(langPath) + "[ru]\nsysErrorNotFound=нет такой папки\n");
+    sit("Алиев", true);
+    const QString csv = dir.filePath("no-such-folder/all.csv");
+    const AdminRun run = admin({"export", "--csv", csv});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(run.err.startsWith("kevo-admin: не удалось записать " + csv + ": нет такой папки ("))
+        << run.err.toStdString();
+}

@@ -273,6 +273,9 @@ TEST_F(ScreenFlow, LogoReplacesTheEmblemAndBadOnesAreReported)
             EXPECT_EQ(m_boxes.shown[0].kind, ShownBox::Error);
             EXPECT_TRUE(m_boxes.shown[0].text.contains(QString::fromUtf8(row.message)))
                 << m_boxes.shown[0].text.toStdString();
+            // In the registration screen's first language, Kazakh.
+            EXPECT_TRUE(m_boxes.shown[0].text.contains("суреті жүктелмеді"))
+                << m_boxes.shown[0].text.toStdString();
         } else {
             EXPECT_TRUE(m_boxes.shown.isEmpty());
         }
@@ -290,6 +293,7 @@ TEST_F(ScreenFlow, ResultsScreenWithABadLogoStillGradesAndWrites)
     ASSERT_NE(last, nullptr);
     ASSERT_EQ(m_boxes.shown.size(), 1);
     EXPECT_TRUE(m_boxes.shown[0].text.contains("logo.jpg"));
+    EXPECT_TRUE(m_boxes.shown[0].text.contains("суреті жүктелмеді")) << "the test's language";
     EXPECT_EQ(child<QLabel>(last, "lblResultKonst")->text(), "өтті");
     EXPECT_FALSE(last->protocolPath().isEmpty());
     EXPECT_TRUE(child<BackgroundImage>(last, "Img")->showsEmblem());

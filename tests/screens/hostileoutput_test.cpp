@@ -278,7 +278,7 @@ TEST_F(HostileOutput, LogoAndTemplateRowsAreToldAndTheSheetIsStillMade)
         const char* what;
         QByteArray logo;   // img/logo.jpg; empty: none
         QByteArray layout; // lang/kz_report.kvr; empty: none
-        QStringList shown; // a part of each box, in order (registration screen first)
+        QStringList shown; // a part of each box, in order (registration screen first); the test is Kazakh
     };
     const QByteArray hugeLogoTemplate = "picture 0 0 50 50 img/logo.jpg\n"
                                         "text 0 60 190 10 \"Arial\" 12 bold left wrap | [FIO]\n";
@@ -287,17 +287,17 @@ TEST_F(HostileOutput, LogoAndTemplateRowsAreToldAndTheSheetIsStillMade)
         {"logo.jpg announcing 30000 x 30000 (baseline), also a picture of the template",
          jpegAnnouncing(30000, 30000, false),
          hugeLogoTemplate,
-         {"30000", "30000", "слишком велика"}},
+         {"30000", "30000", "тым үлкен"}},
         {"logo.jpg announcing 30000 x 30000 (progressive), also a picture of the template",
          jpegAnnouncing(30000, 30000, true),
          hugeLogoTemplate,
-         {"30000", "30000", "слишком велика"}},
+         {"30000", "30000", "тым үлкен"}},
         {"template cut in the middle of a line", {}, truncated, {"kz_report.kvr"}},
         {"template element far off the page",
          {},
          "text 5000 -4000 100 10 \"Arial\" 12 bold left wrap | [FIO]\n"
          "text 0 0 190 10 \"Arial\" 12 bold left wrap | [FIO]\n",
-         {"за пределами листа"}},
+         {"парақтан тыс"}},
     };
     std::printf("What the person sees:\n");
     for (const Row& row : rows) {
@@ -493,6 +493,22 @@ TEST_F(HostileOutput, ReadOnlyOrFullOutputFolderKeepsEarlierFilesWhole)
         tell(row.what, cycle);
         EXPECT_TRUE(cycle.started);
         expectWritesFailedAndProgramWentOn(cycle);
+        // The cause in words (the built-in ones: the scratch language file has none), the
+        // system's text after them: for the sheet, the protocol, and (full) the journal and the
+        // register's queue; never the system's text alone.
+        const QString cause =
+            row.readOnly ? QStringLiteral("диск только для чтения — укажите папку на диске, доступном "
+                                          "для записи (")
+                         : QStringLiteral("диск заполнен — освободите место на диске (");
+        const QString all = cycle.boxes.join('\n');
+        EXPECT_TRUE(all.contains("файл результата " + resultDir() +
+                                 examineeFileName("ИВАНОВ", "ИВАН", "ИВАНОВИЧ", ".pdf") + ": " + cause))
+            << all.toStdString();
+        EXPECT_TRUE(all.contains("протокол апелляции " + appelDir() +
+                                 examineeFileName("ИВАНОВ", "ИВАН", "ИВАНОВИЧ", ".txt") + ": " + cause))
+            << all.toStdString();
+        for (const QString& line : all.split('\n'))
+            EXPECT_FALSE(line.startsWith(row.readOnly ? "Read-only" : "No space")) << all.toStdString();
         EXPECT_EQ(fileBytes(appelDir() + examineeFileName("ИВАНОВ", "ИВАН", "ИВАНОВИЧ", ".txt")), earlier);
         // Besides what was there, only the register of sittings and its queue folder, which the
         // program makes at start when the file system lets it, and the sitting's journal as far

@@ -198,7 +198,8 @@ TEST_F(JournalFlow, AJournalThatCannotBeStartedIsPutToTheSupervisorBeforeTheFirs
     flushReleases();
     EXPECT_EQ(testScreen(), nullptr);
     ASSERT_EQ(reasons.size(), 1);
-    EXPECT_TRUE(reasons[0].startsWith(QStringLiteral("Журнал экзамена не может быть начат: make folder ")))
+    EXPECT_TRUE(reasons[0].startsWith(QStringLiteral(
+        "Журнал экзамена не может быть начат: папка или файл не найдены — проверьте путь (make folder ")))
         << reasons[0].toStdString();
     EXPECT_TRUE(registration().isVisible());
     EXPECT_EQ(child<QLineEdit>(&registration(), "EdSerName")->text(), "ПЕТРОВ");

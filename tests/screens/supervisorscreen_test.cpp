@@ -131,11 +131,25 @@ TEST_F(SupervisorScreen, LaterLeavesTheSittingForTheNextStart)
 
 TEST_F(SupervisorScreen, TypedPlaceholdersInANameStayAsTypedAndTakeNoOtherValuesPlace)
 {
-    ask(stoppedSitting("ru", "СИДОРОВ %1 %2"), [&](QDialog& dialog) {
-        const QString shown = child<QLabel>(&dialog, "lblSitting")->text();
-        EXPECT_TRUE(shown.startsWith("СИДОРОВ %1 %2 ПЁТР ПЕТРОВИЧ\n")) << shown.toStdString();
-        EXPECT_TRUE(shown.contains("5 из 70")) << shown.toStdString();
-        EXPECT_TRUE(shown.contains("0:50:00")) << shown.toStdString();
-        QTest::mouseClick(child<QPushButton>(&dialog, "btnLater"), Qt::LeftButton);
-    });
+    struct Row
+    {
+        const char* surname;
+        const char* name;
+        const char* patronymic;
+    };
+    for (const Row& row :
+         {Row{"СИДОРОВ %1 %2", "ПЁТР", "ПЕТРОВИЧ"}, Row{"СИДОРОВ", "%2%1", "%3 %1"}, Row{"%3", "%2", "%1"}}) {
+        StoppedSitting stopped = stoppedSitting("ru", row.surname);
+        stopped.examinee.name = row.name;
+        stopped.examinee.patronymic = row.patronymic;
+        const QString typed = QString::fromUtf8(row.surname) + ' ' + row.name + ' ' + row.patronymic;
+        SCOPED_TRACE(typed.toStdString());
+        ask(stopped, [&](QDialog& dialog) {
+            const QString shown = child<QLabel>(&dialog, "lblSitting")->text();
+            EXPECT_TRUE(shown.startsWith(typed + "\nНачало: 09:00:00\n")) << shown.toStdString();
+            EXPECT_TRUE(shown.contains("5 из 70")) << shown.toStdString();
+            EXPECT_TRUE(shown.contains("0:50:00")) << shown.toStdString();
+            QTest::mouseClick(child<QPushButton>(&dialog, "btnLater"), Qt::LeftButton);
+        });
+    }
 }

@@ -327,6 +327,10 @@ TEST_F(SittingTest, AJournalThatCannotBeStartedIsPutToTheSupervisorBeforeTheFirs
         << m_host.journalReasons[0].toStdString();
     EXPECT_TRUE(m_host.journalReasons[0].contains(m_services.installation.journalFolder()))
         << m_host.journalReasons[0].toStdString();
+    // The cause in the test's language, the system's text after it.
+    EXPECT_TRUE(m_host.journalReasons[0].contains(
+        QStringLiteral(": қалта немесе файл табылмады — жолды тексеріңіз (make folder ")))
+        << m_host.journalReasons[0].toStdString();
     ASSERT_TRUE(m_link->waitUntilIdle(std::chrono::seconds(5)));
     SittingRegister reg(m_services.installation.registerSettings, m_services.installation.registerQueueFolder());
     Examinee examinee;
