@@ -329,8 +329,10 @@ TEST_F(ScreenFlow, TypedTextIsShownAsItStandsAndControlsSpeakTheirLabelAndValue)
           std::pair{"lblKodeks", "lblResultKodeks"}}) {
         QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(child<QLabel>(last, verdict));
         ASSERT_NE(shown, nullptr);
-        EXPECT_EQ(shown->text(QAccessible::Name), child<QLabel>(last, caption)->text()) << verdict;
+        EXPECT_EQ(shown->text(QAccessible::Description), child<QLabel>(last, caption)->text()) << verdict;
         EXPECT_EQ(shown->text(QAccessible::Value), child<QLabel>(last, verdict)->text()) << verdict;
+        ASSERT_NE(shown->textInterface(), nullptr) << verdict;
+        EXPECT_EQ(shown->textInterface()->text(0, -1), child<QLabel>(last, verdict)->text()) << verdict;
     }
     EXPECT_EQ(QAccessible::queryAccessibleInterface(child<QLabel>(last, "lblResultPravoohr"))
                   ->text(QAccessible::Value),
