@@ -37,6 +37,7 @@
 #include <cstring>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -51,7 +52,8 @@ double median(std::vector<double> values)
 
 struct Run
 {
-    double ms = -1; // negative: the run failed
+    double ms = -1;    // wall time; negative: the run failed
+    double cpuMs = -1; // processor time (user and system) of the process
     bool listShown = false;
     QByteArray output;
 };
@@ -78,6 +80,8 @@ Run timeProcess(const QString& program, const QStringList& arguments, const QPro
         });
     }
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    rusage before{};
+    ::getrusage(RUSAGE_CHILDREN, &before);
     QElapsedTimer clock;
     clock.start();
     process.start(program, arguments);
@@ -88,6 +92,10 @@ Run timeProcess(const QString& program, const QStringList& arguments, const QPro
         return run;
     }
     run.ms = double(clock.nsecsElapsed()) / 1e6;
+    rusage after{};
+    ::getrusage(RUSAGE_CHILDREN, &after);
+    const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    run.cpuMs = ms(after.ru_utime) - ms(before.ru_utime) + ms(after.ru_stime) - ms(before.ru_stime);
     run.output = process.readAllStandardOutput();
     run.listShown = run.output.startsWith("list");
     return run;
@@ -243,7 +251,7 @@ int main(int argc, char** argv)
     timeProcess(self, {"--child-screens"}, env);
     timeProcess(bare, {}, env);
 
-    std::vector<double> withCheck, screens, window, ratios;
+    std::vector<double> withCheck, screens, window, ratios, withCheckCpu, screensCpu, windowCpu;
     int listed = 0;
     for (int i = 0; i < runs; ++i) {
         const Run k = timeProcess(self, {"--child"}, env);
@@ -257,6 +265,9 @@ int main(int argc, char** argv)
         withCheck.push_back(k.ms);
         screens.push_back(s.ms);
         window.push_back(b.ms);
+        withCheckCpu.push_back(k.cpuMs);
+        screensCpu.push_back(s.cpuMs);
+        windowCpu.push_back(b.cpuMs);
         ratios.push_back(k.ms / b.ms);
     }
     const auto line = [](const char* what, const std::vector<double>& v) {
@@ -275,5 +286,10 @@ int main(int argc, char** argv)
                 median(withCheck) / median(window), median(ratios));
     std::printf("  screens alone:  %.2f x the bare window; the check adds %.1f ms\n",
                 median(screens) / median(window), median(withCheck) - median(screens));
+    std::printf("  processor time (user and system), medians: %.1f ms with the check, %.1f ms screens alone, "
+                "%.1f ms bare window\n",
+                median(withCheckCpu), median(screensCpu), median(windowCpu));
+    std::printf("  with the check: %.2f x the bare window in processor time; the check adds %.1f ms\n",
+                median(withCheckCpu) / median(windowCpu), median(withCheckCpu) - median(screensCpu));
     return 0;
 }
