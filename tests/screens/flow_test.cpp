@@ -304,6 +304,8 @@ TEST_F(ScreenFlow, TypedTextIsShownAsItStandsAndControlsSpeakTheirLabelAndValue)
     ASSERT_NE(rankList, nullptr);
     EXPECT_EQ(rankList->text(QAccessible::Name), child<QLabel>(&registration(), "lblZvanie")->text());
     EXPECT_EQ(rankList->text(QAccessible::Value), ranks->currentText());
+    ASSERT_NE(rankList->textInterface(), nullptr);
+    EXPECT_EQ(rankList->textInterface()->text(0, -1), ranks->currentText());
     EXPECT_FALSE(ranks->currentText().isEmpty());
 
     pressStart();
