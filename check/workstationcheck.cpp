@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
+#include <QHash>
 #include <QLocale>
 #include <QRawFont>
 #include <QStorageInfo>
@@ -214,8 +215,12 @@ void checkTexts(CheckReport& report, const LanguageFile& file, const Texts& t)
 
 // What a template that the program uses as it stands leaves wrong on the sheets: fields it does not
 // know (printed as written), pictures that do not load, font families that are not installed, no
-// [interruptions] (an interrupted test's sheet would not say so).
-QStringList templateFlaws(const ReportLayout& layout, const QString& programFolder, const Texts& t)
+// [interruptions] (an interrupted test's sheet would not say so). installed: what is known of
+// font families already (each is asked of the font database once per check: every question
+// matches it through fontconfig, some milliseconds each, and a template names a few families on
+// dozens of elements).
+QStringList templateFlaws(const ReportLayout& layout, const QString& programFolder, const Texts& t,
+                          QHash<QString, bool>& installed)
 {
     QStringList unknownFields;
     QStringList missingPictures;
@@ -234,7 +239,10 @@ QStringList templateFlaws(const ReportLayout& layout, const QString& programFold
         if (const auto* text = std::get_if<ReportText>(&element)) {
             lookAt(text->content);
             const QString family = sheetFontFamily(text->family);
-            if (!QFontDatabase::hasFamily(family) && !missingFamilies.contains(text->family))
+            auto known = installed.find(family);
+            if (known == installed.end())
+                known = installed.insert(family, QFontDatabase::hasFamily(family));
+            if (!*known && !missingFamilies.contains(text->family))
                 missingFamilies << text->family;
         } else if (const auto* line = std::get_if<ReportLine>(&element)) {
             lookAt(line->onlyWith);
@@ -268,6 +276,7 @@ QStringList templateFlaws(const ReportLayout& layout, const QString& programFold
 
 void checkTemplates(CheckReport& report, const CheckSetup& setup, const Texts& t)
 {
+    QHash<QString, bool> installedFamilies;
     for (const QString& code : kLanguages) {
         const QString path = joinPath(setup.programFolder, QStringLiteral("lang/") + code + QStringLiteral("_report.kvr"));
         const QString title = t("checkTemplate", QStringLiteral("Шаблон листа результата %1")).arg(code);
@@ -293,7 +302,7 @@ void checkTemplates(CheckReport& report, const CheckSetup& setup, const Texts& t
                 message.chop(1);
             flaws << message;
         }
-        flaws += templateFlaws(outcome.layout, setup.programFolder, t);
+        flaws += templateFlaws(outcome.layout, setup.programFolder, t, installedFamilies);
         if (flaws.isEmpty())
             report.items << item(CheckItem::Passed, title,
                                  t("checkTemplateOk", QStringLiteral("%1 прочитан")).arg(shown(path)));

@@ -86,6 +86,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # drivers of Qt SQL.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "fonts-liberation2, qt6-qpa-plugins, libqt6sql6-sqlite, libqt6sql6-psql, cups-client")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/packaging/conffiles)
+# preinst: an upgrade carries the office's settings that older versions kept in the language file
+# into the site file before the new language file replaces it.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/packaging/conffiles ${KEVO_PACKAGING_DIR}/preinst)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

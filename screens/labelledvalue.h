@@ -5,9 +5,10 @@ class QWidget;
 namespace kevo {
 
 // Makes a control that shows a value (the rank list, a verdict label) speak to assistive
-// technology as its label and its value: the accessible name is the label's text (the control's
-// accessibleName, kept by the screen), the accessible value is what the control shows now (the
-// chosen entry, the verdict word).
+// technology, in-process and through the accessibility bus (AT-SPI): its name is its
+// accessibleName where the screen set one (the rank list: its label's text), else what it shows;
+// its value and its text (the text interface a screen reader reads) are what it shows now (the
+// chosen entry, the verdict word); its buddy label stays its "labelled by".
 void exposeAsLabelledValue(QWidget* control);
 
 } // namespace kevo

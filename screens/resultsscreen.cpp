@@ -99,7 +99,7 @@ void ResultsScreen::makeControls()
     btnClose->setDefault(true);
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
 
-    // Each verdict is named by its subject's caption; its value is the verdict word.
+    // Each verdict is labelled (and described) by its subject's caption; it shows the verdict word.
     const std::pair<QLabel*, QLabel*> rows[] = {{lblKonst, lblResultKonst},
                                                 {lblPravoohr, lblResultPravoohr},
                                                 {lblOvd, lblResultOvd},
@@ -159,7 +159,7 @@ void ResultsScreen::showRecord()
     for (size_t i = 0; i < categories().size(); ++i) {
         captions[i]->setText(shown.captions[i]);
         if (QWidget* verdict = captions[i]->buddy())
-            verdict->setAccessibleName(shown.captions[i]);
+            verdict->setAccessibleDescription(shown.captions[i]);
     }
     QLabel* const verdicts[] = {lblResultKonst, lblResultPravoohr, lblResultOvd, lblResultKorrup,
                                 lblResultKodeks};

@@ -9,6 +9,8 @@ KEVO_PACKAGES=(
   locales python3
   libqt6sql6-sqlite libqt6sql6-psql postgresql
   lintian xvfb openbox xdotool x11-utils g++-mingw-w64-x86-64-posix
+  # the screens read through the accessibility bus, as a screen reader reads them
+  dbus-daemon dbus-bin at-spi2-core python3-pyatspi
 )
 
 kevo_sudo() {

@@ -308,6 +308,8 @@ TEST_F(ScreenFlow, TypedTextIsShownAsItStandsAndControlsSpeakTheirLabelAndValue)
     ASSERT_NE(rankList, nullptr);
     EXPECT_EQ(rankList->text(QAccessible::Name), child<QLabel>(&registration(), "lblZvanie")->text());
     EXPECT_EQ(rankList->text(QAccessible::Value), ranks->currentText());
+    ASSERT_NE(rankList->textInterface(), nullptr);
+    EXPECT_EQ(rankList->textInterface()->text(0, -1), ranks->currentText());
     EXPECT_FALSE(ranks->currentText().isEmpty());
 
     pressStart();
@@ -333,8 +335,10 @@ TEST_F(ScreenFlow, TypedTextIsShownAsItStandsAndControlsSpeakTheirLabelAndValue)
           std::pair{"lblKodeks", "lblResultKodeks"}}) {
         QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(child<QLabel>(last, verdict));
         ASSERT_NE(shown, nullptr);
-        EXPECT_EQ(shown->text(QAccessible::Name), child<QLabel>(last, caption)->text()) << verdict;
+        EXPECT_EQ(shown->text(QAccessible::Description), child<QLabel>(last, caption)->text()) << verdict;
         EXPECT_EQ(shown->text(QAccessible::Value), child<QLabel>(last, verdict)->text()) << verdict;
+        ASSERT_NE(shown->textInterface(), nullptr) << verdict;
+        EXPECT_EQ(shown->textInterface()->text(0, -1), child<QLabel>(last, verdict)->text()) << verdict;
     }
     EXPECT_EQ(QAccessible::queryAccessibleInterface(child<QLabel>(last, "lblResultPravoohr"))
                   ->text(QAccessible::Value),

@@ -8,18 +8,15 @@
 #include "screens/registrationscreen.h"
 #include "screens/testscreen.h"
 #include "screensfixture.h"
+#include "xsession.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
-#include <functional>
 #include <gtest/gtest.h>
-#include <memory>
 
 using namespace kevo;
 using namespace kevo::testing;
@@ -27,137 +24,6 @@ using namespace kevo::testing;
 namespace {
 
 const char kChildDir[] = "KEVO_LOCKED_SESSION_DIR";
-
-// Polls until the condition holds or seconds pass, handling this process's events meanwhile.
-bool waitFor(const std::function<bool()>& condition, int seconds = 30)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > seconds * 1000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(20);
-    }
-    return true;
-}
-
-void touch(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-}
-
-class XSession
-{
-public:
-    ~XSession()
-    {
-        for (auto it = m_processes.rbegin(); it != m_processes.rend(); ++it) {
-            (*it)->kill();
-            (*it)->waitForFinished(5000);
-        }
-    }
-
-    // Starts Xvfb on a free display and openbox on it; false with the reason when it cannot.
-    bool start(QString* reason)
-    {
-        for (const char* tool : {"Xvfb", "openbox", "xdotool", "xprop", "xmessage"}) {
-            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty()) {
-                *reason = QStringLiteral("%1 is not installed (packages xvfb, openbox, xdotool, x11-utils)")
-                              .arg(tool);
-                return false;
-            }
-        }
-        QProcess* xvfb = spawn(QStringLiteral("Xvfb"),
-                               {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                QStringLiteral("0"), QStringLiteral("1024x768x24"),
-                                QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        if (!waitFor([&] { return xvfb->canReadLine() || xvfb->state() != QProcess::Running; }) ||
-            !xvfb->canReadLine()) {
-            *reason = QStringLiteral("Xvfb did not start");
-            return false;
-        }
-        m_display = QLatin1Char(':') + QString::fromLatin1(xvfb->readLine().trimmed());
-        m_env = QProcessEnvironment::systemEnvironment();
-        m_env.insert(QStringLiteral("DISPLAY"), m_display);
-        spawn(QStringLiteral("openbox"), {});
-        if (!waitFor([&] {
-                return !x(QStringLiteral("xprop"),
-                          {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                            .contains("not found");
-            })) {
-            *reason = QStringLiteral("openbox did not start");
-            return false;
-        }
-        return true;
-    }
-
-    QProcess* spawn(const QString& program, const QStringList& arguments,
-                    const QProcessEnvironment& extra = QProcessEnvironment())
-    {
-        auto process = std::make_unique<QProcess>();
-        QProcessEnvironment env = m_env.isEmpty() ? QProcessEnvironment::systemEnvironment() : m_env;
-        for (const QString& key : extra.keys())
-            env.insert(key, extra.value(key));
-        process->setProcessEnvironment(env);
-        process->start(program, arguments);
-        process->waitForStarted(10000);
-        m_processes.push_back(std::move(process));
-        return m_processes.back().get();
-    }
-
-    // Runs an X tool on the display and returns its output.
-    QByteArray x(const QString& program, const QStringList& arguments) const
-    {
-        QProcess p;
-        p.setProcessEnvironment(m_env);
-        p.start(program, arguments);
-        p.waitForFinished(10000);
-        return p.readAllStandardOutput() + p.readAllStandardError();
-    }
-
-    // The process id of the active window, 0 when none.
-    qint64 activePid() const
-    {
-        return x(QStringLiteral("xdotool"),
-                 {QStringLiteral("getactivewindow"), QStringLiteral("getwindowpid")})
-            .trimmed()
-            .toLongLong();
-    }
-    // The window on top of the window manager's stacking order.
-    QByteArray topWindow() const
-    {
-        const QByteArray list = x(QStringLiteral("xprop"),
-                                  {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
-        return list.mid(list.lastIndexOf(' ') + 1).trimmed();
-    }
-    QByteArray activeWindow() const
-    {
-        const QByteArray active =
-            x(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")});
-        return active.mid(active.lastIndexOf(' ') + 1).trimmed();
-    }
-    QByteArray desktop() const
-    {
-        return x(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CURRENT_DESKTOP")})
-            .trimmed();
-    }
-    void key(const char* keys) const
-    {
-        x(QStringLiteral("xdotool"), {QStringLiteral("key"), QLatin1String(keys)});
-    }
-    // Runs a chain of xdotool commands ("keydown alt click 4 keyup alt").
-    void xdotool(const char* commands) const
-    {
-        x(QStringLiteral("xdotool"), QString::fromLatin1(commands).split(QLatin1Char(' ')));
-    }
-
-private:
-    QString m_display;
-    QProcessEnvironment m_env;
-    std::vector<std::unique_ptr<QProcess>> m_processes;
-};
 
 } // namespace
 

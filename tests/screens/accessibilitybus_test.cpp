@@ -1,0 +1,309 @@
+// What a screen reader reads: the screens run in a child process on an X server of the test's own
+// (Xvfb) with a D-Bus session and the accessibility bus (at-spi-bus-launcher, the AT-SPI registry),
+// and tests/screens/readaccessible.py reads them through that bus with pyatspi, as Orca does. The
+// registration screen's rank list gives its chosen entry, the results screen's verdicts their
+// words, each labelled by its caption. Skipped only where the packages are not installed
+// (xvfb, dbus, at-spi2-core, python3-pyatspi); once they are, a bus that cannot be brought up
+// fails the test.
+#include "screens/registrationscreen.h"
+#include "screens/resultsscreen.h"
+#include "screensfixture.h"
+#include "xsession.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <gtest/gtest.h>
+
+using namespace kevo;
+using namespace kevo::testing;
+
+namespace {
+
+const char kChildDir[] = "KEVO_ACCESSIBILITY_BUS_DIR";
+const char kLauncher[] = "/usr/libexec/at-spi-bus-launcher";
+// Debian's own interpreter, where python3-pyatspi is installed (not one of a version manager's).
+const char kPython[] = "/usr/bin/python3";
+
+// What is missing of the packages the test needs; empty when all are installed.
+QString missingPackages()
+{
+    QStringList missing;
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        missing << QStringLiteral("xvfb");
+    if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("dbus-send")).isEmpty())
+        missing << QStringLiteral("dbus");
+    if (!QFile::exists(QLatin1String(kLauncher)))
+        missing << QStringLiteral("at-spi2-core");
+    if (!QFile::exists(QLatin1String(kPython)) ||
+        !QFile::exists(QStringLiteral("/usr/lib/python3/dist-packages/pyatspi/__init__.py")))
+        missing << QStringLiteral("python3-pyatspi");
+    return missing.join(QLatin1String(", "));
+}
+
+QJsonObject readJson(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+void writeJson(const QString& path, const QJsonObject& object)
+{
+    QFile file(path + QStringLiteral(".part"));
+    file.open(QIODevice::WriteOnly);
+    file.write(QJsonDocument(object).toJson());
+    file.close();
+    QFile::rename(path + QStringLiteral(".part"), path);
+}
+
+struct Accessible
+{
+    QString role, name, description, text;
+    bool hasText = false;
+    QStringList labelledBy;
+};
+
+// The child's objects as the bus gives them; the script's complaint in *problem when it fails.
+QList<Accessible> readBus(const QProcessEnvironment& env, qint64 pid, QString* problem)
+{
+    QProcess reader;
+    reader.setProcessEnvironment(env);
+    reader.start(QLatin1String(kPython),
+                 {QStringLiteral(KEVO_SOURCE_DIR "/tests/screens/readaccessible.py"), QString::number(pid)});
+    if (!reader.waitForFinished(30000)) {
+        reader.kill();
+        reader.waitForFinished();
+        *problem = QStringLiteral("the reader did not finish");
+        return {};
+    }
+    *problem = QString::fromUtf8(reader.readAllStandardError()).right(2000);
+    QList<Accessible> found;
+    for (const QJsonValue& value : QJsonDocument::fromJson(reader.readAllStandardOutput()).array()) {
+        const QJsonObject o = value.toObject();
+        Accessible a{o[QStringLiteral("role")].toString(),        o[QStringLiteral("name")].toString(),
+                     o[QStringLiteral("description")].toString(), o[QStringLiteral("text")].toString(),
+                     o[QStringLiteral("text")].isString(),        {}};
+        for (const QJsonValue& label : o[QStringLiteral("labelledBy")].toArray())
+            a.labelledBy << label.toString();
+        found << a;
+    }
+    return found;
+}
+
+std::string dump(const QList<Accessible>& objects)
+{
+    QString text;
+    for (const Accessible& a : objects)
+        text += QStringLiteral("  %1 \"%2\" text=%3 description=\"%4\" labelled by %5\n")
+                    .arg(a.role, a.name,
+                         a.hasText ? QLatin1Char('"') + a.text + QLatin1Char('"') : QStringLiteral("-"),
+                         a.description, a.labelledBy.join(QLatin1Char('|')));
+    return text.toStdString();
+}
+
+// The D-Bus session and the accessibility bus on it, for the programs of an X session.
+bool startBuses(XSession& session, QProcessEnvironment* env, QString* reason)
+{
+    QProcess* daemon =
+        session.spawn(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                      QStringLiteral("--print-address=1")});
+    if (!waitFor([&] { return daemon->canReadLine() || daemon->state() != QProcess::Running; }, 10) ||
+        !daemon->canReadLine()) {
+        *reason = QStringLiteral("the D-Bus session daemon did not start: ") +
+                  QString::fromUtf8(daemon->readAllStandardError());
+        return false;
+    }
+    *env = session.environment();
+    env->insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(daemon->readLine().trimmed()));
+    env->remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
+    QProcess* launcher =
+        session.spawn(QLatin1String(kLauncher), {QStringLiteral("--launch-immediately")}, *env);
+    // The accessibility bus is up when the launcher gives its address on the session bus.
+    const bool up = waitFor(
+        [&] {
+            QProcess ask;
+            ask.setProcessEnvironment(*env);
+            ask.start(QStringLiteral("dbus-send"),
+                      {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                       QStringLiteral("--dest=org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                       QStringLiteral("org.a11y.Bus.GetAddress")});
+            ask.waitForFinished(5000);
+            return ask.exitCode() == 0 && ask.readAllStandardOutput().contains("unix:");
+        },
+        20);
+    if (!up) {
+        *reason = QStringLiteral("the accessibility bus did not come up: ") +
+                  QString::fromUtf8(launcher->readAllStandardError());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(AccessibilityBus, AScreenReaderReadsTheChosenRankAndTheVerdicts)
+{
+    const QString missing = missingPackages();
+    if (!missing.isEmpty())
+        GTEST_SKIP() << "not installed: " << missing.toStdString();
+    XSession session;
+    QString reason;
+    ASSERT_TRUE(session.start(&reason, false)) << reason.toStdString();
+    QProcessEnvironment env;
+    ASSERT_TRUE(startBuses(session, &env, &reason)) << reason.toStdString();
+
+    QTemporaryDir signalDir;
+    ASSERT_TRUE(signalDir.isValid());
+    const QDir signalFolder(signalDir.path());
+    QProcessEnvironment childEnv = env;
+    childEnv.insert(QLatin1String(kChildDir), signalDir.path());
+    childEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    childEnv.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    childEnv.insert(QStringLiteral("QT_ACCESSIBILITY"), QStringLiteral("1"));
+    QProcess* child = session.spawn(QCoreApplication::applicationFilePath(),
+                                    {QStringLiteral("--gtest_filter=AccessibilityBusChild.*")}, childEnv);
+    child->setProcessChannelMode(QProcess::MergedChannels);
+    const auto signalled = [&](const char* name) {
+        return waitFor(
+                   [&] {
+                       return signalFolder.exists(QLatin1String(name)) || child->state() != QProcess::Running;
+                   },
+                   120) &&
+               signalFolder.exists(QLatin1String(name));
+    };
+    // Polls the bus until the condition holds of what it gives.
+    QList<Accessible> objects;
+    QString problem;
+    const auto busShows = [&](const std::function<bool(const QList<Accessible>&)>& condition) {
+        return waitFor(
+            [&] {
+                objects = readBus(env, child->processId(), &problem);
+                return condition(objects);
+            },
+            30);
+    };
+
+    // The registration screen, the rank chosen.
+    ASSERT_TRUE(signalled("registration")) << child->readAll().toStdString();
+    const QJsonObject registration = readJson(signalFolder.filePath(QStringLiteral("registration")));
+    const QString rankLabel = registration[QStringLiteral("label")].toString();
+    const QString rank = registration[QStringLiteral("rank")].toString();
+    ASSERT_EQ(rank, RegistrationScreen::rankList(QStringLiteral("kz")).value(5));
+    const auto rankList = [&](const QList<Accessible>& found) -> const Accessible* {
+        for (const Accessible& a : found)
+            if (a.role == QLatin1String("combo box") && a.name == rankLabel)
+                return &a;
+        return nullptr;
+    };
+    ASSERT_TRUE(busShows([&](const QList<Accessible>& found) { return rankList(found) != nullptr; }))
+        << "no rank list named \"" << rankLabel.toStdString() << "\" on the bus; it gives:\n"
+        << dump(objects) << problem.toStdString();
+    const Accessible* list = rankList(objects);
+    EXPECT_TRUE(list->hasText) << "the rank list has no text interface";
+    EXPECT_EQ(list->text, rank) << "the chosen entry is not the rank list's text";
+    EXPECT_TRUE(list->labelledBy.contains(rankLabel));
+    // The list's entries are there too, the chosen one among them.
+    EXPECT_TRUE(std::any_of(objects.begin(), objects.end(), [&](const Accessible& a) {
+        return a.role == QLatin1String("list item") && a.name == rank;
+    })) << dump(objects);
+
+    // The results screen: each verdict's word, labelled by its subject's caption.
+    touch(signalFolder.filePath(QStringLiteral("start")));
+    ASSERT_TRUE(signalled("results")) << child->readAll().toStdString();
+    const QJsonObject results = readJson(signalFolder.filePath(QStringLiteral("results")));
+    const QJsonArray verdicts = results[QStringLiteral("verdicts")].toArray();
+    ASSERT_EQ(verdicts.size(), 5);
+    QStringList words;
+    const auto verdictShown = [](const QList<Accessible>& found, const QString& caption,
+                                 const QString& word) {
+        return std::any_of(found.begin(), found.end(), [&](const Accessible& a) {
+            return a.role == QLatin1String("label") && a.name == word && a.hasText && a.text == word &&
+                   a.description == caption && a.labelledBy.contains(caption);
+        });
+    };
+    const QString lastCaption = verdicts.last()[QStringLiteral("caption")].toString();
+    const QString lastWord = verdicts.last()[QStringLiteral("word")].toString();
+    ASSERT_TRUE(busShows([&](const QList<Accessible>& found) {
+        return verdictShown(found, lastCaption, lastWord);
+    })) << "no verdicts on the bus; it gives:\n"
+        << dump(objects) << problem.toStdString();
+    for (const QJsonValue& verdict : verdicts) {
+        const QString caption = verdict[QStringLiteral("caption")].toString();
+        const QString word = verdict[QStringLiteral("word")].toString();
+        words << word;
+        EXPECT_TRUE(verdictShown(objects, caption, word))
+            << caption.toStdString() << ": " << word.toStdString() << " not read; the bus gives:\n"
+            << dump(objects);
+    }
+    // One subject passed, the others not: both words are read.
+    EXPECT_TRUE(words.contains(QStringLiteral("өтті")) && words.contains(QStringLiteral("өтпеді")))
+        << words.join(QLatin1Char(' ')).toStdString();
+
+    touch(signalFolder.filePath(QStringLiteral("quit")));
+    EXPECT_TRUE(child->waitForFinished(30000));
+}
+
+// The screens' side, run by the test above in a child process on the X server.
+class AccessibilityBusChild : public ScreensTest
+{
+};
+
+TEST_F(AccessibilityBusChild, ShowsTheScreensUntilTold)
+{
+    const QString dir = qEnvironmentVariable(kChildDir);
+    if (dir.isEmpty())
+        GTEST_SKIP() << "run by AccessibilityBus";
+    const QDir signalFolder(dir);
+    // Waits in the event loop, so the bus's every question is answered at once.
+    const auto told = [&](const char* name) {
+        QEventLoop loop;
+        QTimer poll;
+        QElapsedTimer clock;
+        clock.start();
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (signalFolder.exists(QLatin1String(name)) || clock.elapsed() > 120000)
+                loop.quit();
+        });
+        poll.start(50);
+        loop.exec();
+        return signalFolder.exists(QLatin1String(name));
+    };
+    makeRegistration();
+    fillIn(QStringLiteral("ӘБІЛҚАЙЫРОВ"), QStringLiteral("ҮМІТ"), QStringLiteral("ҒАЛЫМҰЛЫ"), 5,
+           QStringLiteral("инспектор"));
+    writeJson(signalFolder.filePath(QStringLiteral("registration")),
+              {{QStringLiteral("label"), child<QLabel>(&registration(), "lblZvanie")->text()},
+               {QStringLiteral("rank"), child<QComboBox>(&registration(), "cbbZvanie")->currentText()}});
+    ASSERT_TRUE(told("start"));
+
+    pressStart();
+    ASSERT_NE(testScreen(), nullptr);
+    answerAll([](const QString& key, int) { return key == QLatin1String("konst"); });
+    ResultsScreen* last = resultsScreen();
+    ASSERT_NE(last, nullptr);
+    ASSERT_TRUE(waitFor([&] { return last->isVisible(); }));
+    QJsonArray verdicts;
+    for (const auto& [caption, verdict] :
+         {std::pair{"lblKonst", "lblResultKonst"}, std::pair{"lblPravoohr", "lblResultPravoohr"},
+          std::pair{"lblOvd", "lblResultOvd"}, std::pair{"lblKorrup", "lblResultKorrup"},
+          std::pair{"lblKodeks", "lblResultKodeks"}})
+        verdicts.append(QJsonObject{{QStringLiteral("caption"), child<QLabel>(last, caption)->text()},
+                                    {QStringLiteral("word"), child<QLabel>(last, verdict)->text()}});
+    writeJson(signalFolder.filePath(QStringLiteral("results")), {{QStringLiteral("verdicts"), verdicts}});
+    ASSERT_TRUE(told("quit"));
+}

@@ -1,0 +1,66 @@
+#!/usr/bin/env python3
+"""Reads a running program's windows through the accessibility bus (AT-SPI), as a screen reader
+does, and prints every object of the program with the given process id as one JSON list:
+
+  {"role": "combo box", "name": "...", "description": "...", "text": "..." or null,
+   "labelledBy": ["..."], "showing": true}
+
+"text" is what the object's Text interface holds (null: it has none). Exit status 0 when the
+program was found on the bus, 3 when it was not (the list is then empty), 2 when pyatspi is missing.
+
+Usage: readaccessible.py PID
+"""
+import json
+import sys
+
+try:
+    import pyatspi
+except ImportError as error:  # the package python3-pyatspi
+    print("pyatspi cannot be imported: %s" % error, file=sys.stderr)
+    sys.exit(2)
+
+
+def describe(accessible):
+    try:
+        text_interface = accessible.queryText()
+        text = text_interface.getText(0, -1)
+    except NotImplementedError:
+        text = None
+    labels = []
+    for relation in accessible.getRelationSet():
+        if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY:
+            labels += [relation.getTarget(i).name for i in range(relation.getNTargets())]
+    return {
+        "role": accessible.getRoleName(),
+        "name": accessible.name,
+        "description": accessible.description,
+        "text": text,
+        "labelledBy": labels,
+        "showing": accessible.getState().contains(pyatspi.STATE_SHOWING),
+    }
+
+
+def walk(accessible, found, depth=0):
+    if accessible is None or depth > 40:
+        return
+    found.append(describe(accessible))
+    for child in accessible:
+        walk(child, found, depth + 1)
+
+
+def main():
+    pid = int(sys.argv[1])
+    desktop = pyatspi.Registry.getDesktop(0)
+    found = []
+    for application in desktop:
+        if application is not None and application.get_process_id() == pid:
+            for window in application:
+                walk(window, found)
+            print(json.dumps(found, ensure_ascii=False))
+            return 0
+    print("[]")
+    return 3
+
+
+if __name__ == "__main__":
+    sys.exit(main())

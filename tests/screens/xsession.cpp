@@ -1,0 +1,141 @@
+#include "xsession.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStandardPaths>
+#include <QThread>
+
+namespace kevo::testing {
+
+bool waitFor(const std::function<bool()>& condition, int seconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > seconds * 1000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+void touch(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+}
+
+XSession::~XSession()
+{
+    // The last started first: the programs before the servers they use.
+    for (auto it = m_processes.rbegin(); it != m_processes.rend(); ++it) {
+        (*it)->terminate();
+        if (!(*it)->waitForFinished(3000)) {
+            (*it)->kill();
+            (*it)->waitForFinished(5000);
+        }
+    }
+}
+
+bool XSession::start(QString* reason, bool windowManager)
+{
+    QStringList tools{QStringLiteral("Xvfb")};
+    if (windowManager)
+        tools << QStringLiteral("openbox") << QStringLiteral("xdotool") << QStringLiteral("xprop")
+              << QStringLiteral("xmessage");
+    for (const QString& tool : tools) {
+        if (QStandardPaths::findExecutable(tool).isEmpty()) {
+            *reason =
+                QStringLiteral("%1 is not installed (packages xvfb, openbox, xdotool, x11-utils)").arg(tool);
+            return false;
+        }
+    }
+    QProcess* xvfb = spawn(QStringLiteral("Xvfb"),
+                           {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                            QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                            QStringLiteral("tcp")});
+    if (!waitFor([&] { return xvfb->canReadLine() || xvfb->state() != QProcess::Running; }) ||
+        !xvfb->canReadLine()) {
+        *reason = QStringLiteral("Xvfb did not start");
+        return false;
+    }
+    m_display = QLatin1Char(':') + QString::fromLatin1(xvfb->readLine().trimmed());
+    m_env = QProcessEnvironment::systemEnvironment();
+    m_env.insert(QStringLiteral("DISPLAY"), m_display);
+    if (!windowManager)
+        return true;
+    spawn(QStringLiteral("openbox"), {});
+    if (!waitFor([&] {
+            return !x(QStringLiteral("xprop"),
+                      {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                        .contains("not found");
+        })) {
+        *reason = QStringLiteral("openbox did not start");
+        return false;
+    }
+    return true;
+}
+
+QProcess* XSession::spawn(const QString& program, const QStringList& arguments,
+                          const QProcessEnvironment& extra)
+{
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment env = m_env.isEmpty() ? QProcessEnvironment::systemEnvironment() : m_env;
+    for (const QString& key : extra.keys())
+        env.insert(key, extra.value(key));
+    process->setProcessEnvironment(env);
+    process->start(program, arguments);
+    process->waitForStarted(10000);
+    m_processes.push_back(std::move(process));
+    return m_processes.back().get();
+}
+
+QByteArray XSession::x(const QString& program, const QStringList& arguments) const
+{
+    QProcess p;
+    p.setProcessEnvironment(m_env);
+    p.start(program, arguments);
+    p.waitForFinished(10000);
+    return p.readAllStandardOutput() + p.readAllStandardError();
+}
+
+qint64 XSession::activePid() const
+{
+    return x(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow"), QStringLiteral("getwindowpid")})
+        .trimmed()
+        .toLongLong();
+}
+
+QByteArray XSession::topWindow() const
+{
+    const QByteArray list =
+        x(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    return list.mid(list.lastIndexOf(' ') + 1).trimmed();
+}
+
+QByteArray XSession::activeWindow() const
+{
+    const QByteArray active =
+        x(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")});
+    return active.mid(active.lastIndexOf(' ') + 1).trimmed();
+}
+
+QByteArray XSession::desktop() const
+{
+    return x(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CURRENT_DESKTOP")})
+        .trimmed();
+}
+
+void XSession::key(const char* keys) const
+{
+    x(QStringLiteral("xdotool"), {QStringLiteral("key"), QLatin1String(keys)});
+}
+
+void XSession::xdotool(const char* commands) const
+{
+    x(QStringLiteral("xdotool"), QString::fromLatin1(commands).split(QLatin1Char(' ')));
+}
+
+} // namespace kevo::testing
