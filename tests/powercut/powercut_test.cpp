@@ -1,0 +1,380 @@
+// Power cuts: each workload (tests/powercut/workload/) runs whole sittings in an output folder
+// under the disk recorder; every state a power cut can leave that folder in (diskstates.h) is
+// then written to a scratch folder and the program's start runs on it for real: the register's
+// queue, the stopped sittings resumed, finished as they stood or their results made. The checks
+// are those of docs/reliability.md, "Power cuts".
+//
+// KEVO_POWERCUT_STATES=N checks about N states per workload (default 150); "all" checks every
+// distinct state. scripts/powercut runs all of them.
+
+#include "diskstates.h"
+#include "sittingdriver.h"
+#include "support/pdftools.h"
+
+#include "output/outputdir.h"
+#include "platform/paths.h"
+#include "register/registerqueue.h"
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace kevo::powercut {
+namespace {
+
+// A copy of the sample installation whose output folder is `out` beside it.
+class ProgramFolder
+{
+public:
+    ProgramFolder()
+    {
+        copy(QStringLiteral("lang"));
+        copy(QStringLiteral("subdivision"));
+        QDir().mkpath(outputDir());
+        QFile ini(m_dir.filePath(QStringLiteral("lang/lang.ini")));
+        EXPECT_TRUE(ini.open(QIODevice::Append));
+        ini.write(("\n[dir]\ndir=" + outputDir() + "\n").toUtf8());
+    }
+    QString path() const { return m_dir.path() + QLatin1Char('/'); }
+    QString outputDir() const { return m_dir.filePath(QStringLiteral("out")); }
+    // The installation with its output folder moved to `folder`.
+    Installation installationAt(const QString& folder) const
+    {
+        Installation i = Installation::read(path());
+        i.outputDir = folder + QLatin1Char('/');
+        i.registerSettings.sqliteFile = joinPath(i.outputDir, QStringLiteral("register.sqlite"));
+        return i;
+    }
+
+private:
+    void copy(const QString& relative)
+    {
+        const QDir source(QStringLiteral(KEVO_BIN_DIR "/") + relative);
+        QDirIterator it(source.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString from = it.next();
+            const QString to = m_dir.filePath(relative + QLatin1Char('/') + source.relativeFilePath(from));
+            QDir().mkpath(QFileInfo(to).path());
+            EXPECT_TRUE(QFile::copy(from, to)) << from.toStdString();
+        }
+    }
+    QTemporaryDir m_dir;
+};
+
+// Scratch folders on a memory file system where there is one: the checks sync a lot.
+QString scratchBase()
+{
+    return QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm/kevo-powercut-XXXXXX")
+                                                               : QString();
+}
+
+// The protocol's lines that do not depend on when it was made: without its times and date
+// (lines 2 to 4) and without the interruption lines after its end mark.
+QStringList comparableLines(const QByteArray& bytes)
+{
+    QStringList lines = QString::fromLatin1(bytes).split(QStringLiteral("\r\n"));
+    const int end = int(lines.indexOf(QStringLiteral("\\/")));
+    if (end >= 0)
+        lines = lines.mid(0, end + 1);
+    if (lines.size() > 4)
+        lines.erase(lines.begin() + 1, lines.begin() + 4);
+    return lines;
+}
+
+QList<QFileInfo> filesUnder(const QString& folder, const QString& pattern)
+{
+    return QDir(folder).entryInfoList({pattern}, QDir::Files, QDir::Name);
+}
+
+class Explorer
+{
+public:
+    Explorer(const QString& workload, const ProgramFolder& program, const QVector<DiskOp>& ops,
+             const QString& referenceOut)
+        : m_workload(workload), m_program(program), m_versions(namedVersions(ops))
+    {
+        for (const QFileInfo& f : filesUnder(referenceOut + QStringLiteral("/appel"), QStringLiteral("*.TXT"))) {
+            QFile file(f.filePath());
+            if (file.open(QIODevice::ReadOnly))
+                m_referenceProtocols.insert(f.fileName(), comparableLines(file.readAll()));
+        }
+    }
+
+    // The violations of one state, each in a line.
+    QStringList check(const DiskState& state, const SyncedContents& acknowledged, const QString& folder)
+    {
+        QStringList problems;
+        if (!materialise(state, folder))
+            return {QStringLiteral("the state could not be written")};
+
+        // Before the start: sheets and protocols whole or absent, no journal taken for altered.
+        for (auto it = state.files.cbegin(); it != state.files.cend(); ++it) {
+            const QString& name = it.key();
+            const bool output = (name.startsWith(QLatin1String("result/")) && name.endsWith(QLatin1String(".PDF"))) ||
+                                (name.startsWith(QLatin1String("appel/")) && name.endsWith(QLatin1String(".TXT")));
+            if (output && !m_versions.contains({name, it.value()}))
+                problems << QStringLiteral("%1 is not a whole version (%2 bytes)").arg(name).arg(it.value().size());
+        }
+        const QString journals = joinPath(folder, QStringLiteral("journal"));
+        for (const QFileInfo& f : filesUnder(journals, QStringLiteral("*.journal"))) {
+            const JournalContents j = readJournal(f.filePath());
+            if (j.chainBreakLine > 0)
+                problems << QStringLiteral("%1 reported altered at line %2 (%3)")
+                                .arg(f.fileName())
+                                .arg(j.chainBreakLine)
+                                .arg(j.chainBreakReason);
+        }
+
+        // The program's start.
+        const Installation installation = m_program.installationAt(folder);
+        {
+            Workstation w(installation);
+            takeUpStopped(w, m_workload);
+        }
+
+        // Every acknowledged record is there, in order; every sitting is over.
+        QStringList sittingIds;
+        for (auto it = acknowledged.cbegin(); it != acknowledged.cend(); ++it) {
+            if (!it.key().startsWith(QLatin1String("journal/")))
+                continue;
+            QFile file(joinPath(folder, it.key()));
+            if (!file.open(QIODevice::ReadOnly)) {
+                problems << QStringLiteral("%1 is gone with %2 acknowledged bytes").arg(it.key()).arg(it.value().size());
+                continue;
+            }
+            if (!file.readAll().startsWith(it.value()))
+                problems << QStringLiteral("%1 lost acknowledged records").arg(it.key());
+        }
+        for (const QFileInfo& f : filesUnder(journals, QStringLiteral("*.journal"))) {
+            const JournalContents j = readJournal(f.filePath());
+            if (!j.hasHeader)
+                continue; // never begun: nothing was acknowledged of it
+            sittingIds << j.header.sittingId;
+            if (j.chainBreakLine > 0)
+                problems << QStringLiteral("%1 broken after recovery at line %2").arg(f.fileName()).arg(j.chainBreakLine);
+            if (!j.resultsMade)
+                problems << QStringLiteral("%1 not over after recovery").arg(f.fileName());
+            QSet<int> answered;
+            for (const JournalAnswer& a : j.answers) {
+                if (answered.contains(a.question))
+                    problems << QStringLiteral("%1 answers question %2 twice").arg(f.fileName()).arg(a.question);
+                answered.insert(a.question);
+            }
+            problems << checkOutputs(folder, j);
+        }
+        problems << checkRegister(installation, sittingIds);
+        return problems;
+    }
+
+private:
+    QStringList checkOutputs(const QString& folder, const JournalContents& j)
+    {
+        QStringList problems;
+        const Examinee& who = j.header.examinee;
+        const QString outputDir = folder + QLatin1Char('/');
+        const QString sheet = sheetPath(outputDir, j.header.examinee);
+        const QString protocol = protocolPath(outputDir, j.header.examinee);
+        QFile sheetFile(sheet);
+        if (!sheetFile.open(QIODevice::ReadOnly)) {
+            problems << QStringLiteral("no sheet for %1").arg(who.surname);
+        } else {
+            const QByteArray digest = QCryptographicHash::hash(sheetFile.readAll(), QCryptographicHash::Sha256);
+            if (!m_goodSheets.contains(digest)) {
+                if (pdfInfo(sheet, QStringLiteral("Pages")) != QLatin1String("1"))
+                    problems << QStringLiteral("the sheet of %1 does not open as a PDF").arg(who.surname);
+                else
+                    m_goodSheets.insert(digest);
+            }
+        }
+        QFile protocolFile(protocol);
+        if (!protocolFile.open(QIODevice::ReadOnly)) {
+            problems << QStringLiteral("no protocol for %1").arg(who.surname);
+        } else {
+            const QString name = QFileInfo(protocol).fileName();
+            const QStringList lines = comparableLines(protocolFile.readAll());
+            if (!m_referenceProtocols.contains(name))
+                problems << QStringLiteral("a protocol %1 the run without a cut did not make").arg(name);
+            else if (lines != m_referenceProtocols.value(name))
+                problems << QStringLiteral("the protocol of %1 differs from the run without a cut").arg(who.surname);
+        }
+        return problems;
+    }
+
+    QStringList checkRegister(const Installation& installation, const QStringList& sittingIds)
+    {
+        QStringList problems;
+        const QString connection = QStringLiteral("powercut-check");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            db.setDatabaseName(installation.registerSettings.sqliteFile);
+            const bool exists = QFileInfo::exists(installation.registerSettings.sqliteFile);
+            if (!exists || !db.open()) {
+                problems << QStringLiteral("the register does not open");
+            } else {
+                QSqlQuery q(db);
+                if (!q.exec(QStringLiteral("PRAGMA integrity_check")) || !q.next() ||
+                    q.value(0).toString() != QLatin1String("ok"))
+                    problems << QStringLiteral("the register fails its integrity check");
+                RegisterQueue queue(installation.registerQueueFolder());
+                QStringList queued;
+                for (const SittingRow& row : queue.rows())
+                    queued << row.sittingId;
+                for (const QString& id : sittingIds) {
+                    QSqlQuery rows(db);
+                    rows.prepare(QStringLiteral("SELECT COUNT(*) FROM sittings WHERE sitting_id = ? AND state = 'finished'"));
+                    rows.addBindValue(id);
+                    const int inRegister = rows.exec() && rows.next() ? rows.value(0).toInt() : -1;
+                    const int inQueue = int(queued.count(id));
+                    if (inRegister + inQueue != 1)
+                        problems << QStringLiteral("sitting %1: %2 finished rows, %3 in the queue").arg(id).arg(inRegister).arg(inQueue);
+                }
+                QSqlQuery claims(db);
+                claims.exec(QStringLiteral("SELECT c.sitting_key, c.sitting_id, s.state FROM sitting_claims c "
+                                           "LEFT JOIN sittings s ON s.sitting_id = c.sitting_id"));
+                while (claims.next()) {
+                    if (!sittingIds.contains(claims.value(1).toString()) &&
+                        claims.value(2).toString() != QLatin1String("finished"))
+                        problems << QStringLiteral("the name %1 is held without a journal or a row")
+                                        .arg(claims.value(0).toString());
+                }
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(connection);
+        return problems;
+    }
+
+    QString m_workload;
+    const ProgramFolder& m_program;
+    QVector<QPair<QString, QByteArray>> m_versions;
+    QHash<QString, QStringList> m_referenceProtocols;
+    QSet<QByteArray> m_goodSheets;
+};
+
+// Runs a workload under the recorder; its trace's operations, or a failure.
+QVector<DiskOp> record(const QString& workload, const ProgramFolder& program, const QString& tracePath)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(KEVO_DISK_RECORDER));
+    env.insert(QStringLiteral("KEVO_RECORD_DIR"), program.outputDir());
+    env.insert(QStringLiteral("KEVO_RECORD_TRACE"), tracePath);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QStringLiteral(KEVO_POWERCUT_WORKLOAD), {workload, program.path()});
+    EXPECT_TRUE(process.waitForFinished(300000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    QString error;
+    QVector<DiskOp> ops = readTrace(tracePath, QFileInfo(program.outputDir()).canonicalFilePath(), &error);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    return ops;
+}
+
+class PowerCut : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(PowerCut, EveryStateACutCanLeaveIsRecovered)
+{
+    QString reason;
+    if (!havePopplerTools(&reason))
+        GTEST_SKIP() << reason.toStdString();
+    const QString workload = QString::fromLatin1(GetParam());
+    const QByteArray limitText = qgetenv("KEVO_POWERCUT_STATES");
+    const bool all = limitText == "all";
+    const int wanted = limitText.isEmpty() || all ? 150 : limitText.toInt();
+
+    ProgramFolder program;
+    QTemporaryDir traceDir;
+    const QString tracePath = traceDir.filePath(QStringLiteral("trace"));
+    const QVector<DiskOp> ops = record(workload, program, tracePath);
+    ASSERT_FALSE(ops.isEmpty());
+    int writes = 0, syncs = 0;
+    for (const DiskOp& op : ops) {
+        writes += op.kind == DiskOp::Write;
+        syncs += op.kind == DiskOp::Fsync;
+    }
+    // The recorder saw the journal, the outputs and the register.
+    bool sawJournal = false, sawSheet = false, sawRegister = false, sawQueue = false;
+    for (const DiskOp& op : ops) {
+        const QString p = op.path + op.path2;
+        sawJournal |= p.startsWith(QLatin1String("journal/"));
+        sawSheet |= p.startsWith(QLatin1String("result/"));
+        sawRegister |= p.startsWith(QLatin1String("register.sqlite-wal"));
+        sawQueue |= p.startsWith(QLatin1String("register-queue/"));
+    }
+    EXPECT_TRUE(sawJournal && sawSheet && sawRegister);
+    EXPECT_EQ(sawQueue, workload == QLatin1String("ru"));
+
+    // Every distinct state once, in the order of the cuts.
+    struct Found
+    {
+        DiskState state;
+        SyncedContents acknowledged;
+        int cut;
+    };
+    std::vector<Found> found;
+    QSet<QByteArray> seen;
+    int generated = 0;
+    exploreCuts(ops, 8, [&](const CutStates& cut) {
+        // The same folder with the same records acknowledged is the same check.
+        QCryptographicHash ack(QCryptographicHash::Sha256);
+        for (auto it = cut.acknowledged.cbegin(); it != cut.acknowledged.cend(); ++it) {
+            ack.addData(it.key().toUtf8());
+            ack.addData(it.value());
+        }
+        const QByteArray acknowledged = ack.result();
+        for (const DiskState& s : cut.states) {
+            ++generated;
+            const QByteArray digest = s.digest() + acknowledged;
+            if (!seen.contains(digest)) {
+                seen.insert(digest);
+                found.push_back({s, cut.acknowledged, cut.cut});
+            }
+        }
+    });
+    const size_t stride = all ? 1 : std::max<size_t>(1, found.size() / size_t(std::max(1, wanted)));
+
+    const QString keep = QString::fromLocal8Bit(qgetenv("KEVO_POWERCUT_KEEP"));
+    QElapsedTimer timer;
+    timer.start();
+    Explorer explorer(workload, program, ops, program.outputDir());
+    int checked = 0, failed = 0;
+    for (size_t i = 0; i < found.size(); i += stride) {
+        QTemporaryDir scratch(scratchBase());
+        const QString folder = scratch.filePath(QStringLiteral("out"));
+        QDir().mkpath(folder);
+        const QStringList problems = explorer.check(found[i].state, found[i].acknowledged, folder);
+        ++checked;
+        if (!problems.isEmpty()) {
+            ++failed;
+            if (failed <= 5) {
+                ADD_FAILURE() << workload.toStdString() << ": state " << i << " (cut after operation "
+                              << found[i].cut << " of " << ops.size() << "):\n  "
+                              << problems.join(QStringLiteral("\n  ")).toStdString();
+                if (!keep.isEmpty()) {
+                    const QString to = QStringLiteral("%1/%2-%3").arg(keep, workload).arg(i);
+                    QDir().mkpath(to);
+                    materialise(found[i].state, to);
+                }
+            }
+        }
+    }
+    std::printf("[ powercut ] %s: %lld operations (%d writes, %d syncs), %d states generated, %zu distinct, "
+                "%d checked, %d with violations, %.1f s\n",
+                qPrintable(workload), static_cast<long long>(ops.size()), writes, syncs, generated, found.size(),
+                checked, failed, timer.elapsed() / 1000.0);
+    EXPECT_EQ(failed, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Workloads, PowerCut, ::testing::Values("kz", "ru"));
+
+} // namespace
+} // namespace kevo::powercut
