@@ -376,5 +376,71 @@ TEST_P(PowerCut, EveryStateACutCanLeaveIsRecovered)
 
 INSTANTIATE_TEST_SUITE_P(Workloads, PowerCut, ::testing::Values("kz", "ru"));
 
+// The steps whose durability the explorer found broken, recorded again and checked in every
+// state of every cut after each step returned (each found in the kz and ru workloads):
+// - a journal started in a new output folder: the folder's own name was never synced, so a cut
+//   took the journal with every acknowledged answer, while the register held the name;
+// - a sheet or protocol saved whole: the new name was never synced in its folder, so a cut after
+//   the journal's results record left no sheet (or the earlier one), and the results were never
+//   made again;
+// - the register queue's folder, made on the first queued row, the same as the journal's.
+TEST(PowerCutSteps, EveryStepIsOnTheDiskOnceItHasReturned)
+{
+    QTemporaryDir out(scratchBase());
+    QTemporaryDir traceDir;
+    const QString folder = out.filePath(QStringLiteral("out"));
+    QDir().mkpath(folder);
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(KEVO_DISK_RECORDER));
+    env.insert(QStringLiteral("KEVO_RECORD_DIR"), folder);
+    env.insert(QStringLiteral("KEVO_RECORD_TRACE"), traceDir.filePath(QStringLiteral("trace")));
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(QStringLiteral(KEVO_POWERCUT_WORKLOAD), {QStringLiteral("steps"), folder});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_EQ(process.exitCode(), 0);
+    QString error;
+    const QVector<DiskOp> ops =
+        readTrace(traceDir.filePath(QStringLiteral("trace")), QFileInfo(folder).canonicalFilePath(), &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+
+    QMap<QString, int> marks; // step -> the operation that marks its return
+    for (int i = 0; i < ops.size(); ++i) {
+        if (ops[i].kind == DiskOp::Open && ops[i].created && !ops[i].path.contains(QLatin1Char('/')))
+            marks.insert(ops[i].path, i);
+    }
+    ASSERT_EQ(marks.size(), 4);
+    int states = 0;
+    QStringList violations;
+    exploreCuts(ops, 8, [&](const CutStates& cut) {
+        for (const DiskState& s : cut.states) {
+            ++states;
+            auto fail = [&](const QString& what) {
+                violations << QStringLiteral("cut after operation %1: %2").arg(cut.cut).arg(what);
+            };
+            if (cut.cut > marks.value(QStringLiteral("journal-started"))) {
+                bool journal = false;
+                for (auto it = s.files.cbegin(); it != s.files.cend(); ++it)
+                    journal |= it.key().startsWith(QLatin1String("new/journal/")) && it.value().endsWith('\n');
+                if (!journal)
+                    fail(QStringLiteral("the journal's first record is gone"));
+            }
+            const QByteArray sheet = s.files.value(QStringLiteral("result/A.PDF"));
+            if (cut.cut > marks.value(QStringLiteral("saved-second")) && sheet != QByteArray(2100, '2'))
+                fail(QStringLiteral("the second version is not there (%1 bytes)").arg(sheet.size()));
+            else if (cut.cut > marks.value(QStringLiteral("saved-first")) && sheet != QByteArray(1500, '1') &&
+                     sheet != QByteArray(2100, '2'))
+                fail(QStringLiteral("no whole version (%1 bytes)").arg(sheet.size()));
+            if (cut.cut > marks.value(QStringLiteral("queued")) &&
+                !s.files.contains(QStringLiteral("register-queue/steps.json")))
+                fail(QStringLiteral("the queued row is gone"));
+        }
+    });
+    EXPECT_TRUE(violations.isEmpty()) << violations.size() << " violations, the first:\n"
+                                      << violations.mid(0, 5).join(QLatin1Char('\n')).toStdString();
+    EXPECT_GT(states, 50);
+}
+
 } // namespace
 } // namespace kevo::powercut

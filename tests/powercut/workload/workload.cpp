@@ -3,6 +3,7 @@
 // disk recorder (LD_PRELOAD) writes down what reaches the disk.
 //
 //   powercut_workload kz|ru PROGRAM_FOLDER
+//   powercut_workload steps OUTPUT_FOLDER
 //
 // Every examinee answers, puts questions off and lets the clock record the time. One stops after
 // 20 answers and is resumed, one stops after 12 and is finished as it stood; in "ru" the last one
@@ -11,6 +12,11 @@
 
 #include "sittingdriver.h"
 
+#include "journal/journalwriter.h"
+#include "platform/paths.h"
+#include "platform/safesave.h"
+#include "register/registerqueue.h"
+
 #include <QGuiApplication>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -18,6 +24,46 @@
 
 using namespace kevo;
 using namespace kevo::powercut;
+
+namespace {
+
+// A mark in the trace: the step before it has returned.
+void mark(const QString& outputDir, const char* name)
+{
+    QFile marker(joinPath(outputDir, QString::fromLatin1(name)));
+    marker.open(QIODevice::WriteOnly);
+}
+
+// The single steps whose durability a power cut once broke, each followed by its mark: a journal
+// started in an output folder that does not exist yet, a file saved whole into a new folder and
+// saved again, a row put in the register's queue.
+int steps(const QString& outputDir)
+{
+    SteppingClock clock;
+    JournalWriter journal(clock);
+    JournalHeader header;
+    header.sittingId = QStringLiteral("steps");
+    if (!journal.start(joinPath(outputDir, QStringLiteral("new/journal")), header))
+        return 1;
+    mark(outputDir, "journal-started");
+    const QString sheet = joinPath(outputDir, QStringLiteral("result/A.PDF"));
+    if (!forceDirectories(joinPath(outputDir, QStringLiteral("result"))) ||
+        !saveFileWhole(sheet, QByteArray(1500, '1')).isEmpty())
+        return 1;
+    mark(outputDir, "saved-first");
+    if (!saveFileWhole(sheet, QByteArray(2100, '2')).isEmpty())
+        return 1;
+    mark(outputDir, "saved-second");
+    SittingRow row;
+    row.sittingId = QStringLiteral("steps");
+    row.sittingKey = QStringLiteral("key");
+    if (!RegisterQueue(joinPath(outputDir, QStringLiteral("register-queue"))).save(row))
+        return 1;
+    mark(outputDir, "queued");
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -28,6 +74,8 @@ int main(int argc, char** argv)
         return 2;
     }
     const QString workload = QString::fromLocal8Bit(argv[1]);
+    if (workload == QLatin1String("steps"))
+        return steps(QString::fromLocal8Bit(argv[2]));
     const Installation installation = Installation::read(QString::fromLocal8Bit(argv[2]));
     Workstation w(installation);
     w.link->open();
