@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <malloc.h>
 
 namespace kevo::powercut {
 
@@ -162,9 +163,13 @@ struct Model
     void write(int inode, qint64 offset, const char* bytes, qint64 size)
     {
         QByteArray& d = data[inode];
-        if (d.size() < offset + size)
-            d.resize(offset + size, '\0');
-        std::copy(bytes, bytes + size, d.begin() + offset);
+        if (d.size() < offset)
+            d.append(QByteArray(offset - d.size(), '\0')); // a hole reads as zeros
+        // Overwrites what is there, appends the rest (appends grow the array geometrically).
+        const qint64 overlap = std::min<qint64>(size, d.size() - offset);
+        std::copy(bytes, bytes + overlap, d.begin() + offset);
+        if (overlap < size)
+            d.append(bytes + overlap, size - overlap);
     }
 };
 
@@ -342,8 +347,13 @@ QVector<DiskOp> readTrace(const QString& tracePath, const QString& folder, QStri
     return ops;
 }
 
-void exploreCuts(const QVector<DiskOp>& ops, int tornPerWrite, const std::function<void(const CutStates&)>& visit)
+void exploreCuts(const QVector<DiskOp>& ops, int tornPerWrite, const std::function<void(const CutStates&)>& visit,
+                 int cutStride)
 {
+    // Every state copies the files its pending operations change (the register's log is a few
+    // hundred kilobytes): kept on the heap instead of fresh pages for each, that costs a third.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
     const History h = resolve(ops);
     const int n = int(ops.size());
     constexpr int never = std::numeric_limits<int>::max();
@@ -392,6 +402,8 @@ void exploreCuts(const QVector<DiskOp>& ops, int tornPerWrite, const std::functi
                 }
             }
         }
+        if (cut % cutStride != 0 && cut != n)
+            continue;
         QVector<int> pending;
         for (int i = 0; i < cut; ++i) {
             if ((h.resolved[i].dataOp || h.resolved[i].nameOp) && coveredAt[i] >= cut)

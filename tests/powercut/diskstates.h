@@ -79,10 +79,11 @@ struct CutStates
     SyncedContents acknowledged; // each file's content at its last sync before the cut
 };
 
-// Calls visit for every cut point 0..ops.size() with the states it can leave. At most
-// `tornPerWrite` tearing points are taken of one write (evenly spread over its 512-byte
-// boundaries, the first and the last among them).
-void exploreCuts(const QVector<DiskOp>& ops, int tornPerWrite, const std::function<void(const CutStates&)>& visit);
+// Calls visit for every cut point 0..ops.size() (every cutStride-th and the last) with the states
+// it can leave. At most `tornPerWrite` tearing points are taken of one write (evenly spread over
+// its 512-byte boundaries, the first and the last among them).
+void exploreCuts(const QVector<DiskOp>& ops, int tornPerWrite, const std::function<void(const CutStates&)>& visit,
+                 int cutStride = 1);
 
 // The content every file under `prefix` had each time it took its name (a create's final content
 // or a link's, a rename's): the whole versions of the files replaced in one piece.

@@ -4,8 +4,9 @@
 // queue, the stopped sittings resumed, finished as they stood or their results made. The checks
 // are those of docs/reliability.md, "Power cuts".
 //
-// KEVO_POWERCUT_STATES=N checks about N states per workload (default 150); "all" checks every
-// distinct state. scripts/powercut runs all of them.
+// By default the states of every seventh cut are built and about 100 of them per workload checked;
+// KEVO_POWERCUT_STATES=N checks about N; "all" builds the states of every cut and checks every
+// distinct one (scripts/powercut).
 
 #include "diskstates.h"
 #include "sittingdriver.h"
@@ -26,6 +27,15 @@
 
 namespace kevo::powercut {
 namespace {
+
+// Scratch folders on a memory file system where there is one: the workloads and the checks sync
+// a lot, and what a sync does to the disk is the model's business here, not the disk's.
+QString scratchBase()
+{
+    const QString base = QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm")
+                                                                             : QDir::tempPath();
+    return base + QStringLiteral("/kevo-powercut-XXXXXX");
+}
 
 // A copy of the sample installation whose output folder is `out` beside it.
 class ProgramFolder
@@ -63,15 +73,9 @@ private:
             EXPECT_TRUE(QFile::copy(from, to)) << from.toStdString();
         }
     }
-    QTemporaryDir m_dir;
+    QTemporaryDir m_dir{scratchBase()};
 };
 
-// Scratch folders on a memory file system where there is one: the checks sync a lot.
-QString scratchBase()
-{
-    return QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm/kevo-powercut-XXXXXX")
-                                                               : QString();
-}
 
 // The protocol's lines that do not depend on when it was made: without its times and date
 // (lines 2 to 4) and without the interruption lines after its end mark.
@@ -289,13 +293,16 @@ TEST_P(PowerCut, EveryStateACutCanLeaveIsRecovered)
     const QString workload = QString::fromLatin1(GetParam());
     const QByteArray limitText = qgetenv("KEVO_POWERCUT_STATES");
     const bool all = limitText == "all";
-    const int wanted = limitText.isEmpty() || all ? 150 : limitText.toInt();
+    const int wanted = limitText.isEmpty() || all ? 100 : limitText.toInt();
 
+    QElapsedTimer phase;
+    phase.start();
     ProgramFolder program;
     QTemporaryDir traceDir;
     const QString tracePath = traceDir.filePath(QStringLiteral("trace"));
     const QVector<DiskOp> ops = record(workload, program, tracePath);
     ASSERT_FALSE(ops.isEmpty());
+    const double recordSeconds = phase.restart() / 1000.0;
     int writes = 0, syncs = 0;
     for (const DiskOp& op : ops) {
         writes += op.kind == DiskOp::Write;
@@ -339,7 +346,8 @@ TEST_P(PowerCut, EveryStateACutCanLeaveIsRecovered)
                 found.push_back({s, cut.acknowledged, cut.cut});
             }
         }
-    });
+    }, all ? 1 : 7);
+    const double exploreSeconds = phase.restart() / 1000.0;
     const size_t stride = all ? 1 : std::max<size_t>(1, found.size() / size_t(std::max(1, wanted)));
 
     const QString keep = QString::fromLocal8Bit(qgetenv("KEVO_POWERCUT_KEEP"));
@@ -368,13 +376,13 @@ TEST_P(PowerCut, EveryStateACutCanLeaveIsRecovered)
         }
     }
     std::printf("[ powercut ] %s: %lld operations (%d writes, %d syncs), %d states generated, %zu distinct, "
-                "%d checked, %d with violations, %.1f s\n",
+                "%d checked, %d with violations; recorded in %.1f s, explored in %.1f s, checked in %.1f s\n",
                 qPrintable(workload), static_cast<long long>(ops.size()), writes, syncs, generated, found.size(),
-                checked, failed, timer.elapsed() / 1000.0);
+                checked, failed, recordSeconds, exploreSeconds, timer.elapsed() / 1000.0);
     EXPECT_EQ(failed, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Workloads, PowerCut, ::testing::Values("kz", "ru"));
+INSTANTIATE_TEST_SUITE_P(Workloads, PowerCut, ::testing::Values("kz", "ru", "mixed"));
 
 // The steps whose durability the explorer found broken, recorded again and checked in every
 // state of every cut after each step returned (each found in the kz and ru workloads):

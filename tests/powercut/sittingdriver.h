@@ -50,13 +50,18 @@ struct Candidate
 {
     QString surname;
     bool kazakh = true;
-    enum Ending { Answered, Resumed, FinishedAsItStood, Queued } ending = Answered;
-    int answersBeforeStop = 0; // Resumed, FinishedAsItStood: answers given before the stop
+    enum Ending { Answered, Resumed, FinishedAsItStood, Queued, ExitButton, TimeUp } ending = Answered;
+    // Resumed, FinishedAsItStood: answers given before the stop; ExitButton, TimeUp: before the
+    // exit button or the clock's end
+    int answersBeforeStop = 0;
 };
 
-// The examinees of a workload, by name ("kz", "ru").
+// The examinees of a workload, by name ("kz", "ru", "mixed").
 inline QVector<Candidate> examineesOf(const QString& workload)
 {
+    if (workload == QLatin1String("mixed"))
+        return {{QStringLiteral("ҚАЙРАТОВ"), true, Candidate::ExitButton, 30},
+                {QStringLiteral("СИДОРОВ"), false, Candidate::TimeUp, 10}};
     const bool kz = workload == QLatin1String("kz");
     const QString p = kz ? QStringLiteral("ӘБІЛ") : QStringLiteral("ПЕТРОВ");
     QVector<Candidate> list{{p + QStringLiteral("БІР"), kz, Candidate::Answered, 0},
@@ -173,11 +178,28 @@ inline void answerOn(ScreenSitting& s, int total, bool postpone)
     }
 }
 
-// Whether the examinee's sitting puts questions off (the one finished as it stood does not, so
-// that the answers before its stop are the first ones whatever the cut).
+// Whether the examinee's sitting puts questions off (those that end before every question is
+// answered do not, so that the answers before the end are the first ones whatever the cut).
 inline bool postpones(const Candidate& e)
 {
-    return e.ending != Candidate::FinishedAsItStood;
+    return e.ending != Candidate::FinishedAsItStood && e.ending != Candidate::ExitButton &&
+           e.ending != Candidate::TimeUp;
+}
+
+// Answers on to the examinee's end: every question, or the exit button or the clock's end after
+// the planned answers.
+inline void answerToTheEnd(ScreenSitting& s, const Candidate& e)
+{
+    if (e.ending == Candidate::ExitButton || e.ending == Candidate::TimeUp) {
+        answerOn(s, e.answersBeforeStop, false);
+        ExamSession& session = s.sitting->session();
+        if (e.ending == Candidate::ExitButton)
+            session.exitNow();
+        while (!session.finished())
+            session.tick();
+        return;
+    }
+    answerOn(s, -1, postpones(e));
 }
 
 // The program's start after a stop: the register's queue is sent (the link's open), then every
@@ -218,7 +240,7 @@ inline QVector<StoppedSitting> takeUpStopped(Workstation& w, const QString& work
                 }
             }
         } else {
-            answerOn(s, -1, postpones(*plan));
+            answerToTheEnd(s, *plan);
         }
     }
     w.link->waitUntilIdle(std::chrono::seconds(20));

@@ -2,13 +2,14 @@
 // the real sitting, journal, outputs and register in an installation's output folder, while the
 // disk recorder (LD_PRELOAD) writes down what reaches the disk.
 //
-//   powercut_workload kz|ru PROGRAM_FOLDER
+//   powercut_workload kz|ru|mixed PROGRAM_FOLDER
 //   powercut_workload steps OUTPUT_FOLDER
 //
 // Every examinee answers, puts questions off and lets the clock record the time. One stops after
 // 20 answers and is resumed, one stops after 12 and is finished as it stood; in "ru" the last one
 // finishes while another program holds the register's write lock, so that its row waits in the
-// queue, which the next start sends.
+// queue, which the next start sends. In "mixed" a Kazakh sitting ends by the exit button and a
+// Russian one when the clock runs out.
 
 #include "sittingdriver.h"
 
@@ -70,7 +71,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     if (argc != 3) {
-        std::fprintf(stderr, "usage: powercut_workload kz|ru PROGRAM_FOLDER\n");
+        std::fprintf(stderr, "usage: powercut_workload kz|ru|mixed PROGRAM_FOLDER | steps OUTPUT_FOLDER\n");
         return 2;
     }
     const QString workload = QString::fromLocal8Bit(argv[1]);
@@ -88,7 +89,9 @@ int main(int argc, char** argv)
         }
         switch (e.ending) {
         case Candidate::Answered:
-            answerOn(s, -1, postpones(e));
+        case Candidate::ExitButton:
+        case Candidate::TimeUp:
+            answerToTheEnd(s, e);
             break;
         case Candidate::Resumed:
         case Candidate::FinishedAsItStood:
