@@ -477,6 +477,16 @@ QVector<QPair<QString, QByteArray>> namedVersions(const QVector<DiskOp>& ops)
     return versions;
 }
 
+DiskState finalState(const QVector<DiskOp>& ops)
+{
+    const History h = resolve(ops);
+    Model truth;
+    truth.data.resize(h.inodeCount);
+    for (int i = 0; i < ops.size(); ++i)
+        apply(truth, ops[i], h.resolved[i]);
+    return stateOf(truth);
+}
+
 bool materialise(const DiskState& state, const QString& folder)
 {
     QDir root(folder);

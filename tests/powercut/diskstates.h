@@ -89,6 +89,9 @@ void exploreCuts(const QVector<DiskOp>& ops, int tornPerWrite, const std::functi
 // or a link's, a rename's): the whole versions of the files replaced in one piece.
 QVector<QPair<QString, QByteArray>> namedVersions(const QVector<DiskOp>& ops);
 
+// The folder as the recorded run left it, every operation applied.
+DiskState finalState(const QVector<DiskOp>& ops);
+
 // Writes a state into an empty folder.
 bool materialise(const DiskState& state, const QString& folder);
 

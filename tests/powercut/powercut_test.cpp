@@ -172,6 +172,7 @@ public:
             problems << checkOutputs(folder, j);
         }
         problems << checkRegister(installation, sittingIds);
+        problems << openSheets();
         return problems;
     }
 
@@ -187,13 +188,14 @@ private:
         if (!sheetFile.open(QIODevice::ReadOnly)) {
             problems << QStringLiteral("no sheet for %1").arg(who.surname);
         } else {
-            const QByteArray digest = QCryptographicHash::hash(sheetFile.readAll(), QCryptographicHash::Sha256);
-            if (!m_goodSheets.contains(digest)) {
-                if (pdfInfo(sheet, QStringLiteral("Pages")) != QLatin1String("1"))
-                    problems << QStringLiteral("the sheet of %1 does not open as a PDF").arg(who.surname);
-                else
-                    m_goodSheets.insert(digest);
-            }
+            // A sheet made again differs from the last one only in its creation time, mostly.
+            QByteArray bytes = sheetFile.readAll();
+            const qsizetype date = bytes.indexOf("/CreationDate (D:");
+            if (date >= 0)
+                bytes.replace(date, 31, "/CreationDate (D:00000000000000");
+            const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+            if (!m_goodSheets.contains(digest))
+                m_sheetsToOpen.append({sheet, digest});
         }
         QFile protocolFile(protocol);
         if (!protocolFile.open(QIODevice::ReadOnly)) {
@@ -206,6 +208,29 @@ private:
             else if (lines != m_referenceProtocols.value(name))
                 problems << QStringLiteral("the protocol of %1 differs from the run without a cut").arg(who.surname);
         }
+        return problems;
+    }
+
+    // The sheets not seen before, each read by poppler's pdfinfo: one small shell runs them all
+    // (starting a process from this one, which holds every state, costs more than the reading).
+    QStringList openSheets()
+    {
+        QStringList problems;
+        if (m_sheetsToOpen.isEmpty())
+            return problems;
+        QStringList arguments{QStringLiteral("-c"),
+                              QStringLiteral("for f; do echo $(pdfinfo \"$f\" 2>/dev/null | grep -c '^Pages: *1$'); done"),
+                              QStringLiteral("sh")};
+        for (const auto& sheet : m_sheetsToOpen)
+            arguments << sheet.first;
+        const QStringList answers = QString::fromLatin1(runTool(QStringLiteral("sh"), arguments)).split(QLatin1Char('\n'));
+        for (int i = 0; i < m_sheetsToOpen.size(); ++i) {
+            if (answers.value(i) == QLatin1String("1"))
+                m_goodSheets.insert(m_sheetsToOpen[i].second);
+            else
+                problems << QStringLiteral("%1 does not open as a PDF").arg(QFileInfo(m_sheetsToOpen[i].first).fileName());
+        }
+        m_sheetsToOpen.clear();
         return problems;
     }
 
@@ -258,6 +283,7 @@ private:
     QVector<QPair<QString, QByteArray>> m_versions;
     QHash<QString, QStringList> m_referenceProtocols;
     QSet<QByteArray> m_goodSheets;
+    QVector<QPair<QString, QByteArray>> m_sheetsToOpen; // path, digest
 };
 
 // Runs a workload under the recorder; its trace's operations, or a failure.
@@ -319,6 +345,27 @@ TEST_P(PowerCut, EveryStateACutCanLeaveIsRecovered)
     }
     EXPECT_TRUE(sawJournal && sawSheet && sawRegister);
     EXPECT_EQ(sawQueue, workload == QLatin1String("ru"));
+    // The trace replayed gives the folder the run left, byte for byte: the recorder missed no
+    // call. (SQLite's -shm index is written through mmap, which no call shows.)
+    {
+        const DiskState replayed = finalState(ops);
+        QStringList onDisk;
+        QDirIterator it(program.outputDir(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString name = QDir(program.outputDir()).relativeFilePath(path);
+            if (name.endsWith(QLatin1String("-shm")))
+                continue;
+            onDisk << name;
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(replayed.files.value(name) == file.readAll()) << name.toStdString();
+        }
+        QStringList inTrace = replayed.files.keys();
+        inTrace.removeIf([](const QString& name) { return name.endsWith(QLatin1String("-shm")); });
+        onDisk.sort();
+        EXPECT_EQ(inTrace, onDisk);
+    }
 
     // Every distinct state once, in the order of the cuts.
     struct Found
