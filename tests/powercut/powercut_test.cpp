@@ -367,64 +367,63 @@ TEST_P(PowerCut, EveryStateACutCanLeaveIsRecovered)
         EXPECT_EQ(inTrace, onDisk);
     }
 
-    // Every distinct state once, in the order of the cuts.
-    struct Found
-    {
-        DiskState state;
-        SyncedContents acknowledged;
-        int cut;
-    };
-    std::vector<Found> found;
-    QSet<QByteArray> seen;
-    int generated = 0;
-    exploreCuts(ops, 8, [&](const CutStates& cut) {
-        // The same folder with the same records acknowledged is the same check.
-        QCryptographicHash ack(QCryptographicHash::Sha256);
-        for (auto it = cut.acknowledged.cbegin(); it != cut.acknowledged.cend(); ++it) {
-            ack.addData(it.key().toUtf8());
-            ack.addData(it.value());
-        }
-        const QByteArray acknowledged = ack.result();
-        for (const DiskState& s : cut.states) {
-            ++generated;
-            const QByteArray digest = s.digest() + acknowledged;
-            if (!seen.contains(digest)) {
-                seen.insert(digest);
-                found.push_back({s, cut.acknowledged, cut.cut});
+    // Every distinct state once, in the order of the cuts: the same folder with the same records
+    // acknowledged is the same check. A first pass counts them, the second checks every
+    // stride-th as it comes (the states are not kept: a workload has thousands).
+    int generated = 0, distinct = 0;
+    auto forEachDistinct = [&](const std::function<void(const DiskState&, const CutStates&)>& use) {
+        QSet<QByteArray> seen;
+        generated = 0;
+        exploreCuts(ops, 8, [&](const CutStates& cut) {
+            generated += int(cut.states.size());
+            QCryptographicHash ack(QCryptographicHash::Sha256);
+            for (auto it = cut.acknowledged.cbegin(); it != cut.acknowledged.cend(); ++it) {
+                ack.addData(it.key().toUtf8());
+                ack.addData(it.value());
             }
-        }
-    }, all ? 1 : 7);
+            const QByteArray acknowledged = ack.result();
+            for (const DiskState& s : cut.states) {
+                const QByteArray digest = s.digest() + acknowledged;
+                if (!seen.contains(digest)) {
+                    seen.insert(digest);
+                    use(s, cut);
+                }
+            }
+        }, all ? 1 : 7);
+    };
+    forEachDistinct([&](const DiskState&, const CutStates&) { ++distinct; });
     const double exploreSeconds = phase.restart() / 1000.0;
-    const size_t stride = all ? 1 : std::max<size_t>(1, found.size() / size_t(std::max(1, wanted)));
+    const int stride = all ? 1 : std::max(1, distinct / std::max(1, wanted));
 
     const QString keep = QString::fromLocal8Bit(qgetenv("KEVO_POWERCUT_KEEP"));
     QElapsedTimer timer;
     timer.start();
     Explorer explorer(workload, program, ops, program.outputDir());
-    int checked = 0, failed = 0;
-    for (size_t i = 0; i < found.size(); i += stride) {
+    int index = 0, checked = 0, failed = 0;
+    forEachDistinct([&](const DiskState& state, const CutStates& cut) {
+        if (index++ % stride != 0)
+            return;
         QTemporaryDir scratch(scratchBase());
         const QString folder = scratch.filePath(QStringLiteral("out"));
         QDir().mkpath(folder);
-        const QStringList problems = explorer.check(found[i].state, found[i].acknowledged, folder);
+        const QStringList problems = explorer.check(state, cut.acknowledged, folder);
         ++checked;
-        if (!problems.isEmpty()) {
-            ++failed;
-            if (failed <= 5) {
-                ADD_FAILURE() << workload.toStdString() << ": state " << i << " (cut after operation "
-                              << found[i].cut << " of " << ops.size() << "):\n  "
-                              << problems.join(QStringLiteral("\n  ")).toStdString();
-                if (!keep.isEmpty()) {
-                    const QString to = QStringLiteral("%1/%2-%3").arg(keep, workload).arg(i);
-                    QDir().mkpath(to);
-                    materialise(found[i].state, to);
-                }
-            }
+        if (problems.isEmpty())
+            return;
+        ++failed;
+        if (failed > 5)
+            return;
+        ADD_FAILURE() << workload.toStdString() << ": state " << index - 1 << " (cut after operation " << cut.cut
+                      << " of " << ops.size() << "):\n  " << problems.join(QStringLiteral("\n  ")).toStdString();
+        if (!keep.isEmpty()) {
+            const QString to = QStringLiteral("%1/%2-%3").arg(keep, workload).arg(index - 1);
+            QDir().mkpath(to);
+            materialise(state, to);
         }
-    }
-    std::printf("[ powercut ] %s: %lld operations (%d writes, %d syncs), %d states generated, %zu distinct, "
+    });
+    std::printf("[ powercut ] %s: %lld operations (%d writes, %d syncs), %d states generated, %d distinct, "
                 "%d checked, %d with violations; recorded in %.1f s, explored in %.1f s, checked in %.1f s\n",
-                qPrintable(workload), static_cast<long long>(ops.size()), writes, syncs, generated, found.size(),
+                qPrintable(workload), static_cast<long long>(ops.size()), writes, syncs, generated, distinct,
                 checked, failed, recordSeconds, exploreSeconds, timer.elapsed() / 1000.0);
     EXPECT_EQ(failed, 0);
 }
