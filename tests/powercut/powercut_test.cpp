@@ -430,6 +430,46 @@ TEST_P(PowerCut, EveryStateACutCanLeaveIsRecovered)
 
 INSTANTIATE_TEST_SUITE_P(Workloads, PowerCut, ::testing::Values("kz", "ru", "mixed"));
 
+// The model on hand-made traces: what a sync keeps, what a cut may take, where a write tears.
+TEST(PowerCutModel, ASyncKeepsWhatItCoversAndNothingElse)
+{
+    auto op = [](DiskOp::Kind kind, int fd, const QString& path = {}, const QByteArray& data = {}) {
+        DiskOp o;
+        o.kind = kind;
+        o.fd = fd;
+        o.path = path;
+        o.data = data;
+        o.created = kind == DiskOp::Open && !path.isEmpty();
+        o.isDir = kind == DiskOp::Open && path.isEmpty();
+        return o;
+    };
+    const QByteArray bytes(1200, 'x');
+    // Made, written and synced, but its folder never synced: the name may be gone.
+    QVector<DiskOp> ops{op(DiskOp::Open, 3, QStringLiteral("f")), op(DiskOp::Write, 3, {}, bytes),
+                        op(DiskOp::Fsync, 3)};
+    auto finalStates = [](const QVector<DiskOp>& trace) {
+        QSet<QString> states;
+        exploreCuts(trace, 8, [&](const CutStates& cut) {
+            if (cut.cut != trace.size())
+                return;
+            for (const DiskState& s : cut.states)
+                states << (s.files.contains(QStringLiteral("f")) ? QString::number(s.files.value(QStringLiteral("f")).size())
+                                                                : QStringLiteral("none"));
+        });
+        return states;
+    };
+    EXPECT_EQ(finalStates(ops), (QSet<QString>{QStringLiteral("none"), QStringLiteral("1200")}));
+    // The folder synced as well: the file is there whole.
+    ops << op(DiskOp::Open, 4) << op(DiskOp::Fsync, 4);
+    EXPECT_EQ(finalStates(ops), (QSet<QString>{QStringLiteral("1200")}));
+    // A second write not synced: absent, torn at 512-byte boundaries of the file, or whole.
+    DiskOp more = op(DiskOp::Write, 3, {}, QByteArray(1100, 'y'));
+    more.offset = 1200;
+    ops << more;
+    EXPECT_EQ(finalStates(ops), (QSet<QString>{QStringLiteral("1200"), QStringLiteral("1536"), QStringLiteral("2048"),
+                                              QStringLiteral("2300")}));
+}
+
 // The steps whose durability the explorer found broken, recorded again and checked in every
 // state of every cut after each step returned (each found in the kz and ru workloads):
 // - a journal started in a new output folder: the folder's own name was never synced, so a cut
