@@ -478,38 +478,20 @@ TEST(PowerCutModel, ASyncKeepsWhatItCoversAndNothingElse)
 //   the journal's results record left no sheet (or the earlier one), and the results were never
 //   made again;
 // - the register queue's folder, made on the first queued row, the same as the journal's.
-TEST(PowerCutSteps, EveryStepIsOnTheDiskOnceItHasReturned)
+// The steps of `powercut_workload steps`, each followed by its mark: the states of every cut
+// after a step's mark that lack what the step put on the disk.
+QStringList stepViolations(const QVector<DiskOp>& ops)
 {
-    QTemporaryDir out(scratchBase());
-    QTemporaryDir traceDir;
-    const QString folder = out.filePath(QStringLiteral("out"));
-    QDir().mkpath(folder);
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(KEVO_DISK_RECORDER));
-    env.insert(QStringLiteral("KEVO_RECORD_DIR"), folder);
-    env.insert(QStringLiteral("KEVO_RECORD_TRACE"), traceDir.filePath(QStringLiteral("trace")));
-    process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start(QStringLiteral(KEVO_POWERCUT_WORKLOAD), {QStringLiteral("steps"), folder});
-    ASSERT_TRUE(process.waitForFinished(60000));
-    ASSERT_EQ(process.exitCode(), 0);
-    QString error;
-    const QVector<DiskOp> ops =
-        readTrace(traceDir.filePath(QStringLiteral("trace")), QFileInfo(folder).canonicalFilePath(), &error);
-    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-
     QMap<QString, int> marks; // step -> the operation that marks its return
     for (int i = 0; i < ops.size(); ++i) {
         if (ops[i].kind == DiskOp::Open && ops[i].created && !ops[i].path.contains(QLatin1Char('/')))
             marks.insert(ops[i].path, i);
     }
-    ASSERT_EQ(marks.size(), 4);
-    int states = 0;
+    if (marks.size() != 4)
+        return {QStringLiteral("%1 marks in the trace, not 4").arg(marks.size())};
     QStringList violations;
     exploreCuts(ops, 8, [&](const CutStates& cut) {
         for (const DiskState& s : cut.states) {
-            ++states;
             auto fail = [&](const QString& what) {
                 violations << QStringLiteral("cut after operation %1: %2").arg(cut.cut).arg(what);
             };
@@ -531,9 +513,47 @@ TEST(PowerCutSteps, EveryStepIsOnTheDiskOnceItHasReturned)
                 fail(QStringLiteral("the queued row is gone"));
         }
     });
+    return violations;
+}
+
+TEST(PowerCutSteps, EveryStepIsOnTheDiskOnceItHasReturned)
+{
+    QTemporaryDir out(scratchBase());
+    QTemporaryDir traceDir;
+    const QString folder = out.filePath(QStringLiteral("out"));
+    QDir().mkpath(folder);
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(KEVO_DISK_RECORDER));
+    env.insert(QStringLiteral("KEVO_RECORD_DIR"), folder);
+    env.insert(QStringLiteral("KEVO_RECORD_TRACE"), traceDir.filePath(QStringLiteral("trace")));
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(QStringLiteral(KEVO_POWERCUT_WORKLOAD), {QStringLiteral("steps"), folder});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_EQ(process.exitCode(), 0);
+    QString error;
+    const QVector<DiskOp> ops =
+        readTrace(traceDir.filePath(QStringLiteral("trace")), QFileInfo(folder).canonicalFilePath(), &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+
+    const QStringList violations = stepViolations(ops);
     EXPECT_TRUE(violations.isEmpty()) << violations.size() << " violations, the first:\n"
                                       << violations.mid(0, 5).join(QLatin1Char('\n')).toStdString();
-    EXPECT_GT(states, 50);
+}
+
+// The same steps as the program made them before the mends (recorded then, kept in data/): the
+// states that showed the faults, which the check must still find.
+TEST(PowerCutSteps, TheStatesThatShowedTheFaultsAreFound)
+{
+    QString error;
+    const QVector<DiskOp> ops =
+        readTrace(QStringLiteral(KEVO_TEST_DATA_DIR "/steps-before-the-mends.trace"), QStringLiteral("/recorded"), &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    const QString found = stepViolations(ops).join(QLatin1Char('\n'));
+    EXPECT_TRUE(found.contains(QStringLiteral("the journal's first record is gone")));
+    EXPECT_TRUE(found.contains(QStringLiteral("the second version is not there")));
+    EXPECT_TRUE(found.contains(QStringLiteral("the queued row is gone")));
 }
 
 } // namespace
