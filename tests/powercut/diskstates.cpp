@@ -34,8 +34,8 @@ QString parentOf(const QString& path)
 // The trace with every descriptor and name resolved to the file it meant in the recorded run.
 struct Resolved
 {
-    int inode = -1;       // data ops, syncs, creations: the file
-    QStringList folders;  // name ops: the folders whose sync makes them durable
+    int inode = -1;      // data ops, syncs, creations: the file
+    QStringList folders; // name ops: the folders whose sync makes them durable
     bool dataOp = false;
     bool nameOp = false;
     bool sync = false;
@@ -347,8 +347,8 @@ QVector<DiskOp> readTrace(const QString& tracePath, const QString& folder, QStri
     return ops;
 }
 
-void exploreCuts(const QVector<DiskOp>& ops, int tornPerWrite, const std::function<void(const CutStates&)>& visit,
-                 int cutStride)
+void exploreCuts(const QVector<DiskOp>& ops, int tornPerWrite,
+                 const std::function<void(const CutStates&)>& visit, int cutStride)
 {
     // Every state copies the files its pending operations change (the register's log is a few
     // hundred kilobytes): kept on the heap instead of fresh pages for each, that costs a third.

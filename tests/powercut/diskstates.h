@@ -74,16 +74,16 @@ using SyncedContents = QMap<QString, QByteArray>;
 
 struct CutStates
 {
-    int cut = 0;                // operations before the cut
-    QVector<DiskState> states;  // every state the cut can leave (duplicates possible)
+    int cut = 0;                 // operations before the cut
+    QVector<DiskState> states;   // every state the cut can leave (duplicates possible)
     SyncedContents acknowledged; // each file's content at its last sync before the cut
 };
 
 // Calls visit for every cut point 0..ops.size() (every cutStride-th and the last) with the states
 // it can leave. At most `tornPerWrite` tearing points are taken of one write (evenly spread over
 // its 512-byte boundaries, the first and the last among them).
-void exploreCuts(const QVector<DiskOp>& ops, int tornPerWrite, const std::function<void(const CutStates&)>& visit,
-                 int cutStride = 1);
+void exploreCuts(const QVector<DiskOp>& ops, int tornPerWrite,
+                 const std::function<void(const CutStates&)>& visit, int cutStride = 1);
 
 // The content every file under `prefix` had each time it took its name (a create's final content
 // or a link's, a rename's): the whole versions of the files replaced in one piece.

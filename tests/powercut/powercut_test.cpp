@@ -32,8 +32,8 @@ namespace {
 // a lot, and what a sync does to the disk is the model's business here, not the disk's.
 QString scratchBase()
 {
-    const QString base = QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm")
-                                                                             : QDir::tempPath();
+    const QString base =
+        QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm") : QDir::tempPath();
     return base + QStringLiteral("/kevo-powercut-XXXXXX");
 }
 
@@ -76,7 +76,6 @@ private:
     QTemporaryDir m_dir{scratchBase()};
 };
 
-
 // The protocol's lines that do not depend on when it was made: without its times and date
 // (lines 2 to 4) and without the interruption lines after its end mark.
 QStringList comparableLines(const QByteArray& bytes)
@@ -102,7 +101,8 @@ public:
              const QString& referenceOut)
         : m_workload(workload), m_program(program), m_versions(namedVersions(ops))
     {
-        for (const QFileInfo& f : filesUnder(referenceOut + QStringLiteral("/appel"), QStringLiteral("*.TXT"))) {
+        for (const QFileInfo& f :
+             filesUnder(referenceOut + QStringLiteral("/appel"), QStringLiteral("*.TXT"))) {
             QFile file(f.filePath());
             if (file.open(QIODevice::ReadOnly))
                 m_referenceProtocols.insert(f.fileName(), comparableLines(file.readAll()));
@@ -119,10 +119,13 @@ public:
         // Before the start: sheets and protocols whole or absent, no journal taken for altered.
         for (auto it = state.files.cbegin(); it != state.files.cend(); ++it) {
             const QString& name = it.key();
-            const bool output = (name.startsWith(QLatin1String("result/")) && name.endsWith(QLatin1String(".PDF"))) ||
-                                (name.startsWith(QLatin1String("appel/")) && name.endsWith(QLatin1String(".TXT")));
+            const bool output =
+                (name.startsWith(QLatin1String("result/")) && name.endsWith(QLatin1String(".PDF"))) ||
+                (name.startsWith(QLatin1String("appel/")) && name.endsWith(QLatin1String(".TXT")));
             if (output && !m_versions.contains({name, it.value()}))
-                problems << QStringLiteral("%1 is not a whole version (%2 bytes)").arg(name).arg(it.value().size());
+                problems << QStringLiteral("%1 is not a whole version (%2 bytes)")
+                                .arg(name)
+                                .arg(it.value().size());
         }
         const QString journals = joinPath(folder, QStringLiteral("journal"));
         for (const QFileInfo& f : filesUnder(journals, QStringLiteral("*.journal"))) {
@@ -148,7 +151,9 @@ public:
                 continue;
             QFile file(joinPath(folder, it.key()));
             if (!file.open(QIODevice::ReadOnly)) {
-                problems << QStringLiteral("%1 is gone with %2 acknowledged bytes").arg(it.key()).arg(it.value().size());
+                problems << QStringLiteral("%1 is gone with %2 acknowledged bytes")
+                                .arg(it.key())
+                                .arg(it.value().size());
                 continue;
             }
             if (!file.readAll().startsWith(it.value()))
@@ -160,13 +165,16 @@ public:
                 continue; // never begun: nothing was acknowledged of it
             sittingIds << j.header.sittingId;
             if (j.chainBreakLine > 0)
-                problems << QStringLiteral("%1 broken after recovery at line %2").arg(f.fileName()).arg(j.chainBreakLine);
+                problems << QStringLiteral("%1 broken after recovery at line %2")
+                                .arg(f.fileName())
+                                .arg(j.chainBreakLine);
             if (!j.resultsMade)
                 problems << QStringLiteral("%1 not over after recovery").arg(f.fileName());
             QSet<int> answered;
             for (const JournalAnswer& a : j.answers) {
                 if (answered.contains(a.question))
-                    problems << QStringLiteral("%1 answers question %2 twice").arg(f.fileName()).arg(a.question);
+                    problems
+                        << QStringLiteral("%1 answers question %2 twice").arg(f.fileName()).arg(a.question);
                 answered.insert(a.question);
             }
             problems << checkOutputs(folder, j);
@@ -206,7 +214,8 @@ private:
             if (!m_referenceProtocols.contains(name))
                 problems << QStringLiteral("a protocol %1 the run without a cut did not make").arg(name);
             else if (lines != m_referenceProtocols.value(name))
-                problems << QStringLiteral("the protocol of %1 differs from the run without a cut").arg(who.surname);
+                problems << QStringLiteral("the protocol of %1 differs from the run without a cut")
+                                .arg(who.surname);
         }
         return problems;
     }
@@ -218,17 +227,20 @@ private:
         QStringList problems;
         if (m_sheetsToOpen.isEmpty())
             return problems;
-        QStringList arguments{QStringLiteral("-c"),
-                              QStringLiteral("for f; do echo $(pdfinfo \"$f\" 2>/dev/null | grep -c '^Pages: *1$'); done"),
-                              QStringLiteral("sh")};
+        QStringList arguments{
+            QStringLiteral("-c"),
+            QStringLiteral("for f; do echo $(pdfinfo \"$f\" 2>/dev/null | grep -c '^Pages: *1$'); done"),
+            QStringLiteral("sh")};
         for (const auto& sheet : m_sheetsToOpen)
             arguments << sheet.first;
-        const QStringList answers = QString::fromLatin1(runTool(QStringLiteral("sh"), arguments)).split(QLatin1Char('\n'));
+        const QStringList answers =
+            QString::fromLatin1(runTool(QStringLiteral("sh"), arguments)).split(QLatin1Char('\n'));
         for (int i = 0; i < m_sheetsToOpen.size(); ++i) {
             if (answers.value(i) == QLatin1String("1"))
                 m_goodSheets.insert(m_sheetsToOpen[i].second);
             else
-                problems << QStringLiteral("%1 does not open as a PDF").arg(QFileInfo(m_sheetsToOpen[i].first).fileName());
+                problems << QStringLiteral("%1 does not open as a PDF")
+                                .arg(QFileInfo(m_sheetsToOpen[i].first).fileName());
         }
         m_sheetsToOpen.clear();
         return problems;
@@ -255,16 +267,21 @@ private:
                     queued << row.sittingId;
                 for (const QString& id : sittingIds) {
                     QSqlQuery rows(db);
-                    rows.prepare(QStringLiteral("SELECT COUNT(*) FROM sittings WHERE sitting_id = ? AND state = 'finished'"));
+                    rows.prepare(QStringLiteral(
+                        "SELECT COUNT(*) FROM sittings WHERE sitting_id = ? AND state = 'finished'"));
                     rows.addBindValue(id);
                     const int inRegister = rows.exec() && rows.next() ? rows.value(0).toInt() : -1;
                     const int inQueue = int(queued.count(id));
                     if (inRegister + inQueue != 1)
-                        problems << QStringLiteral("sitting %1: %2 finished rows, %3 in the queue").arg(id).arg(inRegister).arg(inQueue);
+                        problems << QStringLiteral("sitting %1: %2 finished rows, %3 in the queue")
+                                        .arg(id)
+                                        .arg(inRegister)
+                                        .arg(inQueue);
                 }
                 QSqlQuery claims(db);
-                claims.exec(QStringLiteral("SELECT c.sitting_key, c.sitting_id, s.state FROM sitting_claims c "
-                                           "LEFT JOIN sittings s ON s.sitting_id = c.sitting_id"));
+                claims.exec(
+                    QStringLiteral("SELECT c.sitting_key, c.sitting_id, s.state FROM sitting_claims c "
+                                   "LEFT JOIN sittings s ON s.sitting_id = c.sitting_id"));
                 while (claims.next()) {
                     if (!sittingIds.contains(claims.value(1).toString()) &&
                         claims.value(2).toString() != QLatin1String("finished"))
@@ -374,22 +391,25 @@ TEST_P(PowerCut, EveryStateACutCanLeaveIsRecovered)
     auto forEachDistinct = [&](const std::function<void(const DiskState&, const CutStates&)>& use) {
         QSet<QByteArray> seen;
         generated = 0;
-        exploreCuts(ops, 8, [&](const CutStates& cut) {
-            generated += int(cut.states.size());
-            QCryptographicHash ack(QCryptographicHash::Sha256);
-            for (auto it = cut.acknowledged.cbegin(); it != cut.acknowledged.cend(); ++it) {
-                ack.addData(it.key().toUtf8());
-                ack.addData(it.value());
-            }
-            const QByteArray acknowledged = ack.result();
-            for (const DiskState& s : cut.states) {
-                const QByteArray digest = s.digest() + acknowledged;
-                if (!seen.contains(digest)) {
-                    seen.insert(digest);
-                    use(s, cut);
+        exploreCuts(
+            ops, 8,
+            [&](const CutStates& cut) {
+                generated += int(cut.states.size());
+                QCryptographicHash ack(QCryptographicHash::Sha256);
+                for (auto it = cut.acknowledged.cbegin(); it != cut.acknowledged.cend(); ++it) {
+                    ack.addData(it.key().toUtf8());
+                    ack.addData(it.value());
                 }
-            }
-        }, all ? 1 : 7);
+                const QByteArray acknowledged = ack.result();
+                for (const DiskState& s : cut.states) {
+                    const QByteArray digest = s.digest() + acknowledged;
+                    if (!seen.contains(digest)) {
+                        seen.insert(digest);
+                        use(s, cut);
+                    }
+                }
+            },
+            all ? 1 : 7);
     };
     forEachDistinct([&](const DiskState&, const CutStates&) { ++distinct; });
     const double exploreSeconds = phase.restart() / 1000.0;
@@ -413,8 +433,9 @@ TEST_P(PowerCut, EveryStateACutCanLeaveIsRecovered)
         ++failed;
         if (failed > 5)
             return;
-        ADD_FAILURE() << workload.toStdString() << ": state " << index - 1 << " (cut after operation " << cut.cut
-                      << " of " << ops.size() << "):\n  " << problems.join(QStringLiteral("\n  ")).toStdString();
+        ADD_FAILURE() << workload.toStdString() << ": state " << index - 1 << " (cut after operation "
+                      << cut.cut << " of " << ops.size() << "):\n  "
+                      << problems.join(QStringLiteral("\n  ")).toStdString();
         if (!keep.isEmpty()) {
             const QString to = QStringLiteral("%1/%2-%3").arg(keep, workload).arg(index - 1);
             QDir().mkpath(to);
@@ -453,8 +474,9 @@ TEST(PowerCutModel, ASyncKeepsWhatItCoversAndNothingElse)
             if (cut.cut != trace.size())
                 return;
             for (const DiskState& s : cut.states)
-                states << (s.files.contains(QStringLiteral("f")) ? QString::number(s.files.value(QStringLiteral("f")).size())
-                                                                : QStringLiteral("none"));
+                states << (s.files.contains(QStringLiteral("f"))
+                               ? QString::number(s.files.value(QStringLiteral("f")).size())
+                               : QStringLiteral("none"));
         });
         return states;
     };
@@ -466,8 +488,8 @@ TEST(PowerCutModel, ASyncKeepsWhatItCoversAndNothingElse)
     DiskOp more = op(DiskOp::Write, 3, {}, QByteArray(1100, 'y'));
     more.offset = 1200;
     ops << more;
-    EXPECT_EQ(finalStates(ops), (QSet<QString>{QStringLiteral("1200"), QStringLiteral("1536"), QStringLiteral("2048"),
-                                              QStringLiteral("2300")}));
+    EXPECT_EQ(finalStates(ops), (QSet<QString>{QStringLiteral("1200"), QStringLiteral("1536"),
+                                               QStringLiteral("2048"), QStringLiteral("2300")}));
 }
 
 // The steps whose durability the explorer found broken, recorded again and checked in every
@@ -498,7 +520,8 @@ QStringList stepViolations(const QVector<DiskOp>& ops)
             if (cut.cut > marks.value(QStringLiteral("journal-started"))) {
                 bool journal = false;
                 for (auto it = s.files.cbegin(); it != s.files.cend(); ++it)
-                    journal |= it.key().startsWith(QLatin1String("new/journal/")) && it.value().endsWith('\n');
+                    journal |=
+                        it.key().startsWith(QLatin1String("new/journal/")) && it.value().endsWith('\n');
                 if (!journal)
                     fail(QStringLiteral("the journal's first record is gone"));
             }
@@ -547,8 +570,8 @@ TEST(PowerCutSteps, EveryStepIsOnTheDiskOnceItHasReturned)
 TEST(PowerCutSteps, TheStatesThatShowedTheFaultsAreFound)
 {
     QString error;
-    const QVector<DiskOp> ops =
-        readTrace(QStringLiteral(KEVO_TEST_DATA_DIR "/steps-before-the-mends.trace"), QStringLiteral("/recorded"), &error);
+    const QVector<DiskOp> ops = readTrace(QStringLiteral(KEVO_TEST_DATA_DIR "/steps-before-the-mends.trace"),
+                                          QStringLiteral("/recorded"), &error);
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     const QString found = stepViolations(ops).join(QLatin1Char('\n'));
     EXPECT_TRUE(found.contains(QStringLiteral("the journal's first record is gone")));

@@ -65,8 +65,8 @@ inline QVector<Candidate> examineesOf(const QString& workload)
     const bool kz = workload == QLatin1String("kz");
     const QString p = kz ? QStringLiteral("ӘБІЛ") : QStringLiteral("ПЕТРОВ");
     QVector<Candidate> list{{p + QStringLiteral("БІР"), kz, Candidate::Answered, 0},
-                           {p + QStringLiteral("ЕКІ"), kz, Candidate::Resumed, 20},
-                           {p + QStringLiteral("ҮШ"), kz, Candidate::FinishedAsItStood, 12}};
+                            {p + QStringLiteral("ЕКІ"), kz, Candidate::Resumed, 20},
+                            {p + QStringLiteral("ҮШ"), kz, Candidate::FinishedAsItStood, 12}};
     if (!kz)
         list.append({p + QStringLiteral("ТӨРТ"), kz, Candidate::Queued, 0});
     return list;
@@ -98,14 +98,15 @@ inline Registration registrationOf(const Candidate& e)
 // the register's link.
 struct Workstation
 {
-    explicit Workstation(const Installation& installation, std::chrono::milliseconds bound = std::chrono::seconds(10))
+    explicit Workstation(const Installation& installation,
+                         std::chrono::milliseconds bound = std::chrono::seconds(10))
     {
         services.installation = installation;
         services.clock = &clock;
         services.boxes = &boxes;
         services.makePrinter = [] { return std::make_unique<AcceptingPrinter>(); };
-        link = std::make_unique<RegisterLink>(installation.registerSettings, installation.registerQueueFolder(),
-                                              clock, bound);
+        link = std::make_unique<RegisterLink>(installation.registerSettings,
+                                              installation.registerQueueFolder(), clock, bound);
         services.registerLink = link.get();
     }
 
@@ -208,7 +209,8 @@ inline void answerToTheEnd(ScreenSitting& s, const Candidate& e)
 inline QVector<StoppedSitting> takeUpStopped(Workstation& w, const QString& workload)
 {
     w.link->open();
-    const QVector<StoppedSitting> stopped = findStoppedSittings(w.services.installation, QDateTime::currentDateTime());
+    const QVector<StoppedSitting> stopped =
+        findStoppedSittings(w.services.installation, QDateTime::currentDateTime());
     for (const StoppedSitting& one : stopped) {
         if (one.resultsPending) {
             Sitting pending(w.services, w.host, w.random);

@@ -159,7 +159,7 @@ bool absolutePath(int dirfd, const char* path, char* out)
     if (strlen(folder) + strlen(last) + 2 > PATH_MAX)
         return false;
     const int n = strcmp(folder, "/") == 0 ? snprintf(out, PATH_MAX, "/%s", last)
-                                            : snprintf(out, PATH_MAX, "%s/%s", folder, last);
+                                           : snprintf(out, PATH_MAX, "%s/%s", folder, last);
     return n > 0 && n < PATH_MAX;
 }
 
@@ -213,7 +213,8 @@ int openCommon(int dirfd, const char* path, int flags, mode_t mode, int (*call)(
             const bool isDir = ::fstat(fd, &after) == 0 && S_ISDIR(after.st_mode);
             const bool created = !existed && (flags & O_CREAT);
             const bool truncated = existed && (flags & O_TRUNC) && !isDir && (flags & O_ACCMODE) != O_RDONLY;
-            logLine("open\t%d\t%s\t%d\t%d\t%d\n", fd, absolute, created ? 1 : 0, truncated ? 1 : 0, isDir ? 1 : 0);
+            logLine("open\t%d\t%s\t%d\t%d\t%d\n", fd, absolute, created ? 1 : 0, truncated ? 1 : 0,
+                    isDir ? 1 : 0);
         }
     }
     return fd;

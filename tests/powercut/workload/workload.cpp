@@ -104,7 +104,8 @@ int main(int argc, char** argv)
             answerOn(s, 69, postpones(e));
             w.link->waitUntilIdle(std::chrono::seconds(10));
             {
-                QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+                QSqlDatabase other =
+                    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
                 other.setDatabaseName(installation.registerSettings.sqliteFile);
                 if (!other.open() || !QSqlQuery(other).exec(QStringLiteral("BEGIN IMMEDIATE"))) {
                     std::fprintf(stderr, "the register could not be locked\n");
