@@ -1,8 +1,11 @@
 #include "platform/paths.h"
 
+#include "platform/durablefile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #ifdef Q_OS_UNIX
@@ -48,7 +51,23 @@ bool forceDirectories(const QString& path)
 {
     if (path.isEmpty())
         return false;
-    return QDir().mkpath(path);
+    // The levels that are missing, the deepest first.
+    QStringList missing;
+    for (QString level = QDir::cleanPath(QFileInfo(path).absoluteFilePath()); !QFileInfo::exists(level);) {
+        missing << level;
+        const QString parent = QFileInfo(level).path();
+        if (parent == level)
+            break;
+        level = parent;
+    }
+    if (!QDir().mkpath(path))
+        return false;
+    // A new folder's name is on the disk only once the folder holding it is synced; until then a
+    // power cut takes it away with every file made in it, however well each file was synced.
+    bool synced = true;
+    for (const QString& level : missing)
+        synced = syncFolder(QFileInfo(level).path()) && synced;
+    return synced;
 }
 
 bool forceDirectories(const QString& path, QString& reason)

@@ -14,7 +14,8 @@ QString defaultOutputDir();
 // Joins a folder (ending in a separator or not) and a relative path with native separators.
 QString joinPath(const QString& folder, const QString& relative);
 
-// Makes a folder with all missing levels; false when it cannot (never throws, never reports).
+// Makes a folder with all missing levels and puts their names on the disk (the folder above each
+// new one synced); false when it cannot (never throws, never reports).
 bool forceDirectories(const QString& path);
 // The same; when the folder cannot be made, reason is set to the system's text of the cause
 // ("Permission denied", "Read-only file system", ...).

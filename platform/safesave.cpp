@@ -1,8 +1,13 @@
 #include "platform/safesave.h"
 
+#include "platform/durablefile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
 
 namespace kevo {
 
@@ -33,6 +38,10 @@ QString saveFileWhole(const QString& path, const QByteArray& bytes)
         }
         if (!file.commit())
             return file.errorString();
+        // The new content took the name, and its data is on the disk; the name itself is only
+        // once its folder is synced. Without it a power cut can leave the earlier file, or none.
+        if (!syncFolder(QFileInfo(path).absolutePath()))
+            return QStringLiteral("sync folder: ") + QString::fromLocal8Bit(std::strerror(errno));
         return {};
     }
     return QStringLiteral("a link keeps appearing under the file's name");
