@@ -98,7 +98,25 @@ const QStringList& languageKeys()
                                 "adminPasswordsDiffer",
                                 "adminPasswordEmpty",
                                 "adminPasswordNotWritten",
-                                "adminPasswordSet"})
+                                "adminPasswordSet",
+                                "adminVerifyOthers",
+                                "adminReportTitle",
+                                "adminReportPeriod",
+                                "adminReportSittings",
+                                "adminReportPassed",
+                                "adminReportFailed",
+                                "adminReportWithoutVerdict",
+                                "adminReportRunning",
+                                "adminReportLogic",
+                                "adminReportLogicNone",
+                                "adminReportBySubject",
+                                "adminReportByRank",
+                                "adminReportRate",
+                                "adminReportNoSittings",
+                                "adminReportSignature",
+                                "adminReportSignatureHint",
+                                "adminReportNameHint",
+                                "adminReportDate"})
             k << QLatin1String(key);
         // the workstation check
         for (const char* key : {"checkTitle",

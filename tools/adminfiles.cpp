@@ -12,12 +12,15 @@
 #include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
 
 namespace kevo {
 
-VerifyFindings verifyOutputFolder(const QList<SittingRow>& rows, const QString& outputDir)
+VerifyFindings verifyOutputFolder(const QList<SittingRow>& rows, const QString& outputDir,
+                                  const QString& workstation)
 {
+    VerifyFindings findings;
     const QString sheets = joinPath(outputDir, QStringLiteral("result"));
     const QString protocols = joinPath(outputDir, QStringLiteral("appel"));
 
@@ -35,14 +38,19 @@ VerifyFindings verifyOutputFolder(const QList<SittingRow>& rows, const QString& 
             when.insert(path, at);
         }
     };
+    QSet<QString> named; // files that a row of any workstation names
     for (const SittingRow& row : rows) {
         if (row.state != SittingRow::State::Finished)
             continue;
+        named << joinPath(sheets, row.sheetFile) << joinPath(protocols, row.protocolFile);
+        if (!workstation.isEmpty() && !row.workstation.isEmpty() && row.workstation != workstation) {
+            ++findings.otherWorkstations;
+            continue;
+        }
         note(sheets, row.sheetFile, row.sheetSha256, row);
         note(protocols, row.protocolFile, row.protocolSha256, row);
     }
 
-    VerifyFindings findings;
     QStringList paths = expected.keys();
     paths.sort();
     for (const QString& path : paths) {
@@ -59,7 +67,7 @@ VerifyFindings verifyOutputFolder(const QList<SittingRow>& rows, const QString& 
         names.sort();
         for (const QString& name : names) {
             const QString path = joinPath(folder, name);
-            if (!expected.contains(path))
+            if (!expected.contains(path) && !named.contains(path))
                 findings.withoutRow << path;
         }
     };

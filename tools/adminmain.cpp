@@ -12,6 +12,7 @@
 #include "tools/adminfiles.h"
 #include "tools/adminreport.h"
 #include "tools/adminsetpassword.h"
+#include "tools/admintexts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,6 +20,7 @@
 #include <QHash>
 #include <QSaveFile>
 #include <QSet>
+#include <QSysInfo>
 #include <QTextStream>
 
 #include <cstdio>
@@ -33,8 +35,8 @@ const char usageText[] = R"(kevo-admin: the register of sittings of KEVO, for th
 Usage:
   kevo-admin list [--from DATE] [--to DATE] [--name TEXT]
   kevo-admin export --csv FILE [--from DATE] [--to DATE] [--name TEXT]
-  kevo-admin verify
-  kevo-admin import [FOLDER | FILE.txt...]
+  kevo-admin verify [--workstation NAME | --all]
+  kevo-admin import [FOLDER | FILE.txt...] [--workstation NAME]
   kevo-admin report --from DATE --to DATE FILE.pdf
   kevo-admin set-password ...
   kevo-admin COMMAND --help
@@ -45,8 +47,10 @@ Every command also takes:
                   installed package, kevo.ini beside the program otherwise; with --lang, the site
                   file of the installation that language file belongs to); its section
                   [register] names a PostgreSQL server (host, port, database, user), else the
-                  register is the file register.sqlite in the output folder. A section the site
-                  file does not hold ([dir], [register]) is read from the language file.
+                  register is the file register.sqlite in the output folder; its section
+                  [office] names the unit (unit=) that the reports name and the office's
+                  language (language=kz or ru, default ru) they speak. A section the site
+                  file does not hold ([dir], [register], [office]) is read from the language file.
   --output DIR    the output folder (default: the one the site file or the language file names)
 
 DATE is YYYY-MM-DD; --to includes its whole day. The password of a PostgreSQL server is never
@@ -76,22 +80,30 @@ const QHash<QString, QString>& commandHelp()
              "it for a formula.\n")},
         {QStringLiteral("verify"),
          QStringLiteral(
-             "kevo-admin verify [--lang FILE] [--site FILE] [--output DIR]\n"
+             "kevo-admin verify [--workstation NAME | --all] [--lang FILE] [--site FILE] [--output DIR]\n"
              "Recomputes the SHA-256 of every result sheet (result/) and protocol (appel/) in the output\n"
-             "folder and compares them with the register. Lists the files that are missing, changed, or\n"
-             "present without a row. Exit status 1 when it lists any.\n")},
+             "folder and compares them with the register's rows of this workstation (--workstation:\n"
+             "of the one named; default: this computer's name). Lists the files that are missing,\n"
+             "changed, or present without a row, and says how many rows belong to other workstations.\n"
+             "--all compares an output folder the workstations share with every row.\n"
+             "Exit status 1 when it lists any file.\n")},
         {QStringLiteral("import"),
          QStringLiteral(
-             "kevo-admin import [FOLDER | FILE.txt...] [--lang FILE] [--site FILE] [--output DIR]\n"
+             "kevo-admin import [FOLDER | FILE.txt...] [--workstation NAME] [--lang FILE] [--site FILE]\n"
+             "[--output DIR]\n"
              "Enters a row for each protocol file (default: every .txt in the output folder's appel/)\n"
              "that the register does not hold yet: names, times, questions and right answers per\n"
              "subject, and the hashes of the protocol and of its sheet. The protocol holds no rank, so\n"
-             "these rows have no verdict. Importing the same files again adds nothing.\n")},
+             "these rows have no verdict. Importing the same files again adds nothing. The rows carry\n"
+             "this computer's name as their workstation (--workstation: another), so that verify\n"
+             "looks for their files in this output folder.\n")},
         {QStringLiteral("report"),
          QStringLiteral(
              "kevo-admin report --from DATE --to DATE FILE.pdf [--lang FILE] [--site FILE] [--output DIR]\n"
-             "Writes a one-page summary for the personnel office: sittings, passed and failed, and bar\n"
-             "charts of the pass rate per subject and per rank.\n")},
+             "Writes a one-page summary for the personnel office: the unit ([office] unit=), sittings\n"
+             "passed, failed and not finished, the logic test's results (it has no verdict), bar charts\n"
+             "of the pass rate per subject and per rank, and a line for the head's signature, in the\n"
+             "office's language ([office] language=).\n")},
     };
     return help;
 }
@@ -133,6 +145,8 @@ QString parse(const QStringList& args, const QStringList& allowed, Options& opti
         const QString& a = args[i];
         if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             options.help = true;
+        } else if (a == QLatin1String("--all") && allowed.contains(a)) {
+            options.values.insert(a, QStringLiteral("yes")); // a flag, without a value
         } else if (a.startsWith(QLatin1String("--"))) {
             if (!allowed.contains(a))
                 return QStringLiteral("unknown option %1").arg(a);
@@ -164,7 +178,15 @@ struct Context
     std::unique_ptr<SiteSettings> settings;
     QString outputDir;
     std::unique_ptr<SittingRegister> reg;
+    std::unique_ptr<AdminTexts> texts;
 };
+
+// The workstation whose rows verify and import concern: --workstation, else this computer's name,
+// the name its sittings' rows carry.
+QString workstationOf(const Options& options)
+{
+    return options.values.value(QStringLiteral("--workstation"), QSysInfo::machineHostName());
+}
 
 Context openRegister(const Options& options)
 {
@@ -178,6 +200,7 @@ Context openRegister(const Options& options)
                       ? options.values.value(QStringLiteral("--output"))
                       : OutputDir(*c.settings);
     c.reg = SittingRegister::open(*c.settings, c.outputDir);
+    c.texts = std::make_unique<AdminTexts>(*c.settings);
     return c;
 }
 
@@ -331,12 +354,13 @@ int runExport(Context& c, const Options& options)
     return Success;
 }
 
-int runVerify(Context& c)
+int runVerify(Context& c, const Options& options)
 {
     const std::optional<QList<SittingRow>> rows = c.reg->sittings();
     if (!rows)
         return registerFailure(c);
-    const VerifyFindings f = verifyOutputFolder(*rows, c.outputDir);
+    const bool all = options.values.contains(QStringLiteral("--all"));
+    const VerifyFindings f = verifyOutputFolder(*rows, c.outputDir, all ? QString() : workstationOf(options));
     for (const QString& p : f.missing)
         out() << "нет файла: " << p << "\n";
     for (const QString& p : f.changed)
@@ -345,6 +369,14 @@ int runVerify(Context& c)
         out() << "нет записи в реестре: " << p << "\n";
     out() << "Проверено файлов: " << f.checked << "; нет: " << f.missing.size()
           << ", изменено: " << f.changed.size() << ", без записи: " << f.withoutRow.size() << "\n";
+    if (!all)
+        out() << c.texts
+                     ->text("adminVerifyOthers",
+                            QStringLiteral(
+                                "Записей других рабочих мест: %1 (их файлы не проверялись; общую папку "
+                                "всех рабочих мест проверяет kevo-admin verify --all)."))
+                     .arg(f.otherWorkstations)
+              << "\n";
     return f.clean() ? Success : Failed;
 }
 
@@ -383,6 +415,7 @@ int runImport(Context& c, const Options& options)
             ++skipped;
             continue;
         }
+        row->workstation = workstationOf(options);
         if (!known.contains(row->protocolSha256))
             rows.append(*row);
     }
@@ -413,8 +446,8 @@ int runReport(Context& c, const Options& options)
     QStringList messages;
     QByteArray pdf;
     try {
-        pdf = renderSheetPdf(summaryLayout(figures, from, to), ReportVariables(ResultSheetData{}),
-                             QStringLiteral("Сводка результатов тестирования"), programFolder(), messages);
+        pdf = renderSheetPdf(summaryLayout(figures, from, to, *c.texts), ReportVariables(ResultSheetData{}),
+                             summaryTitle(*c.texts), programFolder(), messages);
     } catch (const std::exception&) {
         err() << "kevo-admin: не удалось нарисовать сводку\n";
         return Failed;
@@ -452,6 +485,10 @@ int run(const QStringList& args)
         allowed << QStringLiteral("--csv");
     if (command == QLatin1String("report"))
         allowed << QStringLiteral("--from") << QStringLiteral("--to");
+    if (command == QLatin1String("verify") || command == QLatin1String("import"))
+        allowed << QStringLiteral("--workstation");
+    if (command == QLatin1String("verify"))
+        allowed << QStringLiteral("--all");
     Options options;
     options.command = command;
     const QString error = parse(args.mid(1), allowed, options);
@@ -473,7 +510,7 @@ int run(const QStringList& args)
     if (command == QLatin1String("export"))
         return runExport(c, options);
     if (command == QLatin1String("verify"))
-        return runVerify(c);
+        return runVerify(c, options);
     if (command == QLatin1String("import"))
         return runImport(c, options);
     return runReport(c, options);

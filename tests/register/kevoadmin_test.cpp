@@ -1,16 +1,20 @@
 // kevo-admin run as a process over a register and an output folder in a scratch folder.
 
 #include "localisation/languagefile.h"
+#include "postgresserver.h"
 #include "register/sittingregister.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace kevo;
+using kevo::test::PostgresServer;
 
 namespace {
 
@@ -33,9 +37,9 @@ protected:
         QDir().mkpath(outputDir + "appel");
     }
 
-    AdminRun admin(QStringList args)
+    AdminRun admin(QStringList args, const QString& lang = {})
     {
-        args << "--lang" << langPath;
+        args << "--lang" << (lang.isEmpty() ? langPath : lang);
         QProcess p;
         p.start(QStringLiteral(KEVO_BIN_DIR "/kevo-admin"), args);
         AdminRun run;
@@ -65,6 +69,12 @@ protected:
     // A finished sitting with its sheet and protocol on disk and its row in the register.
     SittingRow sit(const QString& surname, bool passed, int rankIndex = 2, int day = 10)
     {
+        return sitAt(outputDir, langPath, "WS-1", surname, passed, rankIndex, day);
+    }
+
+    SittingRow sitAt(const QString& outputDir, const QString& langPath, const QString& workstation,
+                     const QString& surname, bool passed, int rankIndex = 2, int day = 10)
+    {
         SittingRow row;
         row.examinee.surname = surname;
         row.examinee.name = "Асан";
@@ -72,7 +82,7 @@ protected:
         row.examinee.rankText = rankIndex < 5 ? "сержант" : "майор";
         row.examinee.rankIndex = rankIndex;
         row.language = "kz";
-        row.workstation = "WS-1";
+        row.workstation = workstation;
         row.start = QDateTime(QDate(2026, 3, day), QTime(10, 0));
         row.end = row.start.addSecs(3600);
         for (int i = 0; i < 6; ++i) {
@@ -106,7 +116,7 @@ TEST_F(KevoAdmin, VerifyFindsAChangedProtocolADeletedSheetAndAFileWithoutARow)
     const SittingRow a = sit("Алиев", true);
     const SittingRow b = sit("Бекова", false);
     sit("Сейтов", true);
-    AdminRun run = admin({"verify"});
+    AdminRun run = admin({"verify", "--workstation", "WS-1"});
     EXPECT_EQ(run.code, 0) << run.out.toStdString() << run.err.toStdString();
 
     const QString protocolA = outputDir + "appel/" + a.protocolFile;
@@ -116,13 +126,87 @@ TEST_F(KevoAdmin, VerifyFindsAChangedProtocolADeletedSheetAndAFileWithoutARow)
     QFile::remove(outputDir + "result/" + b.sheetFile);
     write(outputDir + "result/ЖАНЕ_БІР_АДАМ.PDF", "%PDF-1.4");
 
-    run = admin({"verify"});
+    run = admin({"verify", "--workstation", "WS-1"});
     EXPECT_EQ(run.code, 1);
     QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+    lines.removeLast(); // other workstations' rows
     lines.removeLast(); // the totals
     EXPECT_EQ(lines,
               (QStringList{"нет файла: " + outputDir + "result/" + b.sheetFile, "изменён: " + protocolA,
                            "нет записи в реестре: " + outputDir + "result/ЖАНЕ_БІР_АДАМ.PDF"}));
+}
+
+// Two workstations, each with its own output folder, share one register on a real PostgreSQL
+// server: each one's verify checks its own rows and counts the other's; --all takes every row.
+TEST_F(KevoAdmin, VerifyOnTwoWorkstationsSharingAServerChecksEachOnesOwnRows)
+{
+    PostgresServer server;
+    const QString problem = server.start();
+    if (!problem.isEmpty())
+        GTEST_SKIP() << problem.toStdString();
+    const QString section = server.registerSection(server.createDatabase());
+    struct Workstation
+    {
+        QString name, outputDir, langPath;
+    };
+    QList<Workstation> stations;
+    for (const QString name : {"WS-A", "WS-B"}) {
+        Workstation w{name, dir.filePath(name + "/out/"), dir.filePath(name + "/lang.ini")};
+        QDir().mkpath(w.outputDir + "result");
+        QDir().mkpath(w.outputDir + "appel");
+        write(w.langPath, ("[dir]\ndir=" + w.outputDir + "\n" + section).toUtf8());
+        stations << w;
+    }
+    sitAt(stations[0].outputDir, stations[0].langPath, "WS-A", "Алиев", true);
+    sitAt(stations[0].outputDir, stations[0].langPath, "WS-A", "Бекова", false);
+    const SittingRow b = sitAt(stations[1].outputDir, stations[1].langPath, "WS-B", "Сейтов", true);
+
+    for (const Workstation& w : stations) {
+        const AdminRun run = admin({"verify", "--workstation", w.name}, w.langPath);
+        EXPECT_EQ(run.code, 0) << w.name.toStdString() << ": " << run.out.toStdString()
+                               << run.err.toStdString();
+        EXPECT_TRUE(run.out.contains(
+            QStringLiteral("Записей других рабочих мест: %1 ").arg(w.name == "WS-A" ? 1 : 2)))
+            << run.out.toStdString();
+    }
+    // The shared check of one folder misses the other workstation's files.
+    AdminRun run = admin({"verify", "--all"}, stations[0].langPath);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(run.out.contains("нет файла: " + stations[0].outputDir + "result/" + b.sheetFile))
+        << run.out.toStdString();
+
+    const QString protocolB = stations[1].outputDir + "appel/" + b.protocolFile;
+    QByteArray bytes = read(protocolB);
+    bytes[5] = bytes[5] ^ 0x20;
+    write(protocolB, bytes);
+    run = admin({"verify", "--workstation", "WS-B"}, stations[1].langPath);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(run.out.contains("изменён: " + protocolB)) << run.out.toStdString();
+    EXPECT_EQ(admin({"verify", "--workstation", "WS-A"}, stations[0].langPath).code, 0);
+}
+
+// An emptied register file is damaged: named, kept at 0 bytes, never made anew, and the queued
+// row stays in the queue.
+TEST_F(KevoAdmin, EmptyRegisterFileIsReportedAndKept)
+{
+    const QString file = outputDir + "register.sqlite";
+    write(file, {});
+    SittingRow waiting;
+    waiting.sittingId = "waiting-1";
+    waiting.examinee.surname = "Кезекте";
+    waiting.state = SittingRow::State::Finished;
+    RegisterQueue queue(outputDir + "register-queue");
+    ASSERT_TRUE(queue.save(waiting));
+
+    for (const QStringList& args : {QStringList{"list"}, QStringList{"verify"}}) {
+        const AdminRun run = admin(args);
+        EXPECT_EQ(run.code, 1) << run.out.toStdString();
+        EXPECT_TRUE(run.err.contains("повреждён") && run.err.contains(file)) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains("Ожидают передачи в реестр сдач: 1")) << run.err.toStdString();
+    }
+    EXPECT_EQ(QFileInfo(file).size(), 0);
+    EXPECT_EQ(queue.count(), 1);
+    EXPECT_EQ(QDir(outputDir).entryList(QDir::Files), QStringList{"register.sqlite"});
 }
 
 TEST_F(KevoAdmin, ImportBuildsRowsFromProtocolsOnce)
@@ -200,12 +284,70 @@ TEST_F(KevoAdmin, ExportWritesOneCsvRowPerSittingReadableBySpreadsheets)
     EXPECT_EQ(QString::fromUtf8(read(csv)).split("\r\n", Qt::SkipEmptyParts).size(), 2);
 }
 
-TEST_F(KevoAdmin, ReportIsOnePageWithCountsAndPassRates)
+// Page 1 as poppler renders it in grey at 150 dpi; dark: below half grey at a point (or within
+// nearPx pixels beside it), in millimetres from the printable area's top left (10 mm margins).
+struct RenderedPage
 {
+    int width = 0, height = 0;
+    QByteArray pixels;
+    bool load(const QString& pdf, const QString& scratch)
+    {
+        QProcess p;
+        p.start("pdftoppm", {"-gray", "-r", "150", "-f", "1", "-l", "1", "-singlefile", pdf, scratch});
+        if (!p.waitForFinished(60000) || p.exitCode() != 0)
+            return false;
+        QFile f(scratch + ".pgm");
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray bytes = f.readAll();
+        static const QRegularExpression header(R"(^P5\s+(\d+)\s+(\d+)\s+255\s)");
+        const auto m = header.match(QString::fromLatin1(bytes.left(40)));
+        if (!m.hasMatch())
+            return false;
+        width = m.captured(1).toInt();
+        height = m.captured(2).toInt();
+        pixels = bytes.mid(m.capturedLength(0));
+        return pixels.size() == qsizetype(width) * height;
+    }
+    bool dark(double xMm, double yMm, int nearPx = 0) const
+    {
+        const int x = int((xMm + 10) * 150 / 25.4), y = int((yMm + 10) * 150 / 25.4);
+        for (int dx = -nearPx; dx <= nearPx; ++dx) {
+            if (uchar(pixels[qsizetype(y) * width + x + dx]) < 128)
+                return true;
+        }
+        return false;
+    }
+};
+
+// pdftotext -bbox: the vertical middle (mm, printable area) of the first word that is text.
+double middleOfWord(const QString& pdf, const QString& text)
+{
+    QProcess p;
+    p.start("pdftotext", {"-bbox", "-f", "1", "-l", "1", pdf, "-"});
+    p.waitForFinished(60000);
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    const QRegularExpression word(
+        R"re(<word xMin="[\d.]+" yMin="([\d.]+)" xMax="[\d.]+" yMax="([\d.]+)">)re" +
+        QRegularExpression::escape(text) + "</word>");
+    const auto m = word.match(html);
+    return m.hasMatch() ? (m.captured(1).toDouble() + m.captured(2).toDouble()) / 2 * 25.4 / 72 - 10 : -1;
+}
+
+TEST_F(KevoAdmin, ReportIsOnePageWithCountsPassRatesLogicRunningUnitAndSignature)
+{
+    write(langPath, ("[dir]\ndir=" + outputDir + "\n[office]\nunit=ДП Нелдор облысы\n").toUtf8());
     sit("Алиев", true, 2);
     sit("Бекова", false, 2);
     sit("Сейтов", true, 7);
     sit("Тоқтаров", true, 7, 20); // outside the period
+    {
+        SittingRow running;
+        running.examinee.surname = "Жүріп";
+        running.start = QDateTime(QDate(2026, 3, 12), QTime(9, 0));
+        auto reg = SittingRegister::open(LanguageFile(langPath), outputDir);
+        ASSERT_EQ(reg->beginSitting(running).result, SittingRegister::BeginResult::Started);
+    }
     const QString pdf = qEnvironmentVariableIsSet("KEVO_KEEP_REPORT")
                             ? qEnvironmentVariable("KEVO_KEEP_REPORT")
                             : dir.filePath("summary.pdf");
@@ -220,9 +362,22 @@ TEST_F(KevoAdmin, ReportIsOnePageWithCountsAndPassRates)
     ASSERT_TRUE(text.waitForFinished());
     const QString page = QString::fromUtf8(text.readAllStandardOutput()).simplified();
     for (const char* expected :
-         {"Сдач тестирования: 3", "Прошли: 2", "Не прошли: 1", "Конституция Республики Казахстан",
-          "66,7 % (2 из 3)", "сержант", "50,0 % (1 из 2)", "майор", "100,0 % (1 из 1)"})
+         {"ДП Нелдор облысы", "Сдач тестирования: 3", "Прошли: 2", "Не прошли: 1",
+          "Не завершены (идут или прерваны): 1", "Конституция Республики Казахстан", "66,7 % (2 из 3)",
+          "сержант", "50,0 % (1 из 2)", "майор", "100,0 % (1 из 1)",
+          "Тест на логическое мышление (без итога): сдач 3, средний результат 70,0 %, от 10,0 % до 100,0 %",
+          "Руководитель:", "(подпись)", "Дата:"})
         EXPECT_TRUE(page.contains(QString::fromUtf8(expected))) << expected << "\n" << page.toStdString();
+
+    // The 50 % line shows through a bar that passes it; the bar itself is an outline.
+    RenderedPage rendered;
+    ASSERT_TRUE(rendered.load(pdf, dir.filePath("summary")));
+    const double bar = middleOfWord(pdf, "66,7");
+    ASSERT_GT(bar, 0);
+    constexpr double barX = 74, barLength = 80;
+    EXPECT_TRUE(rendered.dark(barX + barLength * 0.5, bar, 2));
+    EXPECT_FALSE(rendered.dark(barX + barLength * 0.25, bar, 2));
+    EXPECT_TRUE(rendered.dark(barX + barLength * 2 / 3.0, bar, 2)); // the bar's end
 }
 
 struct UsageCase

@@ -355,6 +355,8 @@ INSTANTIATE_TEST_SUITE_P(
     SQLite, UntouchableRegisterFile,
     ::testing::Values(UntouchableCase{"TextFile", [](const QString& f) { writeAll(f, "not a database\n"); },
                                       RegisterProblem::Kind::Damaged},
+                      UntouchableCase{"EmptyFile", [](const QString& f) { writeAll(f, {}); },
+                                      RegisterProblem::Kind::Damaged},
                       UntouchableCase{"DamagedHeader",
                                       [](const QString& f) {
                                           makeRegister(f);
