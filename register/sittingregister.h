@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/textsource.h"
+#include "register/itemstatistics.h"
 #include "register/registerqueue.h"
 #include "register/sittingrow.h"
 
@@ -71,7 +72,7 @@ QString registerWaitingText(const TextSource& languageFile, const QString& secti
 class SittingRegister
 {
 public:
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
 
     // Opens the register the language file names (see RegisterSettings) with its queue folder
     // OutputDir + "register-queue", and sends the queued rows when the register can be used.
@@ -138,8 +139,24 @@ public:
     // number entered, or nothing on failure.
     std::optional<int> insertRows(const QList<SittingRow>& rows);
 
+    // ---- the item statistics (register/itemstatistics.cpp)
+
+    // Without a period: the running sums. With one: the same sums recomputed from the answers of
+    // the sittings that started in it (the running sums hold no dates). Ordered by subject,
+    // language and question.
+    std::optional<QList<ItemSums>> itemSums(const ItemQuery& query = {});
+    // The sums recomputed from the answers in one SQL pass.
+    std::optional<QList<ItemSums>> recomputedItemSums(const ItemQuery& query = {});
+    // Replaces the running sums by the recomputation, in one transaction.
+    bool rebuildItemSums();
+
 private:
+    bool addItemStatisticsTables();           // schema version 2
+    bool writeAnswers(const SittingRow& row); // in the caller's transaction
+    std::optional<QList<ItemSums>> readItemSums(const QString& sql, const QVariantList& binds,
+                                                const QString& subject);
     bool connect();
+    bool createSqliteFile();
     void disconnect();
     bool checkSchema();
     bool exec(QSqlQuery& query);

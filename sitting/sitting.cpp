@@ -7,6 +7,7 @@
 #include "localisation/languagefile.h"
 #include "output/interruptions.h"
 #include "platform/textrules.h"
+#include "register/sittinganswers.h"
 #include "sitting/admission.h"
 #include "sitting/registerlink.h"
 
@@ -267,6 +268,7 @@ void Sitting::recordFinishedRow(const ExamRecord& record, const TextSource& text
         row.verdict[i] = record.verdicts[i];
     }
     row.passed = record.passed;
+    row.answers = answersOf(record); // written with the row, for the item statistics
     row.interruptions = interruptionLines(record, texts).join(QLatin1Char('\n'));
     if (!sheetPath.isEmpty()) {
         row.sheetFile = QFileInfo(sheetPath).fileName();
