@@ -10,6 +10,7 @@
 #include "platform/paths.h"
 #include "register/sittingregister.h"
 #include "tools/adminfiles.h"
+#include "tools/adminitems.h"
 #include "tools/adminreport.h"
 #include "tools/adminsetpassword.h"
 #include "tools/admintexts.h"
@@ -38,6 +39,8 @@ Usage:
   kevo-admin verify [--workstation NAME | --all]
   kevo-admin import [FOLDER | FILE.txt...] [--workstation NAME]
   kevo-admin report --from DATE --to DATE FILE.pdf
+  kevo-admin items [--from DATE] [--to DATE] [--language kz|ru] [--subject KEY] [--csv FILE | --pdf FILE]
+  kevo-admin rebuild-items
   kevo-admin set-password ...
   kevo-admin COMMAND --help
 
@@ -97,6 +100,27 @@ const QHash<QString, QString>& commandHelp()
              "these rows have no verdict. Importing the same files again adds nothing. The rows carry\n"
              "this computer's name as their workstation (--workstation: another), so that verify\n"
              "looks for their files in this output folder.\n")},
+        {QStringLiteral("items"),
+         QStringLiteral(
+             "kevo-admin items [--from DATE] [--to DATE] [--language kz|ru] [--subject KEY] [--csv FILE | "
+             "--pdf\n"
+             "FILE] [--lang FILE] [--site FILE] [--output DIR]\n"
+             "What the questions say: per question (and test language) its answers, facility (the share\n"
+             "answered right), discrimination (the corrected point-biserial correlation with the rest of\n"
+             "the subject's score), how often each answer was chosen and the mean subject score of those\n"
+             "who chose it, and its flags: too hard (facility below 20 %), too easy (above 95 %), does not\n"
+             "discriminate (below 0.15), the key may be wrong (a negative discrimination, or a distractor\n"
+             "whose choosers score higher than the key's, beyond chance), too few answers to judge (fewer\n"
+             "than 30). Without a period it reads the register's running sums at once; with --from or\n"
+             "--to it recomputes them from the answers of the sittings that started in the period.\n"
+             "--subject takes a subject's key (konst, pravoohr, ovd, korrup, kodeks, logic). Prints the\n"
+             "report; --csv writes it as CSV, --pdf as a PDF with one section per subject, flagged\n"
+             "questions first with a chart of their answers. Texts in the office's language.\n")},
+        {QStringLiteral("rebuild-items"),
+         QStringLiteral(
+             "kevo-admin rebuild-items [--lang FILE] [--site FILE] [--output DIR]\n"
+             "Recomputes the item statistics' running sums from the answers in the register, in one\n"
+             "transaction; the figures are the same unless the sums were damaged.\n")},
         {QStringLiteral("report"),
          QStringLiteral(
              "kevo-admin report --from DATE --to DATE FILE.pdf [--lang FILE] [--site FILE] [--output DIR]\n"
@@ -463,6 +487,90 @@ int runReport(Context& c, const Options& options)
     return Success;
 }
 
+int runItems(Context& c, const Options& options)
+{
+    QString error;
+    QDate from, to;
+    if (!dateOption(options, QStringLiteral("--from"), from, error) ||
+        !dateOption(options, QStringLiteral("--to"), to, error))
+        return usageError(error);
+    ItemQuery query;
+    query.from = from.isValid() ? from.startOfDay() : QDateTime();
+    query.to = to.isValid() ? to.addDays(1).startOfDay() : QDateTime();
+    query.language = options.values.value(QStringLiteral("--language"));
+    query.subject = options.values.value(QStringLiteral("--subject"));
+    if (!query.language.isEmpty() && query.language != QLatin1String("kz") &&
+        query.language != QLatin1String("ru"))
+        return usageError(QStringLiteral("--language needs kz or ru"));
+    if (!query.subject.isEmpty() && !categoryByKey(query.subject))
+        return usageError(QStringLiteral("--subject: no subject %1").arg(query.subject));
+    const QString csv = options.values.value(QStringLiteral("--csv"));
+    const QString pdf = options.values.value(QStringLiteral("--pdf"));
+    if (!csv.isEmpty() && !pdf.isEmpty())
+        return usageError(QStringLiteral("items takes --csv or --pdf, not both"));
+
+    const std::optional<QList<ItemSums>> sums = c.reg->itemSums(query);
+    if (!sums)
+        return registerFailure(c);
+    const ItemThresholds limits;
+    const QList<ItemAnalysis> items = analyseItems(*sums, limits);
+    const AdminTexts& t = *c.texts;
+    QStringList heading;
+    heading << (from.isValid() || to.isValid()
+                    ? t.text("adminItemsPeriod", QStringLiteral("сдачи с %1 по %2 (пересчитано по ответам)"))
+                          .arg(from.isValid() ? from.toString(QStringLiteral("dd.MM.yyyy"))
+                                              : QStringLiteral("…"),
+                               to.isValid() ? to.toString(QStringLiteral("dd.MM.yyyy")) : QStringLiteral("…"))
+                    : t.text("adminItemsAll", QStringLiteral("все сдачи в реестре")));
+    if (!query.language.isEmpty())
+        heading << t.text("adminItemsLanguage", QStringLiteral("язык теста: %1")).arg(query.language);
+    const qsizetype flagged =
+        std::count_if(items.begin(), items.end(), [](const ItemAnalysis& a) { return a.flagged(); });
+    const QString summary = t.text("adminItemsSummary", QStringLiteral("Вопросов: %1, отмечено: %2 (%3)."))
+                                .arg(items.size())
+                                .arg(flagged)
+                                .arg(heading.join(QStringLiteral(", ")));
+
+    QByteArray bytes;
+    QString path = csv.isEmpty() ? pdf : csv;
+    if (!csv.isEmpty())
+        bytes = itemsCsv(items, t, limits);
+    else if (!pdf.isEmpty())
+        bytes = itemsPdf(items, t, limits, heading.join(QStringLiteral(", ")));
+    if (path.isEmpty()) {
+        out() << itemsText(items, t, limits) << summary << "\n";
+        return Success;
+    }
+    QSaveFile file(path);
+    if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
+        !file.commit()) {
+        err() << "kevo-admin: "
+              << t.text("adminItemsNotWritten", QStringLiteral("отчёт о вопросах не записан в %1: %2"))
+                     .arg(path, bytes.isEmpty() ? QStringLiteral("PDF") : file.errorString())
+              << "\n";
+        return Failed;
+    }
+    out() << summary << ' ' << t.text("adminItemsWritten", QStringLiteral("Записано в %1.")).arg(path)
+          << "\n";
+    return Success;
+}
+
+int runRebuildItems(Context& c)
+{
+    if (!c.reg->rebuildItemSums())
+        return registerFailure(c);
+    const std::optional<QList<ItemSums>> sums = c.reg->itemSums();
+    if (!sums)
+        return registerFailure(c);
+    out() << c.texts
+                 ->text(
+                     "adminItemsRebuilt",
+                     QStringLiteral("Суммы статистики вопросов пересчитаны по ответам реестра: вопросов %1."))
+                 .arg(sums->size())
+          << "\n";
+    return Success;
+}
+
 int run(const QStringList& args)
 {
     if (args.isEmpty())
@@ -485,6 +593,9 @@ int run(const QStringList& args)
         allowed << QStringLiteral("--csv");
     if (command == QLatin1String("report"))
         allowed << QStringLiteral("--from") << QStringLiteral("--to");
+    if (command == QLatin1String("items"))
+        allowed << QStringLiteral("--from") << QStringLiteral("--to") << QStringLiteral("--language")
+                << QStringLiteral("--subject") << QStringLiteral("--csv") << QStringLiteral("--pdf");
     if (command == QLatin1String("verify") || command == QLatin1String("import"))
         allowed << QStringLiteral("--workstation");
     if (command == QLatin1String("verify"))
@@ -513,6 +624,10 @@ int run(const QStringList& args)
         return runVerify(c, options);
     if (command == QLatin1String("import"))
         return runImport(c, options);
+    if (command == QLatin1String("items"))
+        return runItems(c, options);
+    if (command == QLatin1String("rebuild-items"))
+        return runRebuildItems(c);
     return runReport(c, options);
 }
 
@@ -521,8 +636,8 @@ int run(const QStringList& args)
 
 int main(int argc, char** argv)
 {
-    // The report draws fonts, which needs a GUI application; without a display it draws off screen.
-    const bool report = argc > 1 && qstrcmp(argv[1], "report") == 0;
+    // The reports draw fonts, which needs a GUI application; without a display it draws off screen.
+    const bool report = argc > 1 && (qstrcmp(argv[1], "report") == 0 || qstrcmp(argv[1], "items") == 0);
     if (report && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

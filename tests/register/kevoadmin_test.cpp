@@ -3,6 +3,7 @@
 #include "localisation/languagefile.h"
 #include "postgresserver.h"
 #include "register/sittingregister.h"
+#include "register/syntheticoffice.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -380,6 +381,94 @@ TEST_F(KevoAdmin, ReportIsOnePageWithCountsPassRatesLogicRunningUnitAndSignature
     EXPECT_TRUE(rendered.dark(barX + barLength * 2 / 3.0, bar, 2)); // the bar's end
 }
 
+// The office's item report over the synthetic office: the planted questions flagged for their
+// faults in the CSV, first in their subject's section of the text and of the PDF; a period is
+// recomputed from the answers; a rebuild changes no figure.
+TEST_F(KevoAdmin, ItemsNameThePlantedQuestionsInTextCsvAndPdf)
+{
+    SyntheticOffice office(2026, 20);
+    {
+        QList<SittingRow> rows;
+        for (int n = 0; n < 500; ++n)
+            rows << office.sitting(n, QDateTime(QDate(2026, 3, 10), QTime(8, 0)).addSecs(n * 60));
+        auto reg = SittingRegister::open(LanguageFile(langPath), outputDir);
+        ASSERT_EQ(reg->insertRows(rows), rows.size());
+    }
+    QHash<QString, QString> expected; // planted question id -> the words of its reason
+    for (const SyntheticOffice::Question& q : office.questions()) {
+        if (q.fault == SyntheticOffice::Fault::WrongKey)
+            expected.insert(q.id,
+                            QStringLiteral("ответ %1 выбирают более сильные, чем ключ").arg(q.trueSlot));
+        else if (q.fault == SyntheticOffice::Fault::EveryonePasses)
+            expected.insert(q.id, "слишком лёгкий");
+        else if (q.fault == SyntheticOffice::Fault::NoDiscrimination)
+            expected.insert(q.id, "не различает сильных и слабых");
+    }
+
+    const QString csv = dir.filePath("items.csv");
+    AdminRun run = admin({"items", "--csv", csv});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    const QByteArray csvBytes = read(csv);
+    ASSERT_TRUE(csvBytes.startsWith("\xEF\xBB\xBF"));
+    const QStringList lines = QString::fromUtf8(csvBytes.mid(3)).split("\r\n", Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.size(), 1 + office.questions().size());
+    const QStringList header = lines[0].split(',');
+    const int idColumn = int(header.indexOf("question_id")), flaggedColumn = int(header.indexOf("flagged"));
+    int found = 0;
+    for (const QString& line : lines.mid(1)) {
+        const QStringList f = line.split(',');
+        if (!expected.contains(f[idColumn]))
+            continue;
+        ++found;
+        EXPECT_EQ(f[flaggedColumn], "1") << line.toStdString();
+        EXPECT_TRUE(line.contains(expected.value(f[idColumn]))) << line.toStdString();
+    }
+    EXPECT_EQ(found, 3);
+
+    // The text: konst's section starts with its flagged questions.
+    run = admin({"items", "--subject", "konst", "--language", "ru"});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    const QStringList text = run.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_GT(text.size(), 8);
+    EXPECT_TRUE(text[0].startsWith("== Конституция Республики Казахстан")) << text[0].toStdString();
+    EXPECT_TRUE(text[1].startsWith("!") && text[3].startsWith("!") && text[5].startsWith("!"))
+        << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("Вопросов: 20, отмечено: ")) << run.out.toStdString();
+
+    // The PDF: a section per subject, konst's flagged questions first with their charts.
+    const QString pdf = qEnvironmentVariableIsSet("KEVO_KEEP_ITEMS") ? qEnvironmentVariable("KEVO_KEEP_ITEMS")
+                                                                     : dir.filePath("items.pdf");
+    run = admin({"items", "--pdf", pdf});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    QProcess info;
+    info.start("pdfinfo", {pdf});
+    ASSERT_TRUE(info.waitForFinished());
+    const QString infoText = QString::fromUtf8(info.readAllStandardOutput());
+    const QRegularExpression pages(R"(Pages:\s+(\d+))");
+    EXPECT_GE(pages.match(infoText).captured(1).toInt(), 6) << infoText.toStdString();
+    QProcess toText;
+    toText.start("pdftotext", {"-f", "1", "-l", "1", pdf, "-"});
+    ASSERT_TRUE(toText.waitForFinished());
+    const QString first = QString::fromUtf8(toText.readAllStandardOutput());
+    const qsizetype others = first.indexOf("Остальные вопросы");
+    for (const SyntheticOffice::Question& q : office.questions()) {
+        if (q.fault != SyntheticOffice::Fault::None) {
+            const qsizetype at = first.indexOf(q.block.question());
+            EXPECT_TRUE(at >= 0 && (others < 0 || at < others)) << q.block.question().toStdString();
+        }
+    }
+
+    // A period without sittings; then a rebuild that gives the same figures.
+    run = admin({"items", "--from", "2026-03-11"});
+    EXPECT_EQ(run.code, 0);
+    EXPECT_TRUE(run.out.contains("Вопросов: 0, отмечено: 0")) << run.out.toStdString();
+    run = admin({"rebuild-items"});
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("вопросов 120")) << run.out.toStdString();
+    ASSERT_EQ(admin({"items", "--csv", csv}).code, 0);
+    EXPECT_EQ(read(csv), csvBytes);
+}
+
 struct UsageCase
 {
     const char* name;
@@ -407,22 +496,27 @@ TEST_P(KevoAdminUsage, ExitCodeAndMessage)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, KevoAdminUsage,
-    ::testing::Values(UsageCase{"Help", {"--help"}, 0, "kevo-admin list"},
-                      UsageCase{"ListHelp", {"list", "--help"}, 0, "--name TEXT"},
-                      UsageCase{"ExportHelp", {"export", "--help"}, 0, "byte-order mark"},
-                      UsageCase{"VerifyHelp", {"verify", "--help"}, 0, "SHA-256"},
-                      UsageCase{"ImportHelp", {"import", "--help"}, 0, "protocol"},
-                      UsageCase{"ReportHelp", {"report", "--help"}, 0, "one-page"},
-                      UsageCase{"UnknownCommand", {"drop"}, 2, "unknown command drop"},
-                      UsageCase{"UnknownOption", {"list", "--since", "x"}, 2, "unknown option --since"},
-                      UsageCase{"BadDate", {"list", "--from", "2026-13-01"}, 2, "not a date"},
-                      UsageCase{"ExportWithoutFile", {"export"}, 2, "--csv FILE"},
-                      UsageCase{"ReportWithoutPeriod", {"report", "x.pdf"}, 2, "--from DATE --to DATE"},
-                      UsageCase{"ReportBackwards",
-                                {"report", "--from", "2026-03-02", "--to", "2026-03-01", "x.pdf"},
-                                2,
-                                "before"},
-                      UsageCase{"StrayArgument", {"verify", "extra"}, 2, "unexpected argument"}),
+    ::testing::Values(
+        UsageCase{"Help", {"--help"}, 0, "kevo-admin list"},
+        UsageCase{"ListHelp", {"list", "--help"}, 0, "--name TEXT"},
+        UsageCase{"ExportHelp", {"export", "--help"}, 0, "byte-order mark"},
+        UsageCase{"VerifyHelp", {"verify", "--help"}, 0, "SHA-256"},
+        UsageCase{"ImportHelp", {"import", "--help"}, 0, "protocol"},
+        UsageCase{"ReportHelp", {"report", "--help"}, 0, "one-page"},
+        UsageCase{"UnknownCommand", {"drop"}, 2, "unknown command drop"},
+        UsageCase{"UnknownOption", {"list", "--since", "x"}, 2, "unknown option --since"},
+        UsageCase{"BadDate", {"list", "--from", "2026-13-01"}, 2, "not a date"},
+        UsageCase{"ExportWithoutFile", {"export"}, 2, "--csv FILE"},
+        UsageCase{"ReportWithoutPeriod", {"report", "x.pdf"}, 2, "--from DATE --to DATE"},
+        UsageCase{"ReportBackwards",
+                  {"report", "--from", "2026-03-02", "--to", "2026-03-01", "x.pdf"},
+                  2,
+                  "before"},
+        UsageCase{"StrayArgument", {"verify", "extra"}, 2, "unexpected argument"},
+        UsageCase{"ItemsHelp", {"items", "--help"}, 0, "point-biserial"},
+        UsageCase{"ItemsBadLanguage", {"items", "--language", "en"}, 2, "kz or ru"},
+        UsageCase{"ItemsBadSubject", {"items", "--subject", "history"}, 2, "no subject history"},
+        UsageCase{"ItemsCsvAndPdf", {"items", "--csv", "a.csv", "--pdf", "a.pdf"}, 2, "not both"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
