@@ -116,6 +116,8 @@ QVariantList recomputeBinds(const ItemQuery& query)
 
 } // namespace
 
+// The answers have no index beyond their key: the statistics read them in one pass, and every
+// further index would cost each finished sitting's write pages of its own.
 bool SittingRegister::addItemStatisticsTables()
 {
     QStringList sums;
@@ -125,8 +127,6 @@ bool SittingRegister::addItemStatisticsTables()
                "CREATE TABLE sitting_answers (sitting_id TEXT NOT NULL, position INTEGER NOT NULL, "
                "subject TEXT NOT NULL, question_id TEXT NOT NULL, bank TEXT NOT NULL, slot INTEGER NOT NULL, "
                "is_right INTEGER NOT NULL, PRIMARY KEY (sitting_id, position))")) &&
-           execText(
-               QStringLiteral("CREATE INDEX sitting_answers_by_question ON sitting_answers (question_id)")) &&
            execText(QStringLiteral(
                "CREATE TABLE questions (question_id TEXT PRIMARY KEY, subject TEXT NOT NULL, bank TEXT NOT "
                "NULL, "
@@ -145,22 +145,25 @@ bool SittingRegister::writeAnswers(const SittingRow& row)
 {
     if (row.answers.isEmpty())
         return true;
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    // Rows go in a few at a time: one statement per row costs a round trip to a server each, and
-    // SQLite looks its parameters up one by one, slow for a statement of many hundreds.
+    // Rows go in a few at a time, by statements prepared once per connection: one statement per
+    // row costs a round trip to a server each, and SQLite looks its parameters up one by one, slow
+    // for a statement of many hundreds.
     const auto insertInChunks = [&](const QString& head, const QString& tail, int columns,
                                     const QList<QVariantList>& rows, qint64* inserted) {
         const int perStatement = std::max(1, 200 / columns);
         for (qsizetype first = 0; first < rows.size(); first += perStatement) {
             const int count = int(std::min<qsizetype>(perStatement, rows.size() - first));
-            QSqlQuery q(db);
-            q.prepare(head + tuples(count, columns) + tail);
+            const QString sql = head + tuples(count, columns) + tail;
+            QSqlQuery& q = preparedStatement(sql);
+            int bound = 0;
             for (int i = 0; i < count; ++i) {
                 for (const QVariant& v : rows[first + i])
-                    q.addBindValue(v);
+                    q.bindValue(bound++, v);
             }
-            if (!exec(q))
+            if (!exec(q)) {
+                m_prepared.erase(sql); // its error would stay with it
                 return false;
+            }
             if (inserted)
                 *inserted += q.numRowsAffected();
         }
@@ -222,6 +225,16 @@ bool SittingRegister::writeAnswers(const SittingRow& row)
                           QStringLiteral(" ON CONFLICT (question_id, language) DO UPDATE SET ") +
                               updates.join(QLatin1Char(',')),
                           2 + int(sumColumns().size()), sumRows, nullptr);
+}
+
+QSqlQuery& SittingRegister::preparedStatement(const QString& sql)
+{
+    std::unique_ptr<QSqlQuery>& query = m_prepared[sql];
+    if (!query) {
+        query = std::make_unique<QSqlQuery>(QSqlDatabase::database(m_connection, false));
+        query->prepare(sql);
+    }
+    return *query;
 }
 
 std::optional<QList<ItemSums>> SittingRegister::readItemSums(const QString& sql, const QVariantList& binds,

@@ -282,6 +282,7 @@ bool SittingRegister::fail(RegisterProblem::Kind kind, const QString& detail)
 
 void SittingRegister::disconnect()
 {
+    m_prepared.clear();
     if (QSqlDatabase::contains(m_connection)) {
         {
             QSqlDatabase db = QSqlDatabase::database(m_connection, false);

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -155,6 +156,7 @@ private:
     bool writeAnswers(const SittingRow& row); // in the caller's transaction
     std::optional<QList<ItemSums>> readItemSums(const QString& sql, const QVariantList& binds,
                                                 const QString& subject);
+    QSqlQuery& preparedStatement(const QString& sql); // kept until the connection closes
     bool connect();
     bool createSqliteFile();
     void disconnect();
@@ -175,6 +177,8 @@ private:
     bool m_connected = false;
     RegisterProblem m_problem;
     const Clock* m_clock = &Clock::system();
+    // Statements that every finished sitting runs, parsed once per connection.
+    std::map<QString, std::unique_ptr<QSqlQuery>> m_prepared;
 };
 
 } // namespace kevo

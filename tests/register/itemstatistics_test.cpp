@@ -199,7 +199,10 @@ TEST_P(ItemStatistics, VersionOneRegisterIsUpgradedInPlace)
 // running sums is lost: they equal the recomputation, and a rebuild gives the same figures.
 TEST_P(ItemStatistics, TwoProcessesWritingAtOnceLoseNoUpdate)
 {
-    constexpr int perProcess = 150;
+    // scripts/items-stress runs it with 5,000 each (10,000 sittings); here a few hundred.
+    const int perProcess = qEnvironmentVariableIsSet("KEVO_ITEMS_PER_PROCESS")
+                               ? qEnvironmentVariableIntValue("KEVO_ITEMS_PER_PROCESS")
+                               : 150;
     ASSERT_TRUE(inst->open()->isAvailable());
     QTemporaryDir sync;
     const QString go = sync.filePath("go");
@@ -221,7 +224,7 @@ TEST_P(ItemStatistics, TwoProcessesWritingAtOnceLoseNoUpdate)
     QThread::msleep(300);
     QFile(go).open(QIODevice::WriteOnly);
     for (auto& p : writers) {
-        ASSERT_TRUE(p->waitForFinished(300000));
+        ASSERT_TRUE(p->waitForFinished(-1));
         EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardOutput().toStdString();
     }
 
