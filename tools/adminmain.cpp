@@ -96,7 +96,8 @@ const QHash<QString, QString>& commandHelp()
              "[--output DIR]\n"
              "Enters a row for each protocol file (default: every .txt in the output folder's appel/)\n"
              "that the register does not hold yet: names, times, questions and right answers per\n"
-             "subject, and the hashes of the protocol and of its sheet. The protocol holds no rank, so\n"
+             "subject, each question's answer (for kevo-admin items), and the hashes of the protocol\n"
+             "and of its sheet. The protocol holds no rank, so\n"
              "these rows have no verdict. Importing the same files again adds nothing. The rows carry\n"
              "this computer's name as their workstation (--workstation: another), so that verify\n"
              "looks for their files in this output folder.\n")},
@@ -433,7 +434,7 @@ int runImport(Context& c, const Options& options)
     QList<SittingRow> rows;
     int skipped = 0;
     for (const QString& path : files) {
-        std::optional<SittingRow> row = rowFromProtocol(path, c.outputDir);
+        std::optional<SittingRow> row = rowFromProtocol(path, c.outputDir, c.languageFile.get());
         if (!row) {
             err() << "kevo-admin: не протокол: " << path << "\n";
             ++skipped;

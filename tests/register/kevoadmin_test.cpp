@@ -1,5 +1,6 @@
 // kevo-admin run as a process over a register and an output folder in a scratch folder.
 
+#include "core/category.h"
 #include "localisation/languagefile.h"
 #include "postgresserver.h"
 #include "register/sittingregister.h"
@@ -379,6 +380,49 @@ TEST_F(KevoAdmin, ReportIsOnePageWithCountsPassRatesLogicRunningUnitAndSignature
     EXPECT_TRUE(rendered.dark(barX + barLength * 0.5, bar, 2));
     EXPECT_FALSE(rendered.dark(barX + barLength * 0.25, bar, 2));
     EXPECT_TRUE(rendered.dark(barX + barLength * 2 / 3.0, bar, 2)); // the bar's end
+}
+
+// A protocol's questions and answers come into the register with its row: the same questions, the
+// same choices as the sitting's own answers would have given.
+TEST_F(KevoAdmin, ImportTakesTheProtocolsAnswersForTheItemStatistics)
+{
+    SyntheticOffice office(5, 20);
+    const SittingRow sat = office.sitting(1, QDateTime(QDate(2026, 3, 11), QTime(9, 5)));
+    QStringList lines = {"/\\" + sat.examinee.surname + " " + sat.examinee.name + " " +
+                             sat.examinee.patronymic,
+                         "9:05:00", "10:01:30", "11.03.2026", " "};
+    for (const SittingAnswer& a : sat.answers) {
+        const auto q = std::find_if(office.questions().begin(), office.questions().end(),
+                                    [&](const auto& q) { return q.id == a.questionId; });
+        lines << categoryByKey(a.subject)->fullNameDefault;
+        for (int slot = 1; slot <= 8 && !q->block[slot].startsWith("\\/"); ++slot)
+            lines << q->block[slot];
+        lines << " "
+              << "Тестируемый ответил: " + (a.slot ? q->block.answerText(a.slot) : QString())
+              << QStringLiteral("Балл за ответ: %1").arg(int(a.right)) << QString(55, '-') << " ";
+    }
+    for (const Category& c : categories())
+        lines << QStringLiteral("По предмету \"%1\" экзаменуемый ответил на %2 вопрос(а) из %3")
+                     .arg(c.summaryTitle)
+                     .arg(sat.correct[size_t(c.id)])
+                     .arg(c.count)
+              << " ";
+    lines << QString(71, '=') << " "
+          << "\\/";
+    write(outputDir + "appel/" + sittingKey(sat.examinee) + ".TXT", lines.join("\r\n").toUtf8());
+    ASSERT_EQ(admin({"import"}).code, 0);
+
+    QTemporaryDir direct;
+    RegisterSettings settings;
+    settings.sqliteFile = direct.filePath("register.sqlite");
+    SittingRegister expected(settings, direct.filePath("queue"));
+    ASSERT_EQ(expected.insertRows({sat}), 1);
+    const auto want = expected.itemSums();
+    const auto got = SittingRegister::open(LanguageFile(langPath), outputDir)->itemSums();
+    ASSERT_TRUE(want && got);
+    ASSERT_EQ(got->size(), want->size());
+    for (qsizetype i = 0; i < got->size(); ++i)
+        EXPECT_TRUE((*got)[i].sameSums((*want)[i])) << (*want)[i].questionStart.toStdString();
 }
 
 // The office's item report over the synthetic office: the planted questions flagged for their
