@@ -9,6 +9,8 @@
 #include <QMap>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <algorithm>
+#include <tuple>
 
 namespace kevo {
 

@@ -17,7 +17,8 @@ double normal(QRandomGenerator& random)
 {
     // Box–Muller.
     const double u = std::max(random.generateDouble(), 1e-12), v = random.generateDouble();
-    return std::sqrt(-2 * std::log(u)) * std::cos(2 * M_PI * v);
+    constexpr double pi = 3.14159265358979323846;
+    return std::sqrt(-2 * std::log(u)) * std::cos(2 * pi * v);
 }
 
 } // namespace
