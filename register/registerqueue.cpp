@@ -58,6 +58,42 @@ void syncFolder(const QString& folder)
 #endif
 }
 
+// The answers as an array of arrays: [position, subject, question id, bank, slot, right, key
+// slot, choice count, question start]; compact, for a queue file of 70 of them.
+QJsonArray answersToJson(const QList<SittingAnswer>& answers)
+{
+    QJsonArray list;
+    for (const SittingAnswer& a : answers)
+        list.append(QJsonArray{a.position, a.subject, a.questionId, a.bank, a.slot, a.right, a.keySlot,
+                               a.choiceCount, a.questionStart});
+    return list;
+}
+
+QList<SittingAnswer> answersFromJson(const QJsonArray& list, bool& ok)
+{
+    QList<SittingAnswer> answers;
+    ok = true;
+    for (const QJsonValue& value : list) {
+        const QJsonArray f = value.toArray();
+        if (f.size() != 9 || !f[0].isDouble() || !f[2].isString() || f[2].toString().isEmpty()) {
+            ok = false;
+            return {};
+        }
+        SittingAnswer a;
+        a.position = f[0].toInt();
+        a.subject = f[1].toString();
+        a.questionId = f[2].toString();
+        a.bank = f[3].toString();
+        a.slot = f[4].toInt();
+        a.right = f[5].toBool();
+        a.keySlot = f[6].toInt();
+        a.choiceCount = f[7].toInt();
+        a.questionStart = f[8].toString();
+        answers.append(a);
+    }
+    return answers;
+}
+
 } // namespace
 
 QByteArray sittingRowToJson(const SittingRow& row)
@@ -97,6 +133,8 @@ QByteArray sittingRowToJson(const SittingRow& row)
     o[QStringLiteral("protocolSha256")] = row.protocolSha256;
     o[QStringLiteral("journalLastHash")] = row.journalLastHash;
     o[QStringLiteral("imported")] = row.imported;
+    if (!row.answers.isEmpty())
+        o[QStringLiteral("answers")] = answersToJson(row.answers);
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
 
@@ -146,6 +184,11 @@ std::optional<SittingRow> sittingRowFromJson(const QByteArray& json)
     row.protocolSha256 = o[QStringLiteral("protocolSha256")].toString();
     row.journalLastHash = o[QStringLiteral("journalLastHash")].toString();
     row.imported = o[QStringLiteral("imported")].toBool();
+    // A file whose answers cannot be read is not taken for a row without answers.
+    bool answersOk = true;
+    row.answers = answersFromJson(o[QStringLiteral("answers")].toArray(), answersOk);
+    if (!answersOk)
+        return std::nullopt;
     return row;
 }
 

@@ -5,6 +5,7 @@
 #include "register/roomregister.h"
 
 #include <QAtomicInt>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -282,6 +283,7 @@ bool SittingRegister::fail(RegisterProblem::Kind kind, const QString& detail)
 
 void SittingRegister::disconnect()
 {
+    m_prepared.clear();
     if (QSqlDatabase::contains(m_connection)) {
         {
             QSqlDatabase db = QSqlDatabase::database(m_connection, false);
@@ -320,8 +322,14 @@ bool SittingRegister::connect()
             const QFileInfo info(m_settings.sqliteFile);
             if (info.exists() && !info.isFile())
                 return fail(RegisterProblem::Kind::Damaged, QStringLiteral("не файл"));
+            // SQLite would take an empty file for a new database: a register emptied by
+            // something else is damaged, never made anew under the queue's rows.
+            if (info.exists() && info.size() == 0)
+                return fail(RegisterProblem::Kind::Damaged, QStringLiteral("пустой файл (0 байт)"));
             if (!info.exists() && !forceDirectories(info.absolutePath()))
                 return fail(RegisterProblem::Kind::Unreachable, QStringLiteral("нет папки"));
+            if (!info.exists() && !createSqliteFile())
+                return false;
             db.setDatabaseName(m_settings.sqliteFile);
             db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
         }
@@ -338,6 +346,41 @@ bool SittingRegister::connect()
         return false;
     }
     return true;
+}
+
+// A new register file is made whole under a name of its own and moved into place, so the file
+// at the register's path is always a register: never empty, never half made. Another workstation
+// that made it first wins; this one's is removed.
+bool SittingRegister::createSqliteFile()
+{
+    const QString temporary =
+        m_settings.sqliteFile + QStringLiteral(".new-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QString connection = m_connection + QStringLiteral("-new");
+    bool made = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(temporary);
+        if (!db.open()) {
+            fail(RegisterProblem::Kind::Unreachable, db.lastError().text());
+        } else {
+            // The schema is made through this register's own statements, on the new file.
+            std::swap(m_connection, connection);
+            m_connected = true;
+            made = checkSchema();
+            m_connected = false;
+            std::swap(m_connection, connection);
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    if (made && !QFile::rename(temporary, m_settings.sqliteFile) && !QFileInfo::exists(m_settings.sqliteFile))
+        made =
+            fail(RegisterProblem::Kind::Unreachable, QStringLiteral("не удалось переименовать ") + temporary);
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(temporary + suffix);
+    if (made)
+        m_problem = {};
+    return made;
 }
 
 bool SittingRegister::exec(QSqlQuery& query)
@@ -466,7 +509,9 @@ bool SittingRegister::checkSchema()
         }
         if (ok && version < 2)
             ok = upgradeToRoom();
-        // Later versions: if (ok && version < 3) { ALTER TABLE ...; INSERT INTO register_schema ... }
+        if (ok && version < 3)
+            ok = addItemStatisticsTables();
+        // Later versions: if (ok && version < 4) { ALTER TABLE ...; INSERT INTO register_schema ... }
         if (!ok || !commit()) {
             rollback();
             return false;
@@ -593,7 +638,7 @@ bool SittingRegister::upsertFinished(const SittingRow& row)
     claim.addBindValue(row.sittingKey);
     claim.addBindValue(row.sittingId);
     claim.addBindValue(timeText(m_clock->now().toUTC()));
-    if (!exec(upsert) || !exec(claim) || !commit()) {
+    if (!exec(upsert) || !exec(claim) || !writeAnswers(row) || !commit()) {
         rollback();
         return false;
     }
@@ -725,7 +770,7 @@ std::optional<int> SittingRegister::insertRows(const QList<SittingRow>& rows)
         claim.bindValue(0, row.sittingKey);
         claim.bindValue(1, row.sittingId);
         claim.bindValue(2, now);
-        if (!exec(claim)) {
+        if (!exec(claim) || !writeAnswers(row)) {
             rollback();
             return std::nullopt;
         }

@@ -2,12 +2,14 @@
 
 #include "core/clock.h"
 #include "core/textsource.h"
+#include "register/itemstatistics.h"
 #include "register/registerqueue.h"
 #include "register/sittingrow.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -71,7 +73,7 @@ QString registerWaitingText(const TextSource& languageFile, const QString& secti
 class SittingRegister
 {
 public:
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
 
     // Opens the register the language file names (see RegisterSettings) with its queue folder
     // OutputDir + "register-queue", and sends the queued rows when the register can be used.
@@ -138,10 +140,27 @@ public:
     // number entered, or nothing on failure.
     std::optional<int> insertRows(const QList<SittingRow>& rows);
 
+    // ---- the item statistics (register/itemstatistics.cpp)
+
+    // Without a period: the running sums. With one: the same sums recomputed from the answers of
+    // the sittings that started in it (the running sums hold no dates). Ordered by subject,
+    // language and question.
+    std::optional<QList<ItemSums>> itemSums(const ItemQuery& query = {});
+    // The sums recomputed from the answers in one SQL pass.
+    std::optional<QList<ItemSums>> recomputedItemSums(const ItemQuery& query = {});
+    // Replaces the running sums by the recomputation, in one transaction.
+    bool rebuildItemSums();
+
 private:
     friend class RoomRegister; // the room's tables, on this connection (register/roomregister.h)
 
+    bool addItemStatisticsTables();           // schema version 3
+    bool writeAnswers(const SittingRow& row); // in the caller's transaction
+    std::optional<QList<ItemSums>> readItemSums(const QString& sql, const QVariantList& binds,
+                                                const QString& subject);
+    QSqlQuery& preparedStatement(const QString& sql); // kept until the connection closes
     bool connect();
+    bool createSqliteFile();
     void disconnect();
     bool checkSchema();
     bool upgradeToRoom();
@@ -161,6 +180,8 @@ private:
     bool m_connected = false;
     RegisterProblem m_problem;
     const Clock* m_clock = &Clock::system();
+    // Statements that every finished sitting runs, parsed once per connection.
+    std::map<QString, std::unique_ptr<QSqlQuery>> m_prepared;
 };
 
 } // namespace kevo

@@ -2,6 +2,7 @@
 
 #include "core/category.h"
 #include "core/examinee.h"
+#include "register/sittinganswers.h"
 
 #include <QDateTime>
 #include <QString>
@@ -40,6 +41,7 @@ struct SittingRow
     QString protocolSha256;
     QString journalLastHash; // empty without a journal
     bool imported = false;   // built from an earlier protocol file
+    QList<SittingAnswer> answers; // a finished sitting's answers, in test order; empty when unknown
 
     bool operator==(const SittingRow&) const = default;
 };

@@ -8,6 +8,7 @@
 #include "localisation/systemerror.h"
 #include "output/interruptions.h"
 #include "platform/textrules.h"
+#include "register/sittinganswers.h"
 #include "sitting/admission.h"
 #include "sitting/registerlink.h"
 
@@ -294,6 +295,7 @@ void Sitting::recordFinishedRow(const ExamRecord& record, const TextSource& text
         row.verdict[i] = record.verdicts[i];
     }
     row.passed = record.passed;
+    row.answers = answersOf(record); // written with the row, for the item statistics
     row.interruptions = interruptionLines(record, texts).join(QLatin1Char('\n'));
     if (!sheetPath.isEmpty()) {
         row.sheetFile = QFileInfo(sheetPath).fileName();

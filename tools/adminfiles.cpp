@@ -1,6 +1,7 @@
 #include "tools/adminfiles.h"
 
 #include "core/category.h"
+#include "core/questionblock.h"
 #include "core/verdicts.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
@@ -12,12 +13,15 @@
 #include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
 
 namespace kevo {
 
-VerifyFindings verifyOutputFolder(const QList<SittingRow>& rows, const QString& outputDir)
+VerifyFindings verifyOutputFolder(const QList<SittingRow>& rows, const QString& outputDir,
+                                  const QString& workstation)
 {
+    VerifyFindings findings;
     const QString sheets = joinPath(outputDir, QStringLiteral("result"));
     const QString protocols = joinPath(outputDir, QStringLiteral("appel"));
 
@@ -35,14 +39,19 @@ VerifyFindings verifyOutputFolder(const QList<SittingRow>& rows, const QString& 
             when.insert(path, at);
         }
     };
+    QSet<QString> named; // files that a row of any workstation names
     for (const SittingRow& row : rows) {
         if (row.state != SittingRow::State::Finished)
             continue;
+        named << joinPath(sheets, row.sheetFile) << joinPath(protocols, row.protocolFile);
+        if (!workstation.isEmpty() && !row.workstation.isEmpty() && row.workstation != workstation) {
+            ++findings.otherWorkstations;
+            continue;
+        }
         note(sheets, row.sheetFile, row.sheetSha256, row);
         note(protocols, row.protocolFile, row.protocolSha256, row);
     }
 
-    VerifyFindings findings;
     QStringList paths = expected.keys();
     paths.sort();
     for (const QString& path : paths) {
@@ -59,7 +68,7 @@ VerifyFindings verifyOutputFolder(const QList<SittingRow>& rows, const QString& 
         names.sort();
         for (const QString& name : names) {
             const QString path = joinPath(folder, name);
-            if (!expected.contains(path))
+            if (!expected.contains(path) && !named.contains(path))
                 findings.withoutRow << path;
         }
     };
@@ -117,7 +126,84 @@ QTime timeFromText(const QString& text)
 
 } // namespace
 
-std::optional<SittingRow> rowFromProtocol(const QString& protocolPath, const QString& outputDir)
+QList<SittingAnswer> answersFromProtocol(const QStringList& lines, SittingRow& row,
+                                         const TextSource& languageFile)
+{
+    // The groups: after the five lines of the head, each ends with a line of 55 dashes.
+    const QString separator(55, QLatin1Char('-'));
+    QList<QStringList> groups;
+    QStringList group;
+    for (qsizetype i = 5; i < lines.size(); ++i) {
+        if (lines[i] == separator) {
+            groups << group;
+            group.clear();
+        } else {
+            group << lines[i];
+        }
+    }
+    int total = 0;
+    for (int count : row.questions)
+        total += count;
+    if (groups.size() != total || total == 0)
+        return {};
+
+    QString language;
+    for (const QString& section : {QStringLiteral("kz"), QStringLiteral("ru")}) {
+        const Category& first = categories().front();
+        if (!groups[0].isEmpty() &&
+            groups[0][0] == languageFile.ReadString(section, first.languageKey(), first.fullNameDefault))
+            language = section;
+    }
+    QList<SittingAnswer> answers;
+    int position = 0;
+    for (const Category& c : categories()) {
+        for (int i = 0; i < row.questions[size_t(c.id)]; ++i, ++position) {
+            QStringList g = groups[position];
+            while (!g.isEmpty() && g.last().trimmed().isEmpty())
+                g.removeLast();
+            while (!g.isEmpty() && g.first().trimmed().isEmpty())
+                g.removeFirst();
+            const qsizetype blank = g.indexOf(QStringLiteral(" "));
+            if (g.size() < 4 || blank < 3 || blank + 2 >= g.size())
+                return {};
+            QuestionBlock block;
+            block[0] = c.tag;
+            block[1] = g[1];
+            const int count = int(std::min<qsizetype>(blank - 2, 5));
+            for (int k = 1; k <= count; ++k)
+                block[k + 1] = g[k + 1];
+            block[count + 2] = QStringLiteral("\\/");
+            SittingAnswer a;
+            a.position = position + 1;
+            a.subject = c.key;
+            a.questionId = questionIdentity(block);
+            a.bank = QStringLiteral("subdivision/") + language + QLatin1Char('/') + c.bankFile;
+            a.choiceCount = count;
+            for (int k = 1; k <= count && a.keySlot == 0; ++k) {
+                if (block.isCorrect(k))
+                    a.keySlot = k;
+            }
+            a.right = g.last().endsWith(QLatin1Char('1'));
+            const QString given = g[blank + 1];
+            if (a.right) {
+                a.slot = a.keySlot;
+            } else {
+                for (int k = 1; k <= count && a.slot == 0; ++k) {
+                    const QString text = block.answerText(k);
+                    if (k != a.keySlot && !text.isEmpty() && given.endsWith(text))
+                        a.slot = k;
+                }
+            }
+            a.questionStart = block.question().left(questionStartLength);
+            answers << a;
+        }
+    }
+    row.language = language;
+    return answers;
+}
+
+std::optional<SittingRow> rowFromProtocol(const QString& protocolPath, const QString& outputDir,
+                                          const TextSource* languageFile)
 {
     QFile file(protocolPath);
     if (!file.open(QIODevice::ReadOnly) || file.size() > 64 * 1024 * 1024)
@@ -182,6 +268,8 @@ std::optional<SittingRow> rowFromProtocol(const QString& protocolPath, const QSt
     }
     row.state = SittingRow::State::Finished;
     row.imported = true;
+    if (languageFile)
+        row.answers = answersFromProtocol(lines, row, *languageFile);
     return row;
 }
 

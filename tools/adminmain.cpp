@@ -11,9 +11,11 @@
 #include "platform/paths.h"
 #include "register/sittingregister.h"
 #include "tools/adminfiles.h"
+#include "tools/adminitems.h"
 #include "tools/adminreport.h"
 #include "tools/adminroom.h"
 #include "tools/adminsetpassword.h"
+#include "tools/admintexts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,6 +23,7 @@
 #include <QHash>
 #include <QSaveFile>
 #include <QSet>
+#include <QSysInfo>
 #include <QTextStream>
 
 #include <cstdio>
@@ -35,9 +38,11 @@ const char usageText[] = R"(kevo-admin: the register of sittings of KEVO, for th
 Usage:
   kevo-admin list [--from DATE] [--to DATE] [--name TEXT]
   kevo-admin export --csv FILE [--from DATE] [--to DATE] [--name TEXT]
-  kevo-admin verify
-  kevo-admin import [FOLDER | FILE.txt...]
+  kevo-admin verify [--workstation NAME | --all]
+  kevo-admin import [FOLDER | FILE.txt...] [--workstation NAME]
   kevo-admin report --from DATE --to DATE FILE.pdf
+  kevo-admin items [--from DATE] [--to DATE] [--language kz|ru] [--subject KEY] [--csv FILE | --pdf FILE]
+  kevo-admin rebuild-items
   kevo-admin set-password ...
   kevo-admin room [--language kz|ru]
   kevo-admin release SURNAME NAME PATRONYMIC [--reason TEXT] [--language kz|ru]
@@ -49,8 +54,10 @@ Every command also takes:
                   installed package, kevo.ini beside the program otherwise; with --lang, the site
                   file of the installation that language file belongs to); its section
                   [register] names a PostgreSQL server (host, port, database, user), else the
-                  register is the file register.sqlite in the output folder. A section the site
-                  file does not hold ([dir], [register]) is read from the language file.
+                  register is the file register.sqlite in the output folder; its section
+                  [office] names the unit (unit=) that the reports name and the office's
+                  language (language=kz or ru, default ru) they speak. A section the site
+                  file does not hold ([dir], [register], [office]) is read from the language file.
   --output DIR    the output folder (default: the one the site file or the language file names)
 
 DATE is YYYY-MM-DD; --to includes its whole day. The password of a PostgreSQL server is never
@@ -80,22 +87,52 @@ const QHash<QString, QString>& commandHelp()
              "it for a formula.\n")},
         {QStringLiteral("verify"),
          QStringLiteral(
-             "kevo-admin verify [--lang FILE] [--site FILE] [--output DIR]\n"
+             "kevo-admin verify [--workstation NAME | --all] [--lang FILE] [--site FILE] [--output DIR]\n"
              "Recomputes the SHA-256 of every result sheet (result/) and protocol (appel/) in the output\n"
-             "folder and compares them with the register. Lists the files that are missing, changed, or\n"
-             "present without a row. Exit status 1 when it lists any.\n")},
+             "folder and compares them with the register's rows of this workstation (--workstation:\n"
+             "of the one named; default: this computer's name). Lists the files that are missing,\n"
+             "changed, or present without a row, and says how many rows belong to other workstations.\n"
+             "--all compares an output folder the workstations share with every row.\n"
+             "Exit status 1 when it lists any file.\n")},
         {QStringLiteral("import"),
          QStringLiteral(
-             "kevo-admin import [FOLDER | FILE.txt...] [--lang FILE] [--site FILE] [--output DIR]\n"
+             "kevo-admin import [FOLDER | FILE.txt...] [--workstation NAME] [--lang FILE] [--site FILE]\n"
+             "[--output DIR]\n"
              "Enters a row for each protocol file (default: every .txt in the output folder's appel/)\n"
              "that the register does not hold yet: names, times, questions and right answers per\n"
-             "subject, and the hashes of the protocol and of its sheet. The protocol holds no rank, so\n"
-             "these rows have no verdict. Importing the same files again adds nothing.\n")},
+             "subject, each question's answer (for kevo-admin items), and the hashes of the protocol\n"
+             "and of its sheet. The protocol holds no rank, so\n"
+             "these rows have no verdict. Importing the same files again adds nothing. The rows carry\n"
+             "this computer's name as their workstation (--workstation: another), so that verify\n"
+             "looks for their files in this output folder.\n")},
+        {QStringLiteral("items"),
+         QStringLiteral(
+             "kevo-admin items [--from DATE] [--to DATE] [--language kz|ru] [--subject KEY] [--csv FILE | "
+             "--pdf\n"
+             "FILE] [--lang FILE] [--site FILE] [--output DIR]\n"
+             "What the questions say: per question (and test language) its answers, facility (the share\n"
+             "answered right), discrimination (the corrected point-biserial correlation with the rest of\n"
+             "the subject's score), how often each answer was chosen and the mean subject score of those\n"
+             "who chose it, and its flags: too hard (facility below 20 %), too easy (above 95 %), does not\n"
+             "discriminate (below 0.15), the key may be wrong (a negative discrimination, or a distractor\n"
+             "whose choosers score higher than the key's, beyond chance), too few answers to judge (fewer\n"
+             "than 30). Without a period it reads the register's running sums at once; with --from or\n"
+             "--to it recomputes them from the answers of the sittings that started in the period.\n"
+             "--subject takes a subject's key (konst, pravoohr, ovd, korrup, kodeks, logic). Prints the\n"
+             "report; --csv writes it as CSV, --pdf as a PDF with one section per subject, flagged\n"
+             "questions first with a chart of their answers. Texts in the office's language.\n")},
+        {QStringLiteral("rebuild-items"),
+         QStringLiteral(
+             "kevo-admin rebuild-items [--lang FILE] [--site FILE] [--output DIR]\n"
+             "Recomputes the item statistics' running sums from the answers in the register, in one\n"
+             "transaction; the figures are the same unless the sums were damaged.\n")},
         {QStringLiteral("report"),
          QStringLiteral(
              "kevo-admin report --from DATE --to DATE FILE.pdf [--lang FILE] [--site FILE] [--output DIR]\n"
-             "Writes a one-page summary for the personnel office: sittings, passed and failed, and bar\n"
-             "charts of the pass rate per subject and per rank.\n")},
+             "Writes a one-page summary for the personnel office: the unit ([office] unit=), sittings\n"
+             "passed, failed and not finished, the logic test's results (it has no verdict), bar charts\n"
+             "of the pass rate per subject and per rank, and a line for the head's signature, in the\n"
+             "office's language ([office] language=).\n")},
     };
     return help;
 }
@@ -137,6 +174,8 @@ QString parse(const QStringList& args, const QStringList& allowed, Options& opti
         const QString& a = args[i];
         if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             options.help = true;
+        } else if (a == QLatin1String("--all") && allowed.contains(a)) {
+            options.values.insert(a, QStringLiteral("yes")); // a flag, without a value
         } else if (a.startsWith(QLatin1String("--"))) {
             if (!allowed.contains(a))
                 return QStringLiteral("unknown option %1").arg(a);
@@ -168,7 +207,15 @@ struct Context
     std::unique_ptr<SiteSettings> settings;
     QString outputDir;
     std::unique_ptr<SittingRegister> reg;
+    std::unique_ptr<AdminTexts> texts;
 };
+
+// The workstation whose rows verify and import concern: --workstation, else this computer's name,
+// the name its sittings' rows carry.
+QString workstationOf(const Options& options)
+{
+    return options.values.value(QStringLiteral("--workstation"), QSysInfo::machineHostName());
+}
 
 Context openRegister(const Options& options)
 {
@@ -182,6 +229,7 @@ Context openRegister(const Options& options)
                       ? options.values.value(QStringLiteral("--output"))
                       : OutputDir(*c.settings);
     c.reg = SittingRegister::open(*c.settings, c.outputDir);
+    c.texts = std::make_unique<AdminTexts>(*c.settings);
     return c;
 }
 
@@ -336,12 +384,13 @@ int runExport(Context& c, const Options& options)
     return Success;
 }
 
-int runVerify(Context& c)
+int runVerify(Context& c, const Options& options)
 {
     const std::optional<QList<SittingRow>> rows = c.reg->sittings();
     if (!rows)
         return registerFailure(c);
-    const VerifyFindings f = verifyOutputFolder(*rows, c.outputDir);
+    const bool all = options.values.contains(QStringLiteral("--all"));
+    const VerifyFindings f = verifyOutputFolder(*rows, c.outputDir, all ? QString() : workstationOf(options));
     for (const QString& p : f.missing)
         out() << "нет файла: " << p << "\n";
     for (const QString& p : f.changed)
@@ -350,6 +399,14 @@ int runVerify(Context& c)
         out() << "нет записи в реестре: " << p << "\n";
     out() << "Проверено файлов: " << f.checked << "; нет: " << f.missing.size()
           << ", изменено: " << f.changed.size() << ", без записи: " << f.withoutRow.size() << "\n";
+    if (!all)
+        out() << c.texts
+                     ->text("adminVerifyOthers",
+                            QStringLiteral(
+                                "Записей других рабочих мест: %1 (их файлы не проверялись; общую папку "
+                                "всех рабочих мест проверяет kevo-admin verify --all)."))
+                     .arg(f.otherWorkstations)
+              << "\n";
     return f.clean() ? Success : Failed;
 }
 
@@ -382,12 +439,13 @@ int runImport(Context& c, const Options& options)
     QList<SittingRow> rows;
     int skipped = 0;
     for (const QString& path : files) {
-        std::optional<SittingRow> row = rowFromProtocol(path, c.outputDir);
+        std::optional<SittingRow> row = rowFromProtocol(path, c.outputDir, c.languageFile.get());
         if (!row) {
             err() << "kevo-admin: не протокол: " << path << "\n";
             ++skipped;
             continue;
         }
+        row->workstation = workstationOf(options);
         if (!known.contains(row->protocolSha256))
             rows.append(*row);
     }
@@ -418,8 +476,8 @@ int runReport(Context& c, const Options& options)
     QStringList messages;
     QByteArray pdf;
     try {
-        pdf = renderSheetPdf(summaryLayout(figures, from, to), ReportVariables(ResultSheetData{}),
-                             QStringLiteral("Сводка результатов тестирования"), programFolder(), messages);
+        pdf = renderSheetPdf(summaryLayout(figures, from, to, *c.texts), ReportVariables(ResultSheetData{}),
+                             summaryTitle(*c.texts), programFolder(), messages);
     } catch (const std::exception&) {
         err() << "kevo-admin: не удалось нарисовать сводку\n";
         return Failed;
@@ -433,6 +491,90 @@ int runReport(Context& c, const Options& options)
     }
     out() << "Сдач: " << figures.sittings << ", прошли: " << figures.passed
           << ", не прошли: " << figures.failed << "; сводка: " << path << "\n";
+    return Success;
+}
+
+int runItems(Context& c, const Options& options)
+{
+    QString error;
+    QDate from, to;
+    if (!dateOption(options, QStringLiteral("--from"), from, error) ||
+        !dateOption(options, QStringLiteral("--to"), to, error))
+        return usageError(error);
+    ItemQuery query;
+    query.from = from.isValid() ? from.startOfDay() : QDateTime();
+    query.to = to.isValid() ? to.addDays(1).startOfDay() : QDateTime();
+    query.language = options.values.value(QStringLiteral("--language"));
+    query.subject = options.values.value(QStringLiteral("--subject"));
+    if (!query.language.isEmpty() && query.language != QLatin1String("kz") &&
+        query.language != QLatin1String("ru"))
+        return usageError(QStringLiteral("--language needs kz or ru"));
+    if (!query.subject.isEmpty() && !categoryByKey(query.subject))
+        return usageError(QStringLiteral("--subject: no subject %1").arg(query.subject));
+    const QString csv = options.values.value(QStringLiteral("--csv"));
+    const QString pdf = options.values.value(QStringLiteral("--pdf"));
+    if (!csv.isEmpty() && !pdf.isEmpty())
+        return usageError(QStringLiteral("items takes --csv or --pdf, not both"));
+
+    const std::optional<QList<ItemSums>> sums = c.reg->itemSums(query);
+    if (!sums)
+        return registerFailure(c);
+    const ItemThresholds limits;
+    const QList<ItemAnalysis> items = analyseItems(*sums, limits);
+    const AdminTexts& t = *c.texts;
+    QStringList heading;
+    heading << (from.isValid() || to.isValid()
+                    ? t.text("adminItemsPeriod", QStringLiteral("сдачи с %1 по %2 (пересчитано по ответам)"))
+                          .arg(from.isValid() ? from.toString(QStringLiteral("dd.MM.yyyy"))
+                                              : QStringLiteral("…"),
+                               to.isValid() ? to.toString(QStringLiteral("dd.MM.yyyy")) : QStringLiteral("…"))
+                    : t.text("adminItemsAll", QStringLiteral("все сдачи в реестре")));
+    if (!query.language.isEmpty())
+        heading << t.text("adminItemsLanguage", QStringLiteral("язык теста: %1")).arg(query.language);
+    const qsizetype flagged =
+        std::count_if(items.begin(), items.end(), [](const ItemAnalysis& a) { return a.flagged(); });
+    const QString summary = t.text("adminItemsSummary", QStringLiteral("Вопросов: %1, отмечено: %2 (%3)."))
+                                .arg(items.size())
+                                .arg(flagged)
+                                .arg(heading.join(QStringLiteral(", ")));
+
+    QByteArray bytes;
+    QString path = csv.isEmpty() ? pdf : csv;
+    if (!csv.isEmpty())
+        bytes = itemsCsv(items, t, limits);
+    else if (!pdf.isEmpty())
+        bytes = itemsPdf(items, t, limits, heading.join(QStringLiteral(", ")));
+    if (path.isEmpty()) {
+        out() << itemsText(items, t, limits) << summary << "\n";
+        return Success;
+    }
+    QSaveFile file(path);
+    if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
+        !file.commit()) {
+        err() << "kevo-admin: "
+              << t.text("adminItemsNotWritten", QStringLiteral("отчёт о вопросах не записан в %1: %2"))
+                     .arg(path, bytes.isEmpty() ? QStringLiteral("PDF") : file.errorString())
+              << "\n";
+        return Failed;
+    }
+    out() << summary << ' ' << t.text("adminItemsWritten", QStringLiteral("Записано в %1.")).arg(path)
+          << "\n";
+    return Success;
+}
+
+int runRebuildItems(Context& c)
+{
+    if (!c.reg->rebuildItemSums())
+        return registerFailure(c);
+    const std::optional<QList<ItemSums>> sums = c.reg->itemSums();
+    if (!sums)
+        return registerFailure(c);
+    out() << c.texts
+                 ->text(
+                     "adminItemsRebuilt",
+                     QStringLiteral("Суммы статистики вопросов пересчитаны по ответам реестра: вопросов %1."))
+                 .arg(sums->size())
+          << "\n";
     return Success;
 }
 
@@ -462,6 +604,13 @@ int run(const QStringList& args)
         allowed << QStringLiteral("--csv");
     if (command == QLatin1String("report"))
         allowed << QStringLiteral("--from") << QStringLiteral("--to");
+    if (command == QLatin1String("items"))
+        allowed << QStringLiteral("--from") << QStringLiteral("--to") << QStringLiteral("--language")
+                << QStringLiteral("--subject") << QStringLiteral("--csv") << QStringLiteral("--pdf");
+    if (command == QLatin1String("verify") || command == QLatin1String("import"))
+        allowed << QStringLiteral("--workstation");
+    if (command == QLatin1String("verify"))
+        allowed << QStringLiteral("--all");
     Options options;
     options.command = command;
     const QString error = parse(args.mid(1), allowed, options);
@@ -483,9 +632,13 @@ int run(const QStringList& args)
     if (command == QLatin1String("export"))
         return runExport(c, options);
     if (command == QLatin1String("verify"))
-        return runVerify(c);
+        return runVerify(c, options);
     if (command == QLatin1String("import"))
         return runImport(c, options);
+    if (command == QLatin1String("items"))
+        return runItems(c, options);
+    if (command == QLatin1String("rebuild-items"))
+        return runRebuildItems(c);
     return runReport(c, options);
 }
 
@@ -494,8 +647,8 @@ int run(const QStringList& args)
 
 int main(int argc, char** argv)
 {
-    // The report draws fonts, which needs a GUI application; without a display it draws off screen.
-    const bool report = argc > 1 && qstrcmp(argv[1], "report") == 0;
+    // The reports draw fonts, which needs a GUI application; without a display it draws off screen.
+    const bool report = argc > 1 && (qstrcmp(argv[1], "report") == 0 || qstrcmp(argv[1], "items") == 0);
     if (report && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -1,14 +1,19 @@
 // kevo-admin run as a process over a register and an output folder in a scratch folder.
 
+#include "core/category.h"
 #include "localisation/languagefile.h"
 #include "register/roomregister.h"
+#include "postgresserver.h"
 #include "register/sittingregister.h"
+#include "register/syntheticoffice.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -16,6 +21,7 @@
 #include <algorithm>
 
 using namespace kevo;
+using kevo::test::PostgresServer;
 
 namespace {
 
@@ -38,9 +44,11 @@ protected:
         QDir().mkpath(outputDir + "appel");
     }
 
-    AdminRun admin(QStringList args, const QByteArray& input = {})
+    AdminRun admin(QStringList args, const QByteArray& input = {}) { return adminAt(std::move(args), {}, input); }
+
+    AdminRun adminAt(QStringList args, const QString& lang, const QByteArray& input = {})
     {
-        args << "--lang" << langPath;
+        args << "--lang" << (lang.isEmpty() ? langPath : lang);
         QProcess p;
         p.start(QStringLiteral(KEVO_BIN_DIR "/kevo-admin"), args);
         p.write(input);
@@ -73,6 +81,13 @@ protected:
     SittingRow sit(const QString& surname, bool passed, int rankIndex = 2, int day = 10,
                    const std::function<void(SittingRow&)>& adjust = {})
     {
+        return sitAt(outputDir, langPath, "WS-1", surname, passed, rankIndex, day, adjust);
+    }
+
+    SittingRow sitAt(const QString& outputDir, const QString& langPath, const QString& workstation,
+                     const QString& surname, bool passed, int rankIndex = 2, int day = 10,
+                     const std::function<void(SittingRow&)>& adjust = {})
+    {
         SittingRow row;
         row.examinee.surname = surname;
         row.examinee.name = "Асан";
@@ -80,7 +95,7 @@ protected:
         row.examinee.rankText = rankIndex < 5 ? "сержант" : "майор";
         row.examinee.rankIndex = rankIndex;
         row.language = "kz";
-        row.workstation = "WS-1";
+        row.workstation = workstation;
         if (adjust)
             adjust(row);
         row.start = QDateTime(QDate(2026, 3, day), QTime(10, 0));
@@ -116,7 +131,7 @@ TEST_F(KevoAdmin, VerifyFindsAChangedProtocolADeletedSheetAndAFileWithoutARow)
     const SittingRow a = sit("Алиев", true);
     const SittingRow b = sit("Бекова", false);
     sit("Сейтов", true);
-    AdminRun run = admin({"verify"});
+    AdminRun run = admin({"verify", "--workstation", "WS-1"});
     EXPECT_EQ(run.code, 0) << run.out.toStdString() << run.err.toStdString();
 
     const QString protocolA = outputDir + "appel/" + a.protocolFile;
@@ -126,13 +141,87 @@ TEST_F(KevoAdmin, VerifyFindsAChangedProtocolADeletedSheetAndAFileWithoutARow)
     QFile::remove(outputDir + "result/" + b.sheetFile);
     write(outputDir + "result/ЖАНЕ_БІР_АДАМ.PDF", "%PDF-1.4");
 
-    run = admin({"verify"});
+    run = admin({"verify", "--workstation", "WS-1"});
     EXPECT_EQ(run.code, 1);
     QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+    lines.removeLast(); // other workstations' rows
     lines.removeLast(); // the totals
     EXPECT_EQ(lines,
               (QStringList{"нет файла: " + outputDir + "result/" + b.sheetFile, "изменён: " + protocolA,
                            "нет записи в реестре: " + outputDir + "result/ЖАНЕ_БІР_АДАМ.PDF"}));
+}
+
+// Two workstations, each with its own output folder, share one register on a real PostgreSQL
+// server: each one's verify checks its own rows and counts the other's; --all takes every row.
+TEST_F(KevoAdmin, VerifyOnTwoWorkstationsSharingAServerChecksEachOnesOwnRows)
+{
+    PostgresServer server;
+    const QString problem = server.start();
+    if (!problem.isEmpty())
+        GTEST_SKIP() << problem.toStdString();
+    const QString section = server.registerSection(server.createDatabase());
+    struct Workstation
+    {
+        QString name, outputDir, langPath;
+    };
+    QList<Workstation> stations;
+    for (const QString name : {"WS-A", "WS-B"}) {
+        Workstation w{name, dir.filePath(name + "/out/"), dir.filePath(name + "/lang.ini")};
+        QDir().mkpath(w.outputDir + "result");
+        QDir().mkpath(w.outputDir + "appel");
+        write(w.langPath, ("[dir]\ndir=" + w.outputDir + "\n" + section).toUtf8());
+        stations << w;
+    }
+    sitAt(stations[0].outputDir, stations[0].langPath, "WS-A", "Алиев", true);
+    sitAt(stations[0].outputDir, stations[0].langPath, "WS-A", "Бекова", false);
+    const SittingRow b = sitAt(stations[1].outputDir, stations[1].langPath, "WS-B", "Сейтов", true);
+
+    for (const Workstation& w : stations) {
+        const AdminRun run = adminAt({"verify", "--workstation", w.name}, w.langPath);
+        EXPECT_EQ(run.code, 0) << w.name.toStdString() << ": " << run.out.toStdString()
+                               << run.err.toStdString();
+        EXPECT_TRUE(run.out.contains(
+            QStringLiteral("Записей других рабочих мест: %1 ").arg(w.name == "WS-A" ? 1 : 2)))
+            << run.out.toStdString();
+    }
+    // The shared check of one folder misses the other workstation's files.
+    AdminRun run = adminAt({"verify", "--all"}, stations[0].langPath);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(run.out.contains("нет файла: " + stations[0].outputDir + "result/" + b.sheetFile))
+        << run.out.toStdString();
+
+    const QString protocolB = stations[1].outputDir + "appel/" + b.protocolFile;
+    QByteArray bytes = read(protocolB);
+    bytes[5] = bytes[5] ^ 0x20;
+    write(protocolB, bytes);
+    run = adminAt({"verify", "--workstation", "WS-B"}, stations[1].langPath);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(run.out.contains("изменён: " + protocolB)) << run.out.toStdString();
+    EXPECT_EQ(adminAt({"verify", "--workstation", "WS-A"}, stations[0].langPath).code, 0);
+}
+
+// An emptied register file is damaged: named, kept at 0 bytes, never made anew, and the queued
+// row stays in the queue.
+TEST_F(KevoAdmin, EmptyRegisterFileIsReportedAndKept)
+{
+    const QString file = outputDir + "register.sqlite";
+    write(file, {});
+    SittingRow waiting;
+    waiting.sittingId = "waiting-1";
+    waiting.examinee.surname = "Кезекте";
+    waiting.state = SittingRow::State::Finished;
+    RegisterQueue queue(outputDir + "register-queue");
+    ASSERT_TRUE(queue.save(waiting));
+
+    for (const QStringList& args : {QStringList{"list"}, QStringList{"verify"}}) {
+        const AdminRun run = admin(args);
+        EXPECT_EQ(run.code, 1) << run.out.toStdString();
+        EXPECT_TRUE(run.err.contains("повреждён") && run.err.contains(file)) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains("Ожидают передачи в реестр сдач: 1")) << run.err.toStdString();
+    }
+    EXPECT_EQ(QFileInfo(file).size(), 0);
+    EXPECT_EQ(queue.count(), 1);
+    EXPECT_EQ(QDir(outputDir).entryList(QDir::Files), QStringList{"register.sqlite"});
 }
 
 TEST_F(KevoAdmin, ImportBuildsRowsFromProtocolsOnce)
@@ -210,12 +299,70 @@ TEST_F(KevoAdmin, ExportWritesOneCsvRowPerSittingReadableBySpreadsheets)
     EXPECT_EQ(QString::fromUtf8(read(csv)).split("\r\n", Qt::SkipEmptyParts).size(), 2);
 }
 
-TEST_F(KevoAdmin, ReportIsOnePageWithCountsAndPassRates)
+// Page 1 as poppler renders it in grey at 150 dpi; dark: below half grey at a point (or within
+// nearPx pixels beside it), in millimetres from the printable area's top left (10 mm margins).
+struct RenderedPage
 {
+    int width = 0, height = 0;
+    QByteArray pixels;
+    bool load(const QString& pdf, const QString& scratch)
+    {
+        QProcess p;
+        p.start("pdftoppm", {"-gray", "-r", "150", "-f", "1", "-l", "1", "-singlefile", pdf, scratch});
+        if (!p.waitForFinished(60000) || p.exitCode() != 0)
+            return false;
+        QFile f(scratch + ".pgm");
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray bytes = f.readAll();
+        static const QRegularExpression header(R"(^P5\s+(\d+)\s+(\d+)\s+255\s)");
+        const auto m = header.match(QString::fromLatin1(bytes.left(40)));
+        if (!m.hasMatch())
+            return false;
+        width = m.captured(1).toInt();
+        height = m.captured(2).toInt();
+        pixels = bytes.mid(m.capturedLength(0));
+        return pixels.size() == qsizetype(width) * height;
+    }
+    bool dark(double xMm, double yMm, int nearPx = 0) const
+    {
+        const int x = int((xMm + 10) * 150 / 25.4), y = int((yMm + 10) * 150 / 25.4);
+        for (int dx = -nearPx; dx <= nearPx; ++dx) {
+            if (uchar(pixels[qsizetype(y) * width + x + dx]) < 128)
+                return true;
+        }
+        return false;
+    }
+};
+
+// pdftotext -bbox: the vertical middle (mm, printable area) of the first word that is text.
+double middleOfWord(const QString& pdf, const QString& text)
+{
+    QProcess p;
+    p.start("pdftotext", {"-bbox", "-f", "1", "-l", "1", pdf, "-"});
+    p.waitForFinished(60000);
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    const QRegularExpression word(
+        R"re(<word xMin="[\d.]+" yMin="([\d.]+)" xMax="[\d.]+" yMax="([\d.]+)">)re" +
+        QRegularExpression::escape(text) + "</word>");
+    const auto m = word.match(html);
+    return m.hasMatch() ? (m.captured(1).toDouble() + m.captured(2).toDouble()) / 2 * 25.4 / 72 - 10 : -1;
+}
+
+TEST_F(KevoAdmin, ReportIsOnePageWithCountsPassRatesLogicRunningUnitAndSignature)
+{
+    write(langPath, ("[dir]\ndir=" + outputDir + "\n[office]\nunit=ДП Нелдор облысы\n").toUtf8());
     sit("Алиев", true, 2);
     sit("Бекова", false, 2);
     sit("Сейтов", true, 7);
     sit("Тоқтаров", true, 7, 20); // outside the period
+    {
+        SittingRow running;
+        running.examinee.surname = "Жүріп";
+        running.start = QDateTime(QDate(2026, 3, 12), QTime(9, 0));
+        auto reg = SittingRegister::open(LanguageFile(langPath), outputDir);
+        ASSERT_EQ(reg->beginSitting(running).result, SittingRegister::BeginResult::Started);
+    }
     const QString pdf = qEnvironmentVariableIsSet("KEVO_KEEP_REPORT")
                             ? qEnvironmentVariable("KEVO_KEEP_REPORT")
                             : dir.filePath("summary.pdf");
@@ -230,9 +377,153 @@ TEST_F(KevoAdmin, ReportIsOnePageWithCountsAndPassRates)
     ASSERT_TRUE(text.waitForFinished());
     const QString page = QString::fromUtf8(text.readAllStandardOutput()).simplified();
     for (const char* expected :
-         {"Сдач тестирования: 3", "Прошли: 2", "Не прошли: 1", "Конституция Республики Казахстан",
-          "66,7 % (2 из 3)", "сержант", "50,0 % (1 из 2)", "майор", "100,0 % (1 из 1)"})
+         {"ДП Нелдор облысы", "Сдач тестирования: 3", "Прошли: 2", "Не прошли: 1",
+          "Не завершены (идут или прерваны): 1", "Конституция Республики Казахстан", "66,7 % (2 из 3)",
+          "сержант", "50,0 % (1 из 2)", "майор", "100,0 % (1 из 1)",
+          "Тест на логическое мышление (без итога): сдач 3, средний результат 70,0 %, от 10,0 % до 100,0 %",
+          "Руководитель:", "(подпись)", "Дата:"})
         EXPECT_TRUE(page.contains(QString::fromUtf8(expected))) << expected << "\n" << page.toStdString();
+
+    // The 50 % line shows through a bar that passes it; the bar itself is an outline.
+    RenderedPage rendered;
+    ASSERT_TRUE(rendered.load(pdf, dir.filePath("summary")));
+    const double bar = middleOfWord(pdf, "66,7");
+    ASSERT_GT(bar, 0);
+    constexpr double barX = 74, barLength = 80;
+    EXPECT_TRUE(rendered.dark(barX + barLength * 0.5, bar, 2));
+    EXPECT_FALSE(rendered.dark(barX + barLength * 0.25, bar, 2));
+    EXPECT_TRUE(rendered.dark(barX + barLength * 2 / 3.0, bar, 2)); // the bar's end
+}
+
+// A protocol's questions and answers come into the register with its row: the same questions, the
+// same choices as the sitting's own answers would have given.
+TEST_F(KevoAdmin, ImportTakesTheProtocolsAnswersForTheItemStatistics)
+{
+    SyntheticOffice office(5, 20);
+    const SittingRow sat = office.sitting(1, QDateTime(QDate(2026, 3, 11), QTime(9, 5)));
+    QStringList lines = {"/\\" + sat.examinee.surname + " " + sat.examinee.name + " " +
+                             sat.examinee.patronymic,
+                         "9:05:00", "10:01:30", "11.03.2026", " "};
+    for (const SittingAnswer& a : sat.answers) {
+        const auto q = std::find_if(office.questions().begin(), office.questions().end(),
+                                    [&](const auto& q) { return q.id == a.questionId; });
+        lines << categoryByKey(a.subject)->fullNameDefault;
+        for (int slot = 1; slot <= 8 && !q->block[slot].startsWith("\\/"); ++slot)
+            lines << q->block[slot];
+        lines << " "
+              << "Тестируемый ответил: " + (a.slot ? q->block.answerText(a.slot) : QString())
+              << QStringLiteral("Балл за ответ: %1").arg(int(a.right)) << QString(55, '-') << " ";
+    }
+    for (const Category& c : categories())
+        lines << QStringLiteral("По предмету \"%1\" экзаменуемый ответил на %2 вопрос(а) из %3")
+                     .arg(c.summaryTitle)
+                     .arg(sat.correct[size_t(c.id)])
+                     .arg(c.count)
+              << " ";
+    lines << QString(71, '=') << " "
+          << "\\/";
+    write(outputDir + "appel/" + sittingKey(sat.examinee) + ".TXT", lines.join("\r\n").toUtf8());
+    ASSERT_EQ(admin({"import"}).code, 0);
+
+    QTemporaryDir direct;
+    RegisterSettings settings;
+    settings.sqliteFile = direct.filePath("register.sqlite");
+    SittingRegister expected(settings, direct.filePath("queue"));
+    ASSERT_EQ(expected.insertRows({sat}), 1);
+    const auto want = expected.itemSums();
+    const auto got = SittingRegister::open(LanguageFile(langPath), outputDir)->itemSums();
+    ASSERT_TRUE(want && got);
+    ASSERT_EQ(got->size(), want->size());
+    for (qsizetype i = 0; i < got->size(); ++i)
+        EXPECT_TRUE((*got)[i].sameSums((*want)[i])) << (*want)[i].questionStart.toStdString();
+}
+
+// The office's item report over the synthetic office: the planted questions flagged for their
+// faults in the CSV, first in their subject's section of the text and of the PDF; a period is
+// recomputed from the answers; a rebuild changes no figure.
+TEST_F(KevoAdmin, ItemsNameThePlantedQuestionsInTextCsvAndPdf)
+{
+    SyntheticOffice office(2026, 20);
+    {
+        QList<SittingRow> rows;
+        for (int n = 0; n < 500; ++n)
+            rows << office.sitting(n, QDateTime(QDate(2026, 3, 10), QTime(8, 0)).addSecs(n * 60));
+        auto reg = SittingRegister::open(LanguageFile(langPath), outputDir);
+        ASSERT_EQ(reg->insertRows(rows), rows.size());
+    }
+    QHash<QString, QString> expected; // planted question id -> the words of its reason
+    for (const SyntheticOffice::Question& q : office.questions()) {
+        if (q.fault == SyntheticOffice::Fault::WrongKey)
+            expected.insert(q.id,
+                            QStringLiteral("ответ %1 выбирают более сильные, чем ключ").arg(q.trueSlot));
+        else if (q.fault == SyntheticOffice::Fault::EveryonePasses)
+            expected.insert(q.id, "слишком лёгкий");
+        else if (q.fault == SyntheticOffice::Fault::NoDiscrimination)
+            expected.insert(q.id, "не различает сильных и слабых");
+    }
+
+    const QString csv = dir.filePath("items.csv");
+    AdminRun run = admin({"items", "--csv", csv});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    const QByteArray csvBytes = read(csv);
+    ASSERT_TRUE(csvBytes.startsWith("\xEF\xBB\xBF"));
+    const QStringList lines = QString::fromUtf8(csvBytes.mid(3)).split("\r\n", Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.size(), 1 + office.questions().size());
+    const QStringList header = lines[0].split(',');
+    const int idColumn = int(header.indexOf("question_id")), flaggedColumn = int(header.indexOf("flagged"));
+    int found = 0;
+    for (const QString& line : lines.mid(1)) {
+        const QStringList f = line.split(',');
+        if (!expected.contains(f[idColumn]))
+            continue;
+        ++found;
+        EXPECT_EQ(f[flaggedColumn], "1") << line.toStdString();
+        EXPECT_TRUE(line.contains(expected.value(f[idColumn]))) << line.toStdString();
+    }
+    EXPECT_EQ(found, 3);
+
+    // The text: konst's section starts with its flagged questions.
+    run = admin({"items", "--subject", "konst", "--language", "ru"});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    const QStringList text = run.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_GT(text.size(), 8);
+    EXPECT_TRUE(text[0].startsWith("== Конституция Республики Казахстан")) << text[0].toStdString();
+    EXPECT_TRUE(text[1].startsWith("!") && text[3].startsWith("!") && text[5].startsWith("!"))
+        << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("Вопросов: 20, отмечено: ")) << run.out.toStdString();
+
+    // The PDF: a section per subject, konst's flagged questions first with their charts.
+    const QString pdf = qEnvironmentVariableIsSet("KEVO_KEEP_ITEMS") ? qEnvironmentVariable("KEVO_KEEP_ITEMS")
+                                                                     : dir.filePath("items.pdf");
+    run = admin({"items", "--pdf", pdf});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    QProcess info;
+    info.start("pdfinfo", {pdf});
+    ASSERT_TRUE(info.waitForFinished());
+    const QString infoText = QString::fromUtf8(info.readAllStandardOutput());
+    const QRegularExpression pages(R"(Pages:\s+(\d+))");
+    EXPECT_GE(pages.match(infoText).captured(1).toInt(), 6) << infoText.toStdString();
+    QProcess toText;
+    toText.start("pdftotext", {"-f", "1", "-l", "1", pdf, "-"});
+    ASSERT_TRUE(toText.waitForFinished());
+    const QString first = QString::fromUtf8(toText.readAllStandardOutput());
+    const qsizetype others = first.indexOf("Остальные вопросы");
+    for (const SyntheticOffice::Question& q : office.questions()) {
+        if (q.fault != SyntheticOffice::Fault::None) {
+            const qsizetype at = first.indexOf(q.block.question());
+            EXPECT_TRUE(at >= 0 && (others < 0 || at < others)) << q.block.question().toStdString();
+        }
+    }
+
+    // A period without sittings; then a rebuild that gives the same figures.
+    run = admin({"items", "--from", "2026-03-11"});
+    EXPECT_EQ(run.code, 0);
+    EXPECT_TRUE(run.out.contains("Вопросов: 0, отмечено: 0")) << run.out.toStdString();
+    run = admin({"rebuild-items"});
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("вопросов 120")) << run.out.toStdString();
+    ASSERT_EQ(admin({"items", "--csv", csv}).code, 0);
+    EXPECT_EQ(read(csv), csvBytes);
 }
 
 struct UsageCase
@@ -262,22 +553,27 @@ TEST_P(KevoAdminUsage, ExitCodeAndMessage)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, KevoAdminUsage,
-    ::testing::Values(UsageCase{"Help", {"--help"}, 0, "kevo-admin list"},
-                      UsageCase{"ListHelp", {"list", "--help"}, 0, "--name TEXT"},
-                      UsageCase{"ExportHelp", {"export", "--help"}, 0, "byte-order mark"},
-                      UsageCase{"VerifyHelp", {"verify", "--help"}, 0, "SHA-256"},
-                      UsageCase{"ImportHelp", {"import", "--help"}, 0, "protocol"},
-                      UsageCase{"ReportHelp", {"report", "--help"}, 0, "one-page"},
-                      UsageCase{"UnknownCommand", {"drop"}, 2, "unknown command drop"},
-                      UsageCase{"UnknownOption", {"list", "--since", "x"}, 2, "unknown option --since"},
-                      UsageCase{"BadDate", {"list", "--from", "2026-13-01"}, 2, "not a date"},
-                      UsageCase{"ExportWithoutFile", {"export"}, 2, "--csv FILE"},
-                      UsageCase{"ReportWithoutPeriod", {"report", "x.pdf"}, 2, "--from DATE --to DATE"},
-                      UsageCase{"ReportBackwards",
-                                {"report", "--from", "2026-03-02", "--to", "2026-03-01", "x.pdf"},
-                                2,
-                                "before"},
-                      UsageCase{"StrayArgument", {"verify", "extra"}, 2, "unexpected argument"}),
+    ::testing::Values(
+        UsageCase{"Help", {"--help"}, 0, "kevo-admin list"},
+        UsageCase{"ListHelp", {"list", "--help"}, 0, "--name TEXT"},
+        UsageCase{"ExportHelp", {"export", "--help"}, 0, "byte-order mark"},
+        UsageCase{"VerifyHelp", {"verify", "--help"}, 0, "SHA-256"},
+        UsageCase{"ImportHelp", {"import", "--help"}, 0, "protocol"},
+        UsageCase{"ReportHelp", {"report", "--help"}, 0, "one-page"},
+        UsageCase{"UnknownCommand", {"drop"}, 2, "unknown command drop"},
+        UsageCase{"UnknownOption", {"list", "--since", "x"}, 2, "unknown option --since"},
+        UsageCase{"BadDate", {"list", "--from", "2026-13-01"}, 2, "not a date"},
+        UsageCase{"ExportWithoutFile", {"export"}, 2, "--csv FILE"},
+        UsageCase{"ReportWithoutPeriod", {"report", "x.pdf"}, 2, "--from DATE --to DATE"},
+        UsageCase{"ReportBackwards",
+                  {"report", "--from", "2026-03-02", "--to", "2026-03-01", "x.pdf"},
+                  2,
+                  "before"},
+        UsageCase{"StrayArgument", {"verify", "extra"}, 2, "unexpected argument"},
+        UsageCase{"ItemsHelp", {"items", "--help"}, 0, "point-biserial"},
+        UsageCase{"ItemsBadLanguage", {"items", "--language", "en"}, 2, "kz or ru"},
+        UsageCase{"ItemsBadSubject", {"items", "--subject", "history"}, 2, "no subject history"},
+        UsageCase{"ItemsCsvAndPdf", {"items", "--csv", "a.csv", "--pdf", "a.pdf"}, 2, "not both"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Three workstations in the room (one answering, one paused for minutes, one killed hours ago)

@@ -373,7 +373,7 @@ TEST_P(RegisterOnBothBackends, AVersionOneRegisterIsUpgradedInPlace)
         auto reg = first->open();
         ASSERT_EQ(reg->beginSitting(row).result, SittingRegister::BeginResult::Started);
     }
-    // Back to what version 1 had: no room tables.
+    // Back to what version 1 had: no room tables, no answers.
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(
             GetParam() == Backend::SQLite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), "downgrade");
@@ -391,6 +391,8 @@ TEST_P(RegisterOnBothBackends, AVersionOneRegisterIsUpgradedInPlace)
         QSqlQuery q(db);
         ASSERT_TRUE(q.exec("DROP TABLE sitting_progress"));
         ASSERT_TRUE(q.exec("DROP TABLE name_releases"));
+        for (const char* table : {"item_sums", "questions", "sitting_answers"})
+            ASSERT_TRUE(q.exec(QStringLiteral("DROP TABLE ") + QLatin1String(table))) << table;
         ASSERT_TRUE(q.exec("DELETE FROM register_schema WHERE version > 1"));
         q.finish();
         db.close();
@@ -497,6 +499,8 @@ void makeRegister(const QString& file)
 INSTANTIATE_TEST_SUITE_P(
     SQLite, UntouchableRegisterFile,
     ::testing::Values(UntouchableCase{"TextFile", [](const QString& f) { writeAll(f, "not a database\n"); },
+                                      RegisterProblem::Kind::Damaged},
+                      UntouchableCase{"EmptyFile", [](const QString& f) { writeAll(f, {}); },
                                       RegisterProblem::Kind::Damaged},
                       UntouchableCase{"DamagedHeader",
                                       [](const QString& f) {

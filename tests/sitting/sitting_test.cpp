@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <numeric>
 
 #include <csignal>
 
@@ -217,6 +218,20 @@ TEST_F(SittingTest, AWholeSittingKeepsItsJournalItsRowAndItsResults)
     EXPECT_EQ(row->state, SittingRow::State::Finished);
     EXPECT_EQ(row->sheetSha256, fileSha256(m_host.sheetPath));
     EXPECT_EQ(row->journalLastHash.isEmpty(), false);
+    // Its answers came with it: each question once, right as the record has it.
+    const auto sums = reg.itemSums();
+    ASSERT_TRUE(sums);
+    qint64 answers = 0, rights = 0;
+    for (const ItemSums& s : *sums) {
+        answers += s.answers;
+        rights += s.rights;
+    }
+    EXPECT_EQ(answers, 70);
+    EXPECT_EQ(rights,
+              std::accumulate(m_host.results.rightCounts.begin(), m_host.results.rightCounts.end(), 0));
+    EXPECT_TRUE(std::any_of(sums->begin(), sums->end(), [&](const ItemSums& s) {
+        return s.questionId == questionIdentity(m_host.results.questions[0]) && s.subject == "konst";
+    }));
 
     // The same name again: refused with the designed words, before anything is drawn.
     std::unique_ptr<Sitting> again = newSitting();
@@ -547,6 +562,14 @@ TEST_F(PausedRegister, NoStepWaitsOnItLongerThanTwoSecondsAndTheRowArrivesOnceWh
     EXPECT_FALSE(m_link->open().problem);
     EXPECT_EQ(rowsOf(id), 1);
     EXPECT_EQ(RegisterQueue(m_services.installation.registerQueueFolder()).count(), 0);
+    // ... nor to the item statistics: the sitting's 70 answers are counted once.
+    SittingRegister reg(m_services.installation.registerSettings,
+                        m_services.installation.registerQueueFolder());
+    const auto sums = reg.itemSums();
+    ASSERT_TRUE(sums);
+    EXPECT_EQ(std::accumulate(sums->begin(), sums->end(), qint64(0),
+                              [](qint64 n, const ItemSums& s) { return n + s.answers; }),
+              70);
 }
 
 TEST_F(PausedRegister, HeartbeatsNeverHoldTheExamineeAndOnlyTheNewestArrives)

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <array>
+
+namespace kevo {
+
+// The item statistics of one question in one language: the running sums the register keeps up to
+// date in every finished sitting's transaction (table item_sums), or the same sums recomputed
+// from the answers (table sitting_answers). With x an answer's score (1 right, 0 not) and y the
+// rest of its subject's score (the examinee's right answers in that subject without this one):
+// answers = n, rights = Σx, restSum = Σy, restSquares = Σy², rightRestSum = Σxy. By slot (0 no
+// answer, 1 to 5 the block's answers): how often it was chosen and the Σy of those who chose it.
+struct ItemSums
+{
+    QString questionId;
+    QString language;
+    // Of the question (table questions): as the first sitting that had it wrote it.
+    QString subject;
+    QString bank;
+    int keySlot = 0;
+    int choiceCount = 0;
+    QString questionStart;
+
+    qint64 answers = 0;
+    qint64 rights = 0;
+    qint64 restSum = 0;
+    qint64 restSquares = 0;
+    qint64 rightRestSum = 0;
+    std::array<qint64, 6> chosen{};
+    std::array<qint64, 6> chosenRest{};
+
+    // The sums alone (what a rebuild must give again).
+    bool sameSums(const ItemSums& other) const
+    {
+        return questionId == other.questionId && language == other.language && answers == other.answers &&
+               rights == other.rights && restSum == other.restSum && restSquares == other.restSquares &&
+               rightRestSum == other.rightRestSum && chosen == other.chosen && chosenRest == other.chosenRest;
+    }
+};
+
+// Which questions: an invalid bound is open; an empty language or subject takes all.
+struct ItemQuery
+{
+    QDateTime from; // sittings that started in [from, to)
+    QDateTime to;
+    QString language;
+    QString subject;
+
+    bool hasPeriod() const { return from.isValid() || to.isValid(); }
+};
+
+} // namespace kevo

@@ -1,0 +1,52 @@
+#include "register/sittinganswers.h"
+
+#include "core/category.h"
+#include "core/examrecord.h"
+
+#include <QCryptographicHash>
+
+namespace kevo {
+
+QString questionIdentity(const QuestionBlock& block)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(block.question().toUtf8());
+    const int count = block.answerCount();
+    for (int k = 1; k <= count; ++k) {
+        hash.addData(QByteArrayView("\n"));
+        hash.addData(block[k + 1].toUtf8());
+    }
+    return QString::fromLatin1(hash.result().toHex().left(32));
+}
+
+QList<SittingAnswer> answersOf(const ExamRecord& record)
+{
+    QList<SittingAnswer> answers;
+    int position = 0;
+    for (const Category& c : categories()) {
+        const QString bank = QStringLiteral("subdivision/") + record.language + QLatin1Char('/') + c.bankFile;
+        for (int i = 0; i < record.questionCounts[size_t(c.id)]; ++i, ++position) {
+            if (position >= record.questions.size() || position >= record.answers.size())
+                return answers;
+            const QuestionBlock& block = record.questions[position];
+            const GivenAnswer& given = record.answers[position];
+            SittingAnswer a;
+            a.position = position + 1;
+            a.subject = c.key;
+            a.questionId = questionIdentity(block);
+            a.bank = bank;
+            a.slot = given.answered ? given.slot : 0;
+            a.right = given.answered && given.right();
+            a.choiceCount = block.answerCount();
+            for (int k = 1; k <= a.choiceCount && a.keySlot == 0; ++k) {
+                if (block.isCorrect(k))
+                    a.keySlot = k;
+            }
+            a.questionStart = block.question().left(questionStartLength);
+            answers.append(a);
+        }
+    }
+    return answers;
+}
+
+} // namespace kevo

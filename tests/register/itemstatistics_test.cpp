@@ -1,0 +1,318 @@
+// The answers and item statistics of the register, on both backends: the answers and running sums
+// arrive with the finished row and only once (from the queue too), an older register is upgraded
+// in place, two workstations writing at once lose no update, and the synthetic office's planted
+// questions are the ones flagged.
+
+#include "localisation/languagefile.h"
+#include "postgresserver.h"
+#include "register/itemanalysis.h"
+#include "register/registerqueue.h"
+#include "register/sittingregister.h"
+#include "register/syntheticoffice.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+using namespace kevo;
+using kevo::test::PostgresServer;
+
+namespace {
+
+enum class Backend { SQLite, PostgreSQL };
+
+struct Installation
+{
+    QTemporaryDir dir;
+    QString outputDir;
+    QString langPath;
+
+    explicit Installation(const QString& registerSection = {})
+    {
+        outputDir = dir.filePath(QStringLiteral("out/"));
+        langPath = dir.filePath(QStringLiteral("lang.ini"));
+        QFile f(langPath);
+        f.open(QIODevice::WriteOnly);
+        f.write(("[dir]\ndir=" + outputDir + "\n" + registerSection).toUtf8());
+    }
+    std::unique_ptr<SittingRegister> open() const
+    {
+        return SittingRegister::open(LanguageFile(langPath), outputDir);
+    }
+    RegisterSettings settings() const
+    {
+        return RegisterSettings::fromLanguageFile(LanguageFile(langPath), outputDir);
+    }
+    QString queueFolder() const { return outputDir + QStringLiteral("register-queue"); }
+};
+
+// Runs statements on the register's database beside the program.
+void runSql(const RegisterSettings& s, const QStringList& statements)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(s.postgres ? "QPSQL" : "QSQLITE", "raw");
+        if (s.postgres) {
+            db.setHostName(s.host);
+            db.setPort(s.port);
+            db.setDatabaseName(s.database);
+            db.setUserName(s.user);
+        } else {
+            db.setDatabaseName(s.sqliteFile);
+        }
+        ASSERT_TRUE(db.open());
+        for (const QString& sql : statements) {
+            QSqlQuery q(db);
+            EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("raw");
+}
+
+qint64 totalAnswers(const QList<ItemSums>& sums)
+{
+    qint64 n = 0;
+    for (const ItemSums& s : sums)
+        n += s.answers;
+    return n;
+}
+
+// The running sums and the recomputation name the same questions with the same sums.
+void expectSameSums(const QList<ItemSums>& running, const QList<ItemSums>& recomputed)
+{
+    ASSERT_EQ(running.size(), recomputed.size());
+    for (qsizetype i = 0; i < running.size(); ++i)
+        EXPECT_TRUE(running[i].sameSums(recomputed[i])) << running[i].questionId.toStdString();
+}
+
+PostgresServer* server = nullptr;
+QString serverProblem;
+
+class ItemStatistics : public ::testing::TestWithParam<Backend>
+{
+protected:
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override
+    {
+        if (GetParam() == Backend::PostgreSQL) {
+            if (!server && serverProblem.isEmpty()) {
+                server = new PostgresServer;
+                serverProblem = server->start();
+            }
+            if (!serverProblem.isEmpty())
+                GTEST_SKIP() << serverProblem.toStdString();
+            inst = std::make_unique<Installation>(server->registerSection(server->createDatabase()));
+        } else {
+            inst = std::make_unique<Installation>();
+        }
+    }
+    std::unique_ptr<Installation> inst;
+};
+
+const QDateTime day(QDate(2026, 4, 6), QTime(9, 0));
+
+TEST_P(ItemStatistics, AnswersAndSumsArriveWithTheRowOnceAlsoFromTheQueue)
+{
+    SyntheticOffice office(11, 24, true);
+    auto reg = inst->open();
+    ASSERT_TRUE(reg->isAvailable()) << reg->problem().detail.toStdString();
+    for (int n = 0; n < 15; ++n)
+        ASSERT_EQ(reg->finishSitting(office.sitting(n, day.addSecs(n * 600))).result,
+                  SittingRegister::FinishResult::Written);
+
+    // A row waiting in the queue keeps its answers; one of them was already sent before a crash.
+    const SittingRow queued = office.sitting(100, day.addDays(1));
+    const SittingRow sentTwice = office.sitting(101, day.addDays(1));
+    EXPECT_EQ(sittingRowFromJson(sittingRowToJson(queued)), queued);
+    ASSERT_EQ(queued.answers.size(), 70);
+    RegisterQueue queue(inst->queueFolder());
+    ASSERT_TRUE(queue.save(queued));
+    ASSERT_TRUE(queue.save(sentTwice));
+    ASSERT_EQ(reg->finishSitting(sentTwice).result,
+              SittingRegister::FinishResult::Written); // sends the queue
+    EXPECT_EQ(reg->queuedCount(), 0);
+    EXPECT_EQ(reg->finishSitting(sentTwice).result, SittingRegister::FinishResult::Written); // once more
+
+    const auto running = reg->itemSums();
+    const auto recomputed = reg->recomputedItemSums();
+    ASSERT_TRUE(running && recomputed);
+    EXPECT_EQ(totalAnswers(*running), 17 * 70);
+    expectSameSums(*running, *recomputed);
+    // The question's own facts come along: its subject, bank, key and text.
+    const SittingAnswer& first = queued.answers.first();
+    const auto it = std::find_if(running->begin(), running->end(), [&](const ItemSums& s) {
+        return s.questionId == first.questionId && s.language == queued.language;
+    });
+    ASSERT_NE(it, running->end());
+    EXPECT_EQ(it->subject, "konst");
+    EXPECT_EQ(it->bank, "subdivision/" + queued.language + "/konst.tst");
+    EXPECT_EQ(it->keySlot, first.keySlot);
+    EXPECT_EQ(it->choiceCount, 4);
+    EXPECT_EQ(it->questionStart, first.questionStart);
+
+    // Filters: a language, a subject, a period (recomputed from the answers).
+    const auto kz = reg->itemSums(ItemQuery{{}, {}, "kz", "pravoohr"});
+    ASSERT_TRUE(kz);
+    for (const ItemSums& s : *kz)
+        EXPECT_TRUE(s.language == "kz" && s.subject == "pravoohr");
+    const auto secondDay = reg->itemSums(ItemQuery{day.addDays(1), day.addDays(2), {}, {}});
+    ASSERT_TRUE(secondDay);
+    EXPECT_EQ(totalAnswers(*secondDay), 2 * 70);
+}
+
+TEST_P(ItemStatistics, AnEarlierRegisterGetsTheAnswerTablesInPlace)
+{
+    SyntheticOffice office(12, 24);
+    {
+        auto reg = inst->open();
+        ASSERT_TRUE(reg->isAvailable());
+        SittingRow old = office.sitting(1, day);
+        old.answers.clear();
+        ASSERT_EQ(reg->finishSitting(old).result, SittingRegister::FinishResult::Written);
+    }
+    // Back to version 2, without the answers and their sums.
+    runSql(inst->settings(), {"DROP TABLE item_sums", "DROP TABLE questions", "DROP TABLE sitting_answers",
+                              "DELETE FROM register_schema WHERE version > 2"});
+
+    auto reg = inst->open();
+    ASSERT_TRUE(reg->isAvailable()) << reg->problem().detail.toStdString();
+    ASSERT_EQ(reg->finishSitting(office.sitting(2, day.addSecs(600))).result,
+              SittingRegister::FinishResult::Written);
+    const auto rows = reg->sittings();
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->size(), 2);
+    const auto sums = reg->itemSums();
+    ASSERT_TRUE(sums);
+    EXPECT_EQ(totalAnswers(*sums), 70);
+}
+
+// Two workstations finish random sittings at the same moments on one register; no update of the
+// running sums is lost: they equal the recomputation, and a rebuild gives the same figures.
+TEST_P(ItemStatistics, TwoProcessesWritingAtOnceLoseNoUpdate)
+{
+    // scripts/items-stress runs it with 5,000 each (10,000 sittings); here a few hundred.
+    const int perProcess = qEnvironmentVariableIsSet("KEVO_ITEMS_PER_PROCESS")
+                               ? qEnvironmentVariableIntValue("KEVO_ITEMS_PER_PROCESS")
+                               : 150;
+    ASSERT_TRUE(inst->open()->isAvailable());
+    QTemporaryDir sync;
+    const QString go = sync.filePath("go");
+    std::vector<std::unique_ptr<QProcess>> writers;
+    for (int w = 0; w < 2; ++w) {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("KEVO_ITEMS_LANG", inst->langPath);
+        env.insert("KEVO_ITEMS_OUTPUT", inst->outputDir);
+        env.insert("KEVO_ITEMS_COUNT", QString::number(perProcess));
+        env.insert("KEVO_ITEMS_WRITER", QString::number(w));
+        env.insert("KEVO_ITEMS_GO", go);
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ItemStatisticsWriter.Run"});
+        ASSERT_TRUE(p->waitForStarted());
+        writers.push_back(std::move(p));
+    }
+    QThread::msleep(300);
+    QFile(go).open(QIODevice::WriteOnly);
+    for (auto& p : writers) {
+        ASSERT_TRUE(p->waitForFinished(-1));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardOutput().toStdString();
+    }
+
+    auto reg = inst->open(); // sends whatever had to wait in the queue
+    EXPECT_EQ(reg->queuedCount(), 0);
+    const auto running = reg->itemSums();
+    const auto recomputed = reg->recomputedItemSums();
+    ASSERT_TRUE(running && recomputed);
+    EXPECT_EQ(totalAnswers(*running), 2 * perProcess * 70);
+    expectSameSums(*running, *recomputed);
+    ASSERT_TRUE(reg->rebuildItemSums()) << reg->problem().detail.toStdString();
+    const auto rebuilt = reg->itemSums();
+    ASSERT_TRUE(rebuilt);
+    expectSameSums(*running, *rebuilt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ItemStatistics, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
+                         [](const auto& info) {
+                             return info.param == Backend::SQLite ? "SQLite" : "PostgreSQL";
+                         });
+
+// One writer of the test above; runs only when started by it.
+TEST(ItemStatisticsWriter, Run)
+{
+    if (qEnvironmentVariableIsEmpty("KEVO_ITEMS_LANG"))
+        GTEST_SKIP() << "started only by TwoProcessesWritingAtOnceLoseNoUpdate";
+    auto reg = SittingRegister::open(LanguageFile(qEnvironmentVariable("KEVO_ITEMS_LANG")),
+                                     qEnvironmentVariable("KEVO_ITEMS_OUTPUT"));
+    ASSERT_TRUE(reg->isAvailable());
+    const int count = qEnvironmentVariableIntValue("KEVO_ITEMS_COUNT");
+    const int writer = qEnvironmentVariableIntValue("KEVO_ITEMS_WRITER");
+    // The same banks (a question's identity is its text), examinees of their own.
+    SyntheticOffice office(quint32(1000 + writer), 24, true);
+    while (!QFile::exists(qEnvironmentVariable("KEVO_ITEMS_GO")))
+        QThread::msleep(1);
+    for (int i = 0; i < count; ++i) {
+        SittingRow row = office.sitting(writer * 100000 + i, day.addSecs(i * 60));
+        const auto outcome = reg->finishSitting(row);
+        ASSERT_NE(outcome.result, SittingRegister::FinishResult::Lost);
+    }
+}
+
+// A few thousand sittings of the synthetic office: the questions flagged are the planted ones,
+// each for its fault, and no other.
+TEST(SyntheticOfficeItems, PlantedQuestionsAndNoOtherAreFlagged)
+{
+    constexpr int sittings = 2000;
+    Installation inst;
+    auto reg = inst.open();
+    ASSERT_TRUE(reg->isAvailable());
+    SyntheticOffice office(2026, 30);
+    for (int first = 0; first < sittings; first += 500) {
+        QList<SittingRow> batch;
+        for (int n = first; n < first + 500; ++n)
+            batch << office.sitting(n, day.addSecs(n * 60));
+        ASSERT_EQ(reg->insertRows(batch), batch.size());
+    }
+    const auto sums = reg->itemSums();
+    ASSERT_TRUE(sums);
+    ASSERT_EQ(sums->size(), office.questions().size());
+    QHash<QString, SyntheticOffice::Fault> faults;
+    for (const SyntheticOffice::Question& q : office.questions())
+        faults.insert(q.id, q.fault);
+    QStringList flagged;
+    for (const ItemSums& s : *sums) {
+        const ItemAnalysis a = analyseItem(s);
+        if (!a.flagged())
+            continue;
+        flagged << s.questionId;
+        const SyntheticOffice::Fault fault = faults.value(s.questionId);
+        const ItemFlag expected = fault == SyntheticOffice::Fault::WrongKey ? ItemFlag::KeyMayBeWrong
+                                  : fault == SyntheticOffice::Fault::EveryonePasses
+                                      ? ItemFlag::TooEasy
+                                      : ItemFlag::DoesNotDiscriminate;
+        EXPECT_TRUE(a.flags.contains(expected))
+            << s.questionStart.toStdString() << ": facility " << a.facility << ", discrimination "
+            << a.discrimination.value_or(-9) << ", flag " << int(a.flags.first()) << ", suspect "
+            << a.suspectSlot;
+        if (fault == SyntheticOffice::Fault::WrongKey) {
+            const auto& q = *std::find_if(office.questions().begin(), office.questions().end(),
+                                          [&](const auto& q) { return q.id == s.questionId; });
+            EXPECT_EQ(a.suspectSlot, q.trueSlot);
+        }
+    }
+    QStringList planted = office.planted();
+    flagged.sort();
+    planted.sort();
+    EXPECT_EQ(flagged, planted);
+}
+
+} // namespace

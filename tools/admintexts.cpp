@@ -1,0 +1,19 @@
+#include "tools/admintexts.h"
+
+namespace kevo {
+
+AdminTexts::AdminTexts(const TextSource& settings) : m_settings(settings)
+{
+    const QString office = QStringLiteral("office");
+    m_language = settings.ReadString(office, QStringLiteral("language"), QString()).trimmed().toLower();
+    if (m_language != QLatin1String("kz"))
+        m_language = QStringLiteral("ru");
+    m_unit = settings.ReadString(office, QStringLiteral("unit"), QString()).trimmed();
+}
+
+QString AdminTexts::text(const char* key, const QString& russian) const
+{
+    return m_settings.ReadString(m_language, QLatin1String(key), russian);
+}
+
+} // namespace kevo
