@@ -170,7 +170,12 @@ TEST_P(RoomWindow, ShowsEachWorkstationTheSilentFirstAndFollowsTheHeartbeats)
     if (!folder.isEmpty() && !GetParam()) {
         QDir().mkpath(folder);
         for (RoomScreen* screen : {room.get(), ru.get()}) {
-            screen->resize(900, 230);
+            // With the release button, for the killed workstation's line.
+            screen->offerRelease([](auto&&...) { return std::optional<RoomRegister::ReleaseOutcome>(); },
+                                 QStringLiteral(KEVO_SOURCE_DIR "/data/lang/lang.ini"),
+                                 screen == room.get() ? QStringLiteral("kz") : QStringLiteral("ru"));
+            screen->tblRoom->selectRow(1);
+            screen->resize(900, 290);
             screen->show();
             QCoreApplication::processEvents();
             const QString name =
