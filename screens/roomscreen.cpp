@@ -228,7 +228,10 @@ void RoomScreen::releaseChosen()
     }
     lblReleaseOutcome->setText(said);
     lblReleaseOutcome->setVisible(true);
-    refresh();
+    // A register that did not answer is busy with the release still: the table waits for the
+    // next reading rather than hold the window another 2 seconds now.
+    if (outcome)
+        refresh();
 }
 
 std::optional<RoomScreen::Consent> RoomScreen::askRelease(const RoomLine& line)
