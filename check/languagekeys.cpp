@@ -149,6 +149,11 @@ const QStringList& languageKeys()
               "releaseConfirmWord", "releaseWrongPassword", "releaseNotConfirmed", "releaseNotHeld",
               "releaseStillThere",  "releaseDone",          "releaseReason"})
             k << QLatin1String(key);
+        // the room window's release button
+        for (const char* key :
+             {"roomRelease", "roomReleaseChoose", "roomReleaseTitle", "roomReleaseAsk",
+              "roomReleaseReasonLabel", "roomReleaseNoReason", "roomReleaseCancel", "roomReleaseNoAnswer"})
+            k << QLatin1String(key);
         // the workstation check
         for (const char* key : {"checkTitle",
                                 "checkWarning",

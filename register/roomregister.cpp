@@ -196,6 +196,11 @@ std::optional<QList<NameRelease>> RoomRegister::releasesWhere(const QString& con
     return found;
 }
 
+std::optional<QList<NameRelease>> RoomRegister::releases()
+{
+    return releasesWhere(QString(), {});
+}
+
 std::optional<SittingProgress> RoomRegister::progressOf(const QString& sittingId)
 {
     const std::optional<QList<SittingProgress>> found =

@@ -88,6 +88,8 @@ public:
     // with their progress and releases; states and order at `now`. Nothing when the register
     // cannot be used.
     std::optional<QList<RoomLine>> room(const QDateTime& from, const QDateTime& now);
+    // Every release on record. Nothing when the register cannot be used.
+    std::optional<QList<NameRelease>> releases();
 
     enum class ReleaseResult {
         Released,

@@ -1,13 +1,11 @@
 #include "screens/supervisorscreen.h"
 
 #include "localisation/languagefile.h"
-#include "localisation/supervisorpassword.h"
+#include "screens/consentcontrols.h"
 
-#include <QCheckBox>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -33,46 +31,6 @@ SupervisorTexts supervisorTexts(const ScreenEnvironment& environment, const QStr
     return {LanguageFile(environment.installation.languageFilePath),
             language == QLatin1String("ru") ? QStringLiteral("ru") : QStringLiteral("kz")};
 }
-
-// The password edit (or, when no password is set, the confirmation box) and the line that says
-// what is wrong; consent() checks them and says so when they do not allow the choice.
-struct ConsentControls
-{
-    bool passwordSet = false;
-    QString languagePath;
-    QLineEdit* password = nullptr;
-    QCheckBox* confirm = nullptr;
-    QLabel* problem = nullptr;
-
-    ConsentControls(QDialog& dialog, QVBoxLayout* layout, const SupervisorTexts& text, QString path)
-        : passwordSet(supervisorPasswordIsSet(path)), languagePath(std::move(path))
-    {
-        password = new QLineEdit(&dialog);
-        password->setObjectName(QStringLiteral("EdPassword"));
-        password->setEchoMode(QLineEdit::Password);
-        password->setPlaceholderText(text("supervisorPassword", "Пароль руководителя"));
-        confirm = new QCheckBox(text("supervisorConfirm", "Пароль не задан: подтверждаю решение"), &dialog);
-        confirm->setObjectName(QStringLiteral("chkConfirm"));
-        password->setVisible(passwordSet);
-        confirm->setVisible(!passwordSet);
-        layout->addWidget(password);
-        layout->addWidget(confirm);
-        problem = new QLabel(&dialog);
-        problem->setObjectName(QStringLiteral("lblProblem"));
-        problem->setTextFormat(Qt::PlainText);
-        layout->addWidget(problem);
-    }
-
-    bool consent(const SupervisorTexts& text) const
-    {
-        if (passwordSet ? checkSupervisorPassword(languagePath, password->text()) : confirm->isChecked())
-            return true;
-        problem->setText(passwordSet ? text("supervisorWrongPassword", "Неверный пароль")
-                                     : text("supervisorConfirm", "Пароль не задан: подтверждаю решение"));
-        password->clear();
-        return false;
-    }
-};
 
 } // namespace
 
@@ -123,10 +81,10 @@ SupervisorDecision askSupervisor(const ScreenEnvironment& environment, const Sto
 
     SupervisorDecision decision;
     auto choose = [&](SupervisorDecision::Choice choice) {
-        if (!consent.consent(text))
+        if (!consent.given(text))
             return;
         decision.choice = choice;
-        decision.withPassword = consent.passwordSet;
+        decision.withPassword = consent.passwordSet();
         dialog.accept();
     };
     QObject::connect(resume, &QPushButton::clicked, &dialog, [&] { choose(SupervisorDecision::Resume); });
@@ -169,7 +127,7 @@ bool askToRunWithoutJournal(const ScreenEnvironment& environment, const QString&
     buttons->addWidget(back);
     layout->addLayout(buttons);
     QObject::connect(run, &QPushButton::clicked, &dialog, [&] {
-        if (consent.consent(text))
+        if (consent.given(text))
             dialog.accept();
     });
     QObject::connect(back, &QPushButton::clicked, &dialog, &QDialog::reject);

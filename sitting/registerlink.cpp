@@ -213,6 +213,16 @@ std::optional<QList<RoomLine>> RegisterLink::room(const QDateTime& from, const Q
     return answer ? *answer : std::nullopt;
 }
 
+std::optional<RoomRegister::ReleaseOutcome> RegisterLink::release(const QString& sittingKey,
+                                                                  const QString& reason,
+                                                                  const QString& consent,
+                                                                  const QDateTime& now)
+{
+    return call<RoomRegister::ReleaseOutcome>([sittingKey, reason, consent, now](SittingRegister& reg) {
+        return RoomRegister(reg).release(sittingKey, reason, consent, now);
+    });
+}
+
 const QString& RegisterLink::queueFolder() const
 {
     return m_shared->queueFolder;

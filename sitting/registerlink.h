@@ -52,6 +52,10 @@ public:
     std::optional<SittingProgress> progressOf(const QString& sittingId, bool* answered = nullptr);
     // RoomRegister::room within the bound; nothing when the register does not answer in time.
     std::optional<QList<RoomLine>> room(const QDateTime& from, const QDateTime& now);
+    // RoomRegister::release within the bound; nothing when the register does not answer in time
+    // (the release may then still be made when it does).
+    std::optional<RoomRegister::ReleaseOutcome> release(const QString& sittingKey, const QString& reason,
+                                                        const QString& consent, const QDateTime& now);
 
     const QString& queueFolder() const;
     const RegisterSettings& settings() const;

@@ -37,6 +37,24 @@ RoomTexts RoomTexts::read(const TextSource& file, const QString& section)
     t.noVerdict = r("roomNoVerdict", "без итога");
     t.empty = r("roomEmpty", "Сегодня сдач нет.");
     t.unavailable = r("roomUnavailable", "Реестр не отвечает: %1. Таблица показывает состояние на %2.");
+    t.release = r("roomRelease", "Освободить имя");
+    t.releaseChoose =
+        r("roomReleaseChoose", "Выберите в таблице прерванную сдачу, чтобы освободить занятое ею имя.");
+    t.releaseTitle = r("roomReleaseTitle", "Освобождение имени");
+    t.releaseAsk = r("roomReleaseAsk", "Освободить имя %1, занятое рабочим местом %2? Оно молчит с %3.");
+    t.releaseReasonLabel = r("roomReleaseReasonLabel", "Причина:");
+    t.releaseNoReason = r("roomReleaseNoReason", "Укажите причину освобождения.");
+    t.releaseCancel = r("roomReleaseCancel", "Отмена");
+    t.releaseNoAnswer =
+        r("roomReleaseNoAnswer", "Реестр не отвечает (%1): освобождение имени не подтверждено. "
+                                 "Посмотрите строку после обновления таблицы и при "
+                                 "необходимости повторите.");
+    t.releaseNotHeld = r("releaseNotHeld", "Имя %1 не занято ни одной идущей сдачей; освобождать нечего.");
+    t.releaseStillThere = r("releaseStillThere",
+                            "Имя %1 не освобождено: рабочее место %2 выходило на связь %3, сдачу ещё можно "
+                            "продолжить или завершить по журналу. Освободить имя можно после %4.");
+    t.releaseDone = r("releaseDone", "Имя %1 освобождено: рабочее место %2 молчит с %3. Причина: %4.");
+    t.releaseReason = r("releaseReason", "рабочее место молчит дольше, чем может длиться тест");
     return t;
 }
 
@@ -116,6 +134,28 @@ QString roomTable(const QList<RoomLine>& lines, const RoomTexts& texts)
         text += line.trimmed() + QLatin1Char('\n');
     }
     return text;
+}
+
+QString roomMoment(const QDateTime& time)
+{
+    return time.isValid() ? time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                          : QStringLiteral("-");
+}
+
+bool roomReleasable(const RoomLine& line, const QDateTime& now, const RoomTexts& texts, QString* whyNot)
+{
+    QString why;
+    if (line.row.state != SittingRow::State::Running || line.release) {
+        why = QString(texts.releaseNotHeld).replace(QLatin1String("%1"), line.row.sittingKey);
+    } else if (roomStateOf(line, now) != RoomLine::State::Interrupted) {
+        const QDateTime heard =
+            line.progress && line.progress->heardAt.isValid() ? line.progress->heardAt : line.row.start;
+        why = texts.releaseStillThere.arg(line.row.sittingKey, line.row.workstation, roomMoment(heard),
+                                          roomMoment(heard.addSecs(roomGoneSeconds())));
+    }
+    if (whyNot)
+        *whyNot = why;
+    return why.isEmpty();
 }
 
 QDateTime roomDayStart(const QDateTime& now)

@@ -19,6 +19,14 @@ struct RoomTexts
     QString testing, silent, interrupted, released, finished, passed, failed, noVerdict;
     QString empty;       // no sitting today
     QString unavailable; // %1 why, %2 the time of the table shown
+    // The release of a held name (kevo-admin release, the room window's button): its button, the
+    // hint while no line is chosen, the dialog (title, question: %1 name, %2 workstation, %3 last
+    // heard; reason's label, the hint for an empty reason, cancel), a register that did not answer
+    // (%1 where), and kevo-admin release's own: not held (%1 name), still there (%1 name,
+    // %2 workstation, %3 last heard, %4 from when), done (%1, %2, %3, %4 reason), the default reason.
+    QString release, releaseChoose, releaseTitle, releaseAsk, releaseReasonLabel, releaseNoReason,
+        releaseCancel;
+    QString releaseNoAnswer, releaseNotHeld, releaseStillThere, releaseDone, releaseReason;
 
     static RoomTexts read(const TextSource& languageFile, const QString& section);
 };
@@ -36,6 +44,14 @@ QString roomBar(int percent, int width = 10);
 // The whole table for a terminal, one line per sitting, columns aligned; the empty text when
 // there is none.
 QString roomTable(const QList<RoomLine>& lines, const RoomTexts& texts);
+
+// A moment as the release's texts give it: local time, yyyy-MM-dd HH:mm:ss ("-" when unknown).
+QString roomMoment(const QDateTime& time);
+// Whether the name a line's sitting holds may be released at `now`, by the register's rule: a
+// running row not yet released whose workstation has been silent longer than the test can last.
+// When not, whyNot (if given) says why and, while the sitting may still come back, from when.
+bool roomReleasable(const RoomLine& line, const QDateTime& now, const RoomTexts& texts,
+                    QString* whyNot = nullptr);
 
 // Where the room's day begins: today's midnight, local time.
 QDateTime roomDayStart(const QDateTime& now);

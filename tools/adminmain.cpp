@@ -9,6 +9,7 @@
 #include "output/reportvariables.h"
 #include "output/sheetrenderer.h"
 #include "platform/paths.h"
+#include "register/roomregister.h"
 #include "register/sittingregister.h"
 #include "tools/adminfiles.h"
 #include "tools/adminitems.h"
@@ -274,10 +275,11 @@ QString localTime(const QDateTime& time)
     return time.isValid() ? time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
 }
 
-QString outcomeText(const SittingRow& row)
+// released: the supervisor freed the name of this running row (kevo-admin release, the room).
+QString outcomeText(const SittingRow& row, bool released)
 {
     if (row.state == SittingRow::State::Running)
-        return QStringLiteral("идёт");
+        return released ? QStringLiteral("прервана, имя освобождено") : QStringLiteral("идёт");
     if (!row.passed)
         return QStringLiteral("без итога");
     return *row.passed ? QStringLiteral("прошёл") : QStringLiteral("не прошёл");
@@ -291,12 +293,19 @@ int runList(Context& c, const Options& options)
         return usageError(error);
     if (!rows)
         return registerFailure(c);
+    const std::optional<QList<NameRelease>> releases = RoomRegister(*c.reg).releases();
+    if (!releases)
+        return registerFailure(c);
+    QSet<QString> released;
+    for (const NameRelease& r : *releases)
+        released.insert(r.sittingId);
     for (const SittingRow& row : *rows) {
         out() << localTime(row.start) << "  " << row.examinee.surname << ' ' << row.examinee.name << ' '
               << row.examinee.patronymic << "  "
               << (row.examinee.rankText.isEmpty() ? QStringLiteral("-") : row.examinee.rankText) << "  "
-              << (row.language.isEmpty() ? QStringLiteral("-") : row.language) << "  " << outcomeText(row)
-              << "  " << (row.workstation.isEmpty() ? QStringLiteral("-") : row.workstation) << "\n";
+              << (row.language.isEmpty() ? QStringLiteral("-") : row.language) << "  "
+              << outcomeText(row, released.contains(row.sittingId)) << "  "
+              << (row.workstation.isEmpty() ? QStringLiteral("-") : row.workstation) << "\n";
     }
     out() << "Сдач: " << rows->size() << "\n";
     return Success;

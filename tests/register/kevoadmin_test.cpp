@@ -680,6 +680,15 @@ TEST_F(KevoAdmin, RoomShowsTheWorkstationsAndReleaseFreesOnlyTheNamesOfTheGone)
     EXPECT_EQ(run.code, 0) << run.err.toStdString();
     EXPECT_FALSE(held("WS-E"));
 
+    // The list shows them released, not running.
+    run = admin({"list"});
+    for (const QString& line : run.out.split('\n', Qt::SkipEmptyParts)) {
+        const bool freed = line.contains("Сейтов") || line.contains("Ержанов");
+        EXPECT_EQ(line.contains("прервана, имя освобождено"), freed) << line.toStdString();
+        EXPECT_EQ(line.contains("  идёт  "), line.contains("Алиев") || line.contains("Бекова"))
+            << line.toStdString();
+    }
+
     // The room shows them released, with the time and reason on record.
     run = admin({"room"});
     if (rows["WS-C"].start.date() == now.date()) { // an earlier day's sitting leaves the room once freed

@@ -1,20 +1,32 @@
 // The room window read through its widgets, over a real register: SQLite in a scratch folder and
-// a private PostgreSQL server (which also announces each heartbeat to the window).
+// a private PostgreSQL server (which also announces each heartbeat to the window); and the release
+// of a held name from it, as the supervisor does it.
 
 #include "localisation/languagefile.h"
+#include "localisation/supervisorpassword.h"
 #include "register/postgresserver.h"
 #include "register/roomregister.h"
 #include "screens/roomscreen.h"
+#include "screensfixture.h"
 #include "sitting/registerlink.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 using namespace kevo;
 
@@ -93,10 +105,11 @@ protected:
                                                        QString(64, QLatin1Char('b'))}));
     }
 
-    std::unique_ptr<RoomScreen> window(RegisterLink& link, const QString& section)
+    std::unique_ptr<RoomScreen> window(RegisterLink& link, const QString& section,
+                                       const QString& languagePath = KEVO_SOURCE_DIR "/data/lang/lang.ini")
     {
         return std::make_unique<RoomScreen>(
-            RoomTexts::read(LanguageFile(QStringLiteral(KEVO_SOURCE_DIR "/data/lang/lang.ini")), section),
+            RoomTexts::read(LanguageFile(languagePath), section),
             [&link](const QDateTime& now, QString& problem) {
                 auto lines = link.room(roomDayStart(now), now);
                 if (!lines)
@@ -157,7 +170,12 @@ TEST_P(RoomWindow, ShowsEachWorkstationTheSilentFirstAndFollowsTheHeartbeats)
     if (!folder.isEmpty() && !GetParam()) {
         QDir().mkpath(folder);
         for (RoomScreen* screen : {room.get(), ru.get()}) {
-            screen->resize(900, 230);
+            // With the release button, for the killed workstation's line.
+            screen->offerRelease([](auto&&...) { return std::optional<RoomRegister::ReleaseOutcome>(); },
+                                 QStringLiteral(KEVO_SOURCE_DIR "/data/lang/lang.ini"),
+                                 screen == room.get() ? QStringLiteral("kz") : QStringLiteral("ru"));
+            screen->tblRoom->selectRow(1);
+            screen->resize(900, 290);
             screen->show();
             QCoreApplication::processEvents();
             const QString name =
@@ -179,6 +197,160 @@ TEST_P(RoomWindow, ShowsEachWorkstationTheSilentFirstAndFollowsTheHeartbeats)
     room->refresh();
     EXPECT_EQ(column(table, 0), (QStringList{"WS-C", "WS-A", "WS-B", "WS-D"}));
     EXPECT_EQ(table.item(2, 6)->text(), QStringLiteral("тест жүріп жатыр"));
+}
+
+// The release button frees only a name whose workstation is gone, and only with the supervisor's
+// consent: a confirmation while no password is set, else the password. The register decides again
+// at the moment of the release, and a register that does not answer is said to.
+TEST_P(RoomWindow, ReleasesOnlyTheGoneWithTheSupervisorsConsent)
+{
+    const QString langPath = dir.filePath(QStringLiteral("lang/lang.ini"));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("lang"))));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KEVO_SOURCE_DIR "/data/lang/lang.ini"), langPath));
+    sit(QStringLiteral("WS-A"), QStringLiteral("АЛИЕВ"), 4, 35);
+    sit(QStringLiteral("WS-B"), QStringLiteral("БЕКОВА"), 150, 12);
+    QHash<QString, SittingRow> gone;
+    for (const char* ws : {"WS-C", "WS-E", "WS-F", "WS-G"})
+        gone.insert(ws, sit(ws, QStringLiteral("СЕЙТОВ-") + ws, 2 * 3600, 3));
+    RegisterLink link(settings, queue, clock);
+    std::unique_ptr<RoomScreen> room = window(link, QStringLiteral("ru"), langPath);
+    room->offerRelease(
+        [&link](const QString& key, const QString& reason, const QString& consent, const QDateTime& now,
+                QString& problem) {
+            auto outcome = link.release(key, reason, consent, now);
+            if (!outcome || outcome->result == RoomRegister::ReleaseResult::Unavailable)
+                problem = link.settings().location();
+            return outcome;
+        },
+        langPath, QStringLiteral("ru"));
+    room->show();
+    const auto rowOf = [&](const QString& workstation) {
+        return int(column(*room->tblRoom, 0).indexOf(workstation));
+    };
+    const auto choose = [&](const QString& workstation) {
+        ASSERT_GE(rowOf(workstation), 0) << workstation.toStdString();
+        room->tblRoom->selectRow(rowOf(workstation));
+    };
+    const auto held = [&](const char* workstation) {
+        return reg->sittingOfKey(gone[workstation].sittingKey).has_value();
+    };
+    const auto stateOf = [&](const QString& workstation) {
+        return room->tblRoom->item(rowOf(workstation), 6)->text();
+    };
+    // Clicks the release button and lets steps work on the dialog like a supervisor; whatever
+    // they leave open is cancelled, so a failing step cannot hang the test.
+    const auto release = [&](const std::function<void(QDialog&)>& steps) {
+        bool ran = false;
+        QTimer::singleShot(0, [&] {
+            ran = true;
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Освобождение имени"));
+            steps(*dialog);
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        QTest::mouseClick(room->btnRelease, Qt::LeftButton);
+        EXPECT_TRUE(ran);
+    };
+    const auto click = [](QDialog& dialog, const char* button) {
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QLatin1String(button)), Qt::LeftButton);
+    };
+
+    // Nothing chosen, a line still testing, one silent for minutes: no release, and why not.
+    EXPECT_FALSE(room->btnRelease->isEnabled());
+    EXPECT_EQ(room->lblRelease->text(),
+              QStringLiteral("Выберите в таблице прерванную сдачу, чтобы освободить занятое ею имя."));
+    for (const auto& [workstation, heard] : {std::pair{"WS-A", 4}, std::pair{"WS-B", 150}}) {
+        choose(workstation);
+        EXPECT_FALSE(room->btnRelease->isEnabled()) << workstation;
+        const QString until = clock.moment.addSecs(roomGoneSeconds() - heard).toString("yyyy-MM-dd HH:mm:ss");
+        EXPECT_TRUE(room->lblRelease->text().contains("сдачу ещё можно продолжить") &&
+                    room->lblRelease->text().contains(workstation) &&
+                    room->lblRelease->text().contains(until))
+            << room->lblRelease->text().toStdString();
+    }
+    choose("WS-E");
+    EXPECT_TRUE(room->btnRelease->isEnabled());
+    EXPECT_EQ(room->lblRelease->text(), QString());
+
+    // No password set: a confirmation box; unchecked, nothing is released.
+    release([&](QDialog& dialog) {
+        EXPECT_FALSE(dialog.findChild<QLineEdit*>("EdPassword")->isVisibleTo(&dialog));
+        auto* confirm = dialog.findChild<QCheckBox*>("chkConfirm");
+        ASSERT_TRUE(confirm->isVisibleTo(&dialog));
+        click(dialog, "btnReleaseName");
+        EXPECT_TRUE(dialog.isVisible());
+        confirm->setChecked(true);
+        click(dialog, "btnReleaseName");
+        EXPECT_FALSE(dialog.isVisible());
+    });
+    EXPECT_FALSE(held("WS-E"));
+    EXPECT_EQ(stateOf("WS-E"), QStringLiteral("прервана, имя освобождено"));
+    EXPECT_TRUE(room->lblReleaseOutcome->text().startsWith("Имя " + gone["WS-E"].sittingKey + " освобождено"))
+        << room->lblReleaseOutcome->text().toStdString();
+
+    // A workstation heard from while the dialog is open may come back: the register refuses.
+    choose("WS-F");
+    release([&](QDialog& dialog) {
+        hear(gone["WS-F"], 0, 4);
+        dialog.findChild<QCheckBox*>("chkConfirm")->setChecked(true);
+        click(dialog, "btnReleaseName");
+    });
+    EXPECT_TRUE(held("WS-F"));
+    EXPECT_TRUE(room->lblReleaseOutcome->text().contains("сдачу ещё можно продолжить"))
+        << room->lblReleaseOutcome->text().toStdString();
+    EXPECT_EQ(stateOf("WS-F"), QStringLiteral("идёт тестирование"));
+
+    // With a password: a wrong one changes nothing; the right one releases, for the reason given.
+    ASSERT_EQ(setSupervisorPassword(langPath, QStringLiteral("тайна-7"), 1000), QString());
+    choose("WS-C");
+    release([&](QDialog& dialog) {
+        auto* password = dialog.findChild<QLineEdit*>("EdPassword");
+        ASSERT_TRUE(password->isVisibleTo(&dialog));
+        EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+        kevo::testing::typeText(password, QStringLiteral("тайна-8"));
+        click(dialog, "btnReleaseName");
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(dialog.findChild<QLabel*>("lblProblem")->text(), QStringLiteral("Неверный пароль"));
+        click(dialog, "btnCancel");
+    });
+    EXPECT_TRUE(held("WS-C"));
+    EXPECT_EQ(stateOf("WS-C"), QStringLiteral("прервана"));
+    release([&](QDialog& dialog) {
+        auto* reason = dialog.findChild<QLineEdit*>("EdReason");
+        EXPECT_EQ(reason->text(), QStringLiteral("рабочее место молчит дольше, чем может длиться тест"));
+        reason->clear();
+        kevo::testing::typeText(reason, QStringLiteral("диск вышел из строя"));
+        kevo::testing::typeText(dialog.findChild<QLineEdit*>("EdPassword"), QStringLiteral("тайна-7"));
+        click(dialog, "btnReleaseName");
+    });
+    EXPECT_FALSE(held("WS-C"));
+    EXPECT_EQ(stateOf("WS-C"), QStringLiteral("прервана, имя освобождено"));
+    const std::optional<QList<NameRelease>> releases = RoomRegister(*reg).releases();
+    ASSERT_TRUE(releases);
+    ASSERT_EQ(releases->size(), 2);
+    for (const NameRelease& r : *releases) {
+        const bool withPassword = r.sittingId == gone["WS-C"].sittingId;
+        EXPECT_EQ(r.consent, withPassword ? "password" : "confirmed-no-password");
+        EXPECT_EQ(r.reason, withPassword ? "диск вышел из строя"
+                                         : "рабочее место молчит дольше, чем может длиться тест");
+        EXPECT_EQ(r.releasedAt, clock.moment);
+    }
+
+    // A server that stops answering: the window says so and goes on.
+    if (GetParam()) {
+        choose("WS-G");
+        release([&](QDialog& dialog) {
+            kevo::testing::typeText(dialog.findChild<QLineEdit*>("EdPassword"), QStringLiteral("тайна-7"));
+            ASSERT_TRUE(server->signalAll(SIGSTOP));
+            click(dialog, "btnReleaseName");
+        });
+        EXPECT_TRUE(server->signalAll(SIGCONT));
+        EXPECT_TRUE(room->lblReleaseOutcome->text().startsWith("Реестр не отвечает (" + settings.location()))
+            << room->lblReleaseOutcome->text().toStdString();
+        EXPECT_TRUE(link.waitUntilIdle(std::chrono::seconds(30)));
+    }
 }
 
 TEST(RoomWindowWithoutRegister, KeepsTheLastTableAndSaysSince)
