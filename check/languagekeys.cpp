@@ -137,7 +137,10 @@ const QStringList& languageKeys()
                                 "adminItemsNone",
                                 "adminItemsWritten",
                                 "adminItemsNotWritten",
-                                "adminItemsRebuilt"})
+                                "adminItemsRebuilt",
+                                "bankItemsHeading",
+                                "bankItemsBlock",
+                                "bankItemsCounts"})
             k << QLatin1String(key);
         // the room and kevo-admin release
         for (const char* key :

@@ -2,6 +2,7 @@
 
 #include "core/category.h"
 #include "output/sheetrenderer.h"
+#include "tools/itemreasons.h"
 
 #include <QBuffer>
 #include <QFontMetricsF>
@@ -26,21 +27,6 @@ QString subjectName(const QString& key, const AdminTexts& texts)
     return c ? texts.text(c->languageKey().toUtf8().constData(), c->summaryTitle) : key;
 }
 
-QLocale officeLocale(const AdminTexts& texts)
-{
-    return QLocale(texts.language() == QLatin1String("kz") ? QLocale::Kazakh : QLocale::Russian);
-}
-
-QString percent(const AdminTexts& texts, double share)
-{
-    return officeLocale(texts).toString(share * 100, 'f', 1) + QStringLiteral(" %");
-}
-
-QString decimal(const AdminTexts& texts, const std::optional<double>& value)
-{
-    return value ? officeLocale(texts).toString(*value, 'f', 2) : QStringLiteral("—");
-}
-
 // "1" .. "5" for the answers, and the text for no answer.
 QString slotName(int slot, const AdminTexts& texts)
 {
@@ -55,10 +41,10 @@ QString choicesText(const ItemAnalysis& a, const AdminTexts& texts)
     for (int slot = 1; slot <= std::min(answerSlots, 5); ++slot) {
         parts << QStringLiteral("%1%2: %3 (%4)")
                      .arg(slotName(slot, texts), slot == a.sums.keySlot ? QStringLiteral("*") : QString(),
-                          percent(texts, a.choiceShare[size_t(slot)]),
-                          decimal(texts, a.choiceMeanScore[size_t(slot)]));
+                          officePercent(texts, a.choiceShare[size_t(slot)]),
+                          officeDecimal(texts, a.choiceMeanScore[size_t(slot)]));
     }
-    parts << QStringLiteral("%1: %2").arg(slotName(0, texts), percent(texts, a.choiceShare[0]));
+    parts << QStringLiteral("%1: %2").arg(slotName(0, texts), officePercent(texts, a.choiceShare[0]));
     return parts.join(QStringLiteral("  "));
 }
 
@@ -77,46 +63,6 @@ QList<ItemAnalysis> analyseItems(const QList<ItemSums>& sums, const ItemThreshol
         return key(a) < key(b);
     });
     return items;
-}
-
-QString itemReasons(const ItemAnalysis& item, const AdminTexts& texts, const ItemThresholds& limits)
-{
-    QStringList reasons;
-    for (ItemFlag flag : item.flags) {
-        switch (flag) {
-        case ItemFlag::TooFewAnswers:
-            reasons << texts.text("adminItemsTooFew", QStringLiteral("мало ответов для оценки (меньше %1)"))
-                           .arg(limits.minimumAnswers);
-            break;
-        case ItemFlag::KeyMayBeWrong:
-            reasons << (item.suspectSlot > 0
-                            ? texts
-                                  .text("adminItemsKeyDistractor",
-                                        QStringLiteral("ключ, возможно, неверен: ответ %1 выбирают более "
-                                                       "сильные, чем ключ %2"))
-                                  .arg(item.suspectSlot)
-                                  .arg(item.sums.keySlot)
-                            : texts.text("adminItemsKeyNegative",
-                                         QStringLiteral("ключ, возможно, неверен: сильные отвечают на вопрос "
-                                                        "хуже слабых")));
-            break;
-        case ItemFlag::DoesNotDiscriminate:
-            reasons << texts
-                           .text("adminItemsNoDiscrimination",
-                                 QStringLiteral("не различает сильных и слабых (различение ниже %1)"))
-                           .arg(decimal(texts, limits.discriminating));
-            break;
-        case ItemFlag::TooHard:
-            reasons << texts.text("adminItemsTooHard", QStringLiteral("слишком трудный (решаемость ниже %1)"))
-                           .arg(percent(texts, limits.tooHard));
-            break;
-        case ItemFlag::TooEasy:
-            reasons << texts.text("adminItemsTooEasy", QStringLiteral("слишком лёгкий (решаемость выше %1)"))
-                           .arg(percent(texts, limits.tooEasy));
-            break;
-        }
-    }
-    return reasons.join(QStringLiteral("; "));
 }
 
 QString itemsText(const QList<ItemAnalysis>& items, const AdminTexts& texts, const ItemThresholds& limits)
@@ -145,9 +91,9 @@ QString itemsText(const QList<ItemAnalysis>& items, const AdminTexts& texts, con
                      a.sums.questionId.left(12), texts.text("adminItemsAnswers", QStringLiteral("ответов")),
                      QString::number(a.sums.answers),
                      texts.text("adminItemsFacility", QStringLiteral("решаемость")),
-                     percent(texts, a.facility),
+                     officePercent(texts, a.facility),
                      texts.text("adminItemsDiscrimination", QStringLiteral("различение")),
-                     decimal(texts, a.discrimination))
+                     officeDecimal(texts, a.discrimination))
                 .arg(choicesText(a, texts), a.sums.questionStart.left(60));
         if (a.flagged())
             out += QStringLiteral("    -> %1\n").arg(itemReasons(a, texts, limits));
@@ -306,9 +252,9 @@ QByteArray itemsPdf(const QList<ItemAnalysis>& items, const AdminTexts& texts, c
                                   .arg(texts.text("adminItemsAnswers", QStringLiteral("ответов")))
                                   .arg(a->sums.answers)
                                   .arg(texts.text("adminItemsFacility", QStringLiteral("решаемость")),
-                                       percent(texts, a->facility),
+                                       officePercent(texts, a->facility),
                                        texts.text("adminItemsDiscrimination", QStringLiteral("различение")),
-                                       decimal(texts, a->discrimination), a->sums.language,
+                                       officeDecimal(texts, a->discrimination), a->sums.language,
                                        a->sums.questionId.left(12)),
                               8) +
                     1;
@@ -329,7 +275,8 @@ QByteArray itemsPdf(const QList<ItemAnalysis>& items, const AdminTexts& texts, c
                     p.setBrush(Qt::NoBrush);
                     page.text(barX + barLength + 2, page.width - barX - barLength - 2,
                               QStringLiteral("%1  (%2)")
-                                  .arg(percent(texts, share), decimal(texts, a->choiceMeanScore[size_t(s)])),
+                                  .arg(officePercent(texts, share),
+                                       officeDecimal(texts, a->choiceMeanScore[size_t(s)])),
                               8);
                     page.y += barH + 0.8;
                 }
@@ -355,8 +302,8 @@ QByteArray itemsPdf(const QList<ItemAnalysis>& items, const AdminTexts& texts, c
                     page.text(0, 110, a->sums.questionStart.left(70), 8);
                     page.text(112, 78,
                               QStringLiteral("%1 · %2 · %3")
-                                  .arg(QString::number(a->sums.answers), percent(texts, a->facility),
-                                       decimal(texts, a->discrimination)),
+                                  .arg(QString::number(a->sums.answers), officePercent(texts, a->facility),
+                                       officeDecimal(texts, a->discrimination)),
                               8);
                     page.y += 4;
                 }

@@ -2,6 +2,7 @@
 
 #include "register/itemanalysis.h"
 #include "tools/admintexts.h"
+#include "tools/itemreasons.h"
 
 #include <QByteArray>
 #include <QList>
@@ -12,9 +13,6 @@ namespace kevo {
 // The questions of the office's item report, analysed: by subject in test order, within a subject
 // the flagged ones first, then by their text.
 QList<ItemAnalysis> analyseItems(const QList<ItemSums>& sums, const ItemThresholds& limits);
-
-// Why a question is flagged, in the office's language: its flags' texts joined by "; ".
-QString itemReasons(const ItemAnalysis& item, const AdminTexts& texts, const ItemThresholds& limits);
 
 // The report as plain lines for the terminal: per subject its heading and counts, then one line
 // per question.

@@ -5,11 +5,21 @@
 #include "banks/banktext.h"
 #include "core/category.h"
 #include "core/failure.h"
+#include "core/questionbank.h"
+#include "localisation/languagefile.h"
+#include "localisation/sitefile.h"
+#include "output/outputdir.h"
+#include "platform/paths.h"
+#include "register/sittinganswers.h"
+#include "register/sittingregister.h"
 #include "tools/bankoutput.h"
+#include "tools/itemreasons.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QTextStream>
 
 #include <cerrno>
@@ -32,6 +42,8 @@ Usage:
   kevo-bank encode [--force] SOURCE.txt OUT.tst
   kevo-bank decode FILE.tst
   kevo-bank check FOLDER | FILE.tst...
+  kevo-bank check FOLDER | FILE.tst... --items [--language kz|ru] [--lang FILE] [--site FILE]
+            [--output DIR]
   kevo-bank --help
 
 A bank holds the questions of one subject; its file is named after the subject:
@@ -64,13 +76,22 @@ check   judges the six banks of a language folder, or the bank files given: bloc
         questions with the bank of an earlier subject (in the order above), check
         reports the most of them the earlier subjects can draw, and the bank must keep
         its quota even then. Warnings do not fail the check.
+        --items: then, from the register of sittings the installation names (as kevo-admin
+        finds it: --lang, --site, --output), names in every bank the blocks whose question
+        the office's item statistics flag: file, block number and line, the start of the
+        question, the reasons in the office's language with the question's facility and
+        discrimination. Questions the register does not know are counted. --language takes
+        the figures of the tests in that language only. A register that cannot be used
+        is reported and fails the command.
 
 Example:
   kevo-bank encode banks/kz/konst.txt subdivision/kz/konst.tst
   kevo-bank decode subdivision/kz/konst.tst
   kevo-bank check subdivision/kz
+  kevo-bank check subdivision/ru --items
 
-Exit status: 0 done (check: every bank can make a test), 1 failed, 2 wrong arguments.
+Exit status: 0 done (check: every bank can make a test), 1 failed (or the register cannot be
+used), 2 wrong arguments.
 )";
 
 QTextStream& standardError()
@@ -196,14 +217,141 @@ int decode(const QStringList& args)
     return finishOutput(out, Success);
 }
 
+// The bank files a check covers: a folder's six banks that are there, and the files given.
+QStringList bankFilesOf(const QStringList& targets)
+{
+    QStringList files;
+    for (const QString& t : targets) {
+        if (QFileInfo(t).isDir()) {
+            for (const Category& c : categories()) {
+                const QString path = QDir(t).filePath(c.bankFile);
+                if (QFileInfo(path).isFile())
+                    files << path;
+            }
+        } else if (QFileInfo(t).isFile()) {
+            files << t;
+        }
+    }
+    return files;
+}
+
+struct ItemsOptions
+{
+    QString lang, site, output, language;
+};
+
+// Names in every bank the blocks whose question the register's item statistics flag; false with
+// the register's own message when it cannot be read.
+bool reportItems(const QStringList& targets, const ItemsOptions& o, QTextStream& report)
+{
+    const QString languagePath =
+        o.lang.isEmpty() ? joinPath(programFolder(), QStringLiteral("lang/lang.ini")) : o.lang;
+    const LanguageFile languageFile(languagePath);
+    const SiteSettings settings(languagePath,
+                                o.site.isEmpty() ? siteFileOfLanguageFile(languagePath) : o.site);
+    const QString outputDir = o.output.isEmpty() ? OutputDir(settings) : o.output;
+    const AdminTexts texts(settings);
+    std::unique_ptr<SittingRegister> reg = SittingRegister::open(settings, outputDir);
+    ItemQuery query;
+    query.language = o.language;
+    const std::optional<QList<ItemSums>> sums = reg->itemSums(query);
+    if (!sums) {
+        QTextStream& err = standardError();
+        err << "kevo-bank: " << reg->problem().message(languageFile, texts.language()) << '\n';
+        err.flush();
+        return false;
+    }
+    const ItemThresholds limits;
+    QHash<QString, QList<ItemAnalysis>> byId;
+    for (const ItemSums& s : *sums)
+        byId[s.questionId] << analyseItem(s, limits);
+
+    report << '\n'
+           << texts.text("bankItemsHeading", QStringLiteral("Вопросы, отмеченные статистикой реестра:"))
+           << '\n';
+    for (const QString& path : bankFilesOf(targets)) {
+        const Category* category = categoryByKey(QFileInfo(path).completeBaseName());
+        if (!category)
+            continue;
+        QStringList lines;
+        try {
+            lines = readBankFile(path, path);
+        } catch (const Failure&) {
+            continue; // the check has reported it
+        }
+        int blocks = 0, flagged = 0, unknown = 0;
+        for (qsizetype g = 0; g < lines.size(); ++g) {
+            if (!holdsTag(lines[g], *category))
+                continue;
+            QuestionBlock block;
+            try {
+                block = cutBlock(lines, int(g));
+            } catch (const Failure&) {
+                continue; // the check has reported it
+            }
+            ++blocks;
+            const auto known = byId.constFind(questionIdentity(block));
+            if (known == byId.constEnd()) {
+                ++unknown;
+                continue;
+            }
+            bool named = false;
+            for (const ItemAnalysis& a : *known) {
+                if (!a.flagged())
+                    continue;
+                if (!named) {
+                    report << path << ':' << (g + 1) << ": "
+                           << texts.text("bankItemsBlock", QStringLiteral("блок %1")).arg(blocks) << ": "
+                           << block.question().left(80) << '\n';
+                    named = true;
+                    ++flagged;
+                }
+                report << "    [" << a.sums.language << "] " << itemReasons(a, texts, limits) << " ("
+                       << texts.text("adminItemsAnswers", QStringLiteral("ответов")) << ' ' << a.sums.answers
+                       << ", " << texts.text("adminItemsFacility", QStringLiteral("решаемость")) << ' '
+                       << officePercent(texts, a.facility) << ", "
+                       << texts.text("adminItemsDiscrimination", QStringLiteral("различение")) << ' '
+                       << officeDecimal(texts, a.discrimination) << ")\n";
+            }
+        }
+        report << path << ": "
+               << texts.text("bankItemsCounts", QStringLiteral("блоков %1, отмечено %2, нет в реестре %3"))
+                      .arg(blocks)
+                      .arg(flagged)
+                      .arg(unknown)
+               << '\n';
+    }
+    return true;
+}
+
 int check(const QStringList& args)
 {
     if (args.isEmpty())
         return wrongArguments(QStringLiteral("check takes a language folder or bank files"));
     BankCheck bankCheck;
-    for (const QString& a : args) {
+    bool items = false;
+    ItemsOptions itemsOptions;
+    QStringList targets;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == QLatin1String("--items")) {
+            items = true;
+            continue;
+        }
+        QString* value = a == QLatin1String("--lang")       ? &itemsOptions.lang
+                         : a == QLatin1String("--site")     ? &itemsOptions.site
+                         : a == QLatin1String("--output")   ? &itemsOptions.output
+                         : a == QLatin1String("--language") ? &itemsOptions.language
+                                                            : nullptr;
+        if (value) {
+            if (i + 1 >= args.size())
+                return wrongArguments(QStringLiteral("%1 needs a value").arg(a));
+            *value = args[++i];
+            continue;
+        }
         if (a.startsWith(QLatin1Char('-')) && a.size() > 1)
             return wrongArguments(QStringLiteral("unknown option %1 for check").arg(a));
+        targets << a;
         if (QFileInfo(a).isDir())
             bankCheck.addFolder(a);
         else if (a.endsWith(QLatin1String(".tst")) || QFileInfo::exists(a))
@@ -211,13 +359,23 @@ int check(const QStringList& args)
         else
             bankCheck.addFolder(a); // reported as a missing folder
     }
+    if (targets.isEmpty())
+        return wrongArguments(QStringLiteral("check takes a language folder or bank files"));
+    const bool registerOption = !itemsOptions.lang.isEmpty() || !itemsOptions.site.isEmpty() ||
+                                !itemsOptions.output.isEmpty() || !itemsOptions.language.isEmpty();
+    if (registerOption && !items)
+        return wrongArguments(QStringLiteral("--lang, --site, --output and --language go with --items"));
+    if (!itemsOptions.language.isEmpty() && itemsOptions.language != QLatin1String("kz") &&
+        itemsOptions.language != QLatin1String("ru"))
+        return wrongArguments(QStringLiteral("--language needs kz or ru"));
     QString report;
     QTextStream stream(&report);
     const bool ok = bankCheck.run(stream);
+    const bool registerRead = !items || reportItems(targets, itemsOptions, stream);
     stream.flush();
     StandardOutput out;
     out.writeText(report);
-    return finishOutput(out, ok ? Success : Failed);
+    return finishOutput(out, ok && registerRead ? Success : Failed);
 }
 
 int run(const QStringList& args)

@@ -3,7 +3,13 @@
 
 #include "toolrunner.h"
 
+#include "register/itemanalysis.h"
+#include "register/sittingregister.h"
+#include "register/syntheticoffice.h"
+
+#include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -651,6 +657,97 @@ TEST(KevoBankCheck, QuestionsOfAnEarlierSubjectDoNotCountForALaterOne)
     EXPECT_EQ(run.code, 1);
     run = runTool({QStringLiteral("check"), korrup});
     EXPECT_EQ(run.code, 0) << run.out.toStdString();
+}
+
+// ---- check --items ----
+
+// The register's item statistics name the flagged blocks of a bank: the synthetic office's
+// sittings in a scratch register, its Constitution questions (and one the register never saw) in
+// a bank. The wrong key is named with its block, line and reason; a question the statistics do not
+// flag is not; the unknown one is counted. A register that cannot be used: its message, exit 1,
+// and the check's report all the same.
+TEST(KevoBankCheckItems, NamesTheFlaggedBlocksOfTheRegister)
+{
+    QTemporaryDir dir;
+    const QString output = dir.filePath(QStringLiteral("out/"));
+    kevo::SyntheticOffice office(2026, 20);
+    QList<kevo::SittingRow> rows;
+    for (int n = 0; n < 500; ++n)
+        rows << office.sitting(n, QDateTime(QDate(2026, 3, 10), QTime(8, 0)).addSecs(n * 60));
+    QHash<QString, kevo::ItemAnalysis> analysed;
+    {
+        kevo::RegisterSettings settings;
+        settings.sqliteFile = output + QStringLiteral("register.sqlite");
+        kevo::SittingRegister reg(settings, output + QStringLiteral("register-queue"));
+        ASSERT_EQ(reg.insertRows(rows), rows.size());
+        const auto sums = reg.itemSums();
+        ASSERT_TRUE(sums.has_value());
+        for (const kevo::ItemSums& s : *sums)
+            analysed.insert(s.questionId, kevo::analyseItem(s));
+    }
+
+    // First a question the register never saw (six lines), then the office's.
+    QString source = goodBlocks(QStringLiteral("[konst]"), 1, QStringLiteral("Never asked"));
+    int line = 7, number = 1, wrongKeyLine = 0, wrongKeyNumber = 0, trueSlot = 0;
+    QString wrongKey, unflagged;
+    for (const kevo::SyntheticOffice::Question& q : office.questions()) {
+        if (q.subject != QLatin1String("konst"))
+            continue;
+        ++number;
+        if (q.fault == kevo::SyntheticOffice::Fault::WrongKey) {
+            wrongKey = q.block.question();
+            wrongKeyLine = line;
+            wrongKeyNumber = number;
+            trueSlot = q.trueSlot;
+        } else if (unflagged.isEmpty() && analysed.contains(q.id) && !analysed.value(q.id).flagged()) {
+            unflagged = q.block.question();
+        }
+        for (int slot = 0; slot < 8; ++slot) {
+            source += q.block[slot] + QLatin1Char('\n');
+            ++line;
+            if (q.block[slot].startsWith(QStringLiteral("\\/")))
+                break;
+        }
+    }
+    ASSERT_FALSE(wrongKey.isEmpty());
+    ASSERT_FALSE(unflagged.isEmpty());
+    QDir().mkpath(dir.filePath(QStringLiteral("ru")));
+    makeBank(dir, QStringLiteral("ru/konst.tst"), source);
+    const QString bank = dir.filePath(QStringLiteral("ru/konst.tst"));
+    const QString site = dir.filePath(QStringLiteral("kevo.ini"));
+    writeBytes(site, "[office]\nlanguage=ru\n");
+    const QString lang = QStringLiteral(KEVO_SOURCE_DIR "/data/lang/lang.ini");
+
+    const ToolRun plain = runTool({QStringLiteral("check"), bank});
+    const ToolRun run =
+        runTool({QStringLiteral("check"), bank, QStringLiteral("--items"), QStringLiteral("--lang"), lang,
+                 QStringLiteral("--site"), site, QStringLiteral("--output"), output});
+    EXPECT_EQ(run.code, plain.code) << run.errText().toStdString();
+    const QString text = run.outText();
+    EXPECT_TRUE(text.startsWith(plain.outText())) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("%1:%2: блок %3: %4\n")
+                                  .arg(bank)
+                                  .arg(wrongKeyLine)
+                                  .arg(wrongKeyNumber)
+                                  .arg(wrongKey.left(80))))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("ответ %1 выбирают более сильные, чем ключ").arg(trueSlot)))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("решаемость "))) << text.toStdString();
+    EXPECT_FALSE(text.contains(unflagged)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("нет в реестре 1"))) << text.toStdString();
+
+    // A register file that is empty cannot be used: the register's message, exit 1.
+    const QString broken = dir.filePath(QStringLiteral("broken/"));
+    QDir().mkpath(broken);
+    writeBytes(broken + QStringLiteral("register.sqlite"), QByteArray());
+    const ToolRun failed =
+        runTool({QStringLiteral("check"), bank, QStringLiteral("--items"), QStringLiteral("--lang"), lang,
+                 QStringLiteral("--site"), site, QStringLiteral("--output"), broken});
+    EXPECT_EQ(failed.code, 1);
+    EXPECT_TRUE(failed.errText().contains(QStringLiteral("повреждён"))) << failed.errText().toStdString();
+    EXPECT_TRUE(failed.outText().startsWith(plain.outText())) << failed.outText().toStdString();
+    EXPECT_EQ(readBytes(broken + QStringLiteral("register.sqlite")).size(), 0);
 }
 
 } // namespace
