@@ -1,6 +1,7 @@
 #include "register/roomregister.h"
 
 #include "core/examrecord.h"
+#include "register/storedvalues.h"
 
 #include <QAtomicInt>
 #include <QSqlDatabase>
@@ -14,21 +15,9 @@ namespace kevo {
 
 namespace {
 
-// As the register stores every time: UTC, ISO 8601 with milliseconds, so text order is time order.
-QString timeText(const QDateTime& time)
-{
-    return time.isValid() ? time.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")) : QString();
-}
-
-QDateTime timeFrom(const QString& text)
-{
-    return text.isEmpty() ? QDateTime() : QDateTime::fromString(text, Qt::ISODateWithMs);
-}
-
-QVariant textValue(const QString& text)
-{
-    return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
-}
+using stored::textValue;
+using stored::timeFrom;
+using stored::timeText;
 
 int stateRank(RoomLine::State state)
 {

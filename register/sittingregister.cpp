@@ -3,6 +3,7 @@
 #include "core/category.h"
 #include "platform/paths.h"
 #include "register/roomregister.h"
+#include "register/storedvalues.h"
 
 #include <QAtomicInt>
 #include <QFile>
@@ -57,22 +58,9 @@ QString columnType(const QString& column)
     return QStringLiteral("TEXT NOT NULL DEFAULT ''");
 }
 
-// Times are stored as UTC in ISO 8601 with milliseconds, so text order is time order.
-QString timeText(const QDateTime& time)
-{
-    return time.isValid() ? time.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")) : QString();
-}
-
-QDateTime timeFrom(const QString& text)
-{
-    return text.isEmpty() ? QDateTime() : QDateTime::fromString(text, Qt::ISODateWithMs);
-}
-
-// Texts are bound as empty, never NULL.
-QVariant textValue(const QString& text)
-{
-    return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
-}
+using stored::textValue;
+using stored::timeFrom;
+using stored::timeText;
 
 QVariantList values(const SittingRow& row)
 {

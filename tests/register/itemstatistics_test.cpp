@@ -21,6 +21,7 @@
 
 using namespace kevo;
 using kevo::test::PostgresServer;
+using kevo::test::SuiteServer;
 
 namespace {
 
@@ -90,26 +91,20 @@ void expectSameSums(const QList<ItemSums>& running, const QList<ItemSums>& recom
         EXPECT_TRUE(running[i].sameSums(recomputed[i])) << running[i].questionId.toStdString();
 }
 
-PostgresServer* server = nullptr;
-QString serverProblem;
+SuiteServer server;
 
 class ItemStatistics : public ::testing::TestWithParam<Backend>
 {
 protected:
     static void TearDownTestSuite()
     {
-        delete server;
-        server = nullptr;
+        server.stop();
     }
     void SetUp() override
     {
         if (GetParam() == Backend::PostgreSQL) {
-            if (!server && serverProblem.isEmpty()) {
-                server = new PostgresServer;
-                serverProblem = server->start();
-            }
-            if (!serverProblem.isEmpty())
-                GTEST_SKIP() << serverProblem.toStdString();
+            if (!server.get())
+                GTEST_SKIP() << server.problem().toStdString();
             inst = std::make_unique<Installation>(server->registerSection(server->createDatabase()));
         } else {
             inst = std::make_unique<Installation>();

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <csignal>
+#include <memory>
 #include <sys/types.h>
 
 #include <grp.h>
@@ -176,6 +177,33 @@ private:
     bool m_running = false;
     int m_databases = 0;
     QString m_lastOutput;
+};
+
+// One server for a whole test suite: started by the first test that needs it (get()), stopped in
+// the suite's TearDownTestSuite (stop()). A server that cannot start is tried once per suite.
+class SuiteServer
+{
+public:
+    // The running server, or nullptr with why in problem() (the test skips with it).
+    PostgresServer* get()
+    {
+        if (!m_server && m_problem.isEmpty()) {
+            m_server = std::make_unique<PostgresServer>();
+            m_problem = m_server->start();
+        }
+        return m_problem.isEmpty() ? m_server.get() : nullptr;
+    }
+    const QString& problem() const { return m_problem; }
+    PostgresServer* operator->() const { return m_server.get(); }
+    void stop()
+    {
+        m_server.reset();
+        m_problem.clear();
+    }
+
+private:
+    std::unique_ptr<PostgresServer> m_server;
+    QString m_problem;
 };
 
 } // namespace kevo::test

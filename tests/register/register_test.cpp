@@ -24,6 +24,7 @@
 
 using namespace kevo;
 using kevo::test::PostgresServer;
+using kevo::test::SuiteServer;
 
 namespace {
 
@@ -97,16 +98,14 @@ struct Installation
     QString queueFolder() const { return outputDir + QStringLiteral("register-queue"); }
 };
 
-PostgresServer* sharedServer = nullptr;
-QString sharedServerProblem;
+SuiteServer sharedServer;
 
 class RegisterOnBothBackends : public ::testing::TestWithParam<Backend>
 {
 protected:
     static void TearDownTestSuite()
     {
-        delete sharedServer;
-        sharedServer = nullptr;
+        sharedServer.stop();
     }
 
     // Two workstations sharing one register: the same PostgreSQL database, or (SQLite) the same
@@ -114,12 +113,8 @@ protected:
     void SetUp() override
     {
         if (GetParam() == Backend::PostgreSQL) {
-            if (!sharedServer && sharedServerProblem.isEmpty()) {
-                sharedServer = new PostgresServer;
-                sharedServerProblem = sharedServer->start();
-            }
-            if (!sharedServerProblem.isEmpty())
-                GTEST_SKIP() << sharedServerProblem.toStdString();
+            if (!sharedServer.get())
+                GTEST_SKIP() << sharedServer.problem().toStdString();
             const QString section = sharedServer->registerSection(sharedServer->createDatabase());
             first = std::make_unique<Installation>(section);
             second = std::make_unique<Installation>(section);

@@ -40,27 +40,21 @@ public:
     QDateTime moment{QDate(2026, 3, 10), QTime(12, 0)};
 };
 
-test::PostgresServer* server = nullptr;
-QString serverProblem;
+test::SuiteServer server;
 
 class RoomWindow : public ::testing::TestWithParam<bool>
 {
 protected:
     static void TearDownTestSuite()
     {
-        delete server;
-        server = nullptr;
+        server.stop();
     }
 
     void SetUp() override
     {
         if (GetParam()) {
-            if (!server && serverProblem.isEmpty()) {
-                server = new test::PostgresServer;
-                serverProblem = server->start();
-            }
-            if (!serverProblem.isEmpty())
-                GTEST_SKIP() << serverProblem.toStdString();
+            if (!server.get())
+                GTEST_SKIP() << server.problem().toStdString();
             settings.postgres = true;
             settings.host = server->socketDir();
             settings.database = server->createDatabase();
