@@ -3,6 +3,7 @@
 #include "core/failure.h"
 #include "core/questionbank.h"
 #include "core/questionblock.h"
+#include "core/textsource.h"
 
 #include <QHash>
 #include <algorithm>
@@ -28,13 +29,15 @@ const Category* foreignTag(const QString& line, const Category& own)
 
 class Walker
 {
+    using Kind = BankProblem::Kind;
+
 public:
     Walker(const QStringList& lines, const Category& category) : m_lines(lines), m_category(category) {}
 
     BankAnalysis run()
     {
         if (m_lines.isEmpty()) {
-            error(0, QStringLiteral("the bank holds no lines"));
+            error(0, Kind::NoLines, QStringLiteral("the bank holds no lines"));
             return m_result;
         }
         qsizetype i = 0;
@@ -59,9 +62,11 @@ public:
                 if (i < m_lines.size() && isTerminator(m_lines[i]))
                     ++i;
                 else if (i < m_lines.size())
-                    error(int(i + 1), QStringLiteral("a line of the question of %1 holds the tag %2: a test "
-                                                     "takes it for the start of a question of %3")
-                                          .arg(other->key, q(m_category.tag), m_category.key));
+                    error(int(i + 1), Kind::TagInOtherQuestion,
+                          QStringLiteral(
+                              "a line of the question of %1 holds the tag %2: a test takes it for the "
+                              "start of a question of %3"),
+                          {other->key, q(m_category.tag), m_category.key});
             } else if (line.trimmed().isEmpty()) {
                 strayText = false;
                 ++i;
@@ -88,39 +93,46 @@ private:
         const QString& tagLine = m_lines[g];
         const int tagNo = int(g + 1);
         if (isTerminator(tagLine)) {
-            error(tagNo, QStringLiteral("a tag line must not begin with \"\\/\": it would end the question "
-                                        "before its question line"));
+            error(
+                tagNo, Kind::TagLineIsTerminator,
+                QStringLiteral("a tag line must not begin with \"\\/\": it would end the question before its "
+                               "question line"));
             return g + 1;
         }
         if (const Category* filed = categoryOfLine(tagLine); filed != &m_category) {
-            error(tagNo, QStringLiteral("the tag line also holds %1, which the test screen tries first: the "
-                                        "question would be counted for %2")
-                             .arg(q(filed->tag), filed->key));
+            error(
+                tagNo, Kind::TagLineOtherSubject,
+                QStringLiteral("the tag line also holds %1, which the test screen tries first: the question "
+                               "would be counted for %2"),
+                {q(filed->tag), filed->key});
         }
         if (g + 1 >= m_lines.size()) {
-            error(tagNo, QStringLiteral("the tag line is the last line: the question line and the terminator "
-                                        "\"\\/\" are missing"));
+            error(
+                tagNo, Kind::TagLineIsLast,
+                QStringLiteral("the tag line is the last line: the question line and the terminator \"\\/\" "
+                               "are missing"));
             return g + 1;
         }
         if (isTerminator(m_lines[g + 1])) {
-            error(tagNo, QStringLiteral("no question line: the terminator \"\\/\" follows the tag line"));
+            error(tagNo, Kind::NoQuestionLine,
+                  QStringLiteral("no question line: the terminator \"\\/\" follows the tag line"));
             return g + 2;
         }
         const qsizetype end = nextTerminator(m_lines, g + 1);
         const bool terminated = end < m_lines.size();
         bool fits = true;
         if (!terminated) {
-            error(tagNo,
+            error(tagNo, Kind::NoTerminator,
                   QStringLiteral("the question runs to the end of the bank without a terminator \"\\/\""));
             fits = false;
         }
         const qsizetype answers = end - g - 2;
         if (answers > maxAnswers) {
             if (terminated)
-                error(tagNo,
+                error(tagNo, Kind::TooManyAnswers,
                       QStringLiteral("%1 answers: a question holds at most five (is a terminator \"\\/\" "
-                                     "missing?)")
-                          .arg(answers));
+                                     "missing?)"),
+                      {QString::number(answers)});
             fits = false;
         }
 
@@ -129,9 +141,11 @@ private:
             const QString what =
                 j == g + 1 ? QStringLiteral("the question line") : QStringLiteral("an answer line");
             if (holdsTag(line, m_category)) {
-                error(int(j + 1), QStringLiteral("%1 holds the tag %2: a test can take it for the start of a "
-                                                 "question (is a terminator \"\\/\" missing above it?)")
-                                      .arg(what, q(m_category.tag)));
+                error(int(j + 1), j == g + 1 ? Kind::TagInQuestionLine : Kind::TagInAnswerLine,
+                      QStringLiteral(
+                          "%1 holds the tag %2: a test can take it for the start of a question (is a "
+                          "terminator \"\\/\" missing above it?)"),
+                      {what, q(m_category.tag)});
                 fits = false;
             } else if (const Category* other = foreignTag(line, m_category)) {
                 warning(int(j + 1),
@@ -185,18 +199,25 @@ private:
             for (int earlier = 1; earlier < k; ++earlier) {
                 if (cut.answerText(earlier) != cut.answerText(k))
                     continue;
-                m_result.problems.append(
-                    {lineOf(k), false,
-                     QStringLiteral("the same answer as line %1: the examinee cannot tell the two apart")
-                         .arg(lineOf(earlier)),
-                     BankProblem::Kind::SameAnswer, lineOf(earlier)});
+                BankProblem same = BankProblem::make(
+                    lineOf(k), false, Kind::SameAnswer,
+                    QStringLiteral("the same answer as line %1: the examinee cannot tell the two apart"),
+                    {QString::number(lineOf(earlier))});
+                same.firstLine = lineOf(earlier);
+                m_result.problems.append(same);
                 break;
             }
         }
     }
 
-    void error(int line, const QString& text) { m_result.problems.append({line, true, text}); }
-    void warning(int line, const QString& text) { m_result.problems.append({line, false, text}); }
+    void error(int line, Kind kind, const QString& english, const QStringList& args = {})
+    {
+        m_result.problems.append(BankProblem::make(line, true, kind, english, args));
+    }
+    void warning(int line, const QString& text)
+    {
+        m_result.problems.append(BankProblem::make(line, false, Kind::Other, text));
+    }
 
     const QStringList& m_lines;
     const Category& m_category;
@@ -205,6 +226,18 @@ private:
 };
 
 } // namespace
+
+BankProblem BankProblem::make(int line, bool error, Kind kind, const QString& english,
+                              const QStringList& args)
+{
+    BankProblem problem;
+    problem.line = line;
+    problem.error = error;
+    problem.text = fillIn(english, args);
+    problem.kind = kind;
+    problem.args = args;
+    return problem;
+}
 
 bool BankAnalysis::hasErrors() const
 {
@@ -219,24 +252,29 @@ BankAnalysis analyseBank(const QStringList& lines, const Category& category)
         try {
             checkBlocks(lines, category, category.bankFile);
         } catch (const Failure& failure) {
-            result.problems.append({0, true, failure.message()});
+            result.problems.append(BankProblem::make(0, true, BankProblem::Kind::RefusedByReader,
+                                                     QStringLiteral("%1"), {failure.message()}));
         }
     }
     return result;
 }
 
-QString quotaShortfall(const Category& category, qsizetype different, qsizetype taken, qsizetype shared,
-                       const QStringList& earlier)
+std::optional<BankProblem> quotaShortfall(const Category& category, qsizetype different, qsizetype taken,
+                                          qsizetype shared, const QStringList& earlier)
 {
     if (different - taken >= category.count)
-        return {};
+        return std::nullopt;
     if (taken == 0)
-        return QStringLiteral("only %1 different questions can be drawn, a test draws %2")
-            .arg(QString::number(different), QString::number(category.count));
-    return QStringLiteral("only %1 different questions are sure to be left, a test draws %2: the draws of %3 "
-                          "can take %4 of the %5 questions shared with earlier banks")
-        .arg(QString::number(different - taken), QString::number(category.count),
-             earlier.join(QStringLiteral(", ")), QString::number(taken), QString::number(shared));
+        return BankProblem::make(0, true, BankProblem::Kind::QuotaShort,
+                                 QStringLiteral("only %1 different questions can be drawn, a test draws %2"),
+                                 {QString::number(different), QString::number(category.count)});
+    return BankProblem::make(
+        0, true, BankProblem::Kind::QuotaShortShared,
+        QStringLiteral("only %1 different questions are sure to be left, a test draws %2: "
+                       "the draws of %3 can take %4 of the %5 questions shared with earlier "
+                       "banks"),
+        {QString::number(different - taken), QString::number(category.count),
+         earlier.join(QStringLiteral(", ")), QString::number(taken), QString::number(shared)});
 }
 
 namespace {

@@ -7,19 +7,48 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace kevo {
 
 // One finding about a bank. line is 1-based; 0 when it concerns the whole bank.
 struct BankProblem
 {
-    // The findings another report words in its own language (the workstation check).
-    enum class Kind { Other, SameAnswer };
+    // The findings another report words in its own language (the workstation check), from the
+    // kind and the values in args, which fill its text's %1, %2 ... in order. Every error has a
+    // kind of its own; warnings other than SameAnswer are Other.
+    enum class Kind {
+        Other,
+        SameAnswer,          // firstLine
+        NoLines,             //
+        TagInOtherQuestion,  // the other subject, the tag, this subject
+        TagLineIsTerminator, //
+        TagLineOtherSubject, // the other tag, its subject
+        TagLineIsLast,       //
+        NoQuestionLine,      //
+        NoTerminator,        //
+        TooManyAnswers,      // the count
+        TagInQuestionLine,   // the tag
+        TagInAnswerLine,     // the tag
+        RefusedByReader,     // the reader's message
+        Unreadable,          // the reader's message
+        QuotaShort,          // different questions, the quota
+        QuotaShortShared,    // left, the quota, earlier subjects, taken, shared
+        NoFolder,            // the bank names
+        MissingBank,         //
+        NotABankName,        // the bank names
+    };
 
     int line = 0;
     bool error = false; // false: a warning, which does not keep the bank from making a test
-    QString text;
+    QString text;       // in English, as kevo-bank reports it
     Kind kind = Kind::Other;
     int firstLine = 0; // SameAnswer: the line of the earlier answer that reads the same
+    QStringList args;
+
+    // A finding whose text is `english` with `args` filled in.
+    static BankProblem make(int line, bool error, Kind kind, const QString& english,
+                            const QStringList& args = {});
 };
 
 // What a test would make of one bank's decoded lines.
@@ -45,9 +74,10 @@ BankAnalysis analyseBank(const QStringList& lines, const Category& category);
 
 // The quota finding of a bank of `different` different questions, of which the draws of the
 // earlier subjects (their keys in `earlier`) can take `taken` at most, out of the `shared` ones
-// that stand in their banks too: empty when the category's count is left in every test.
-QString quotaShortfall(const Category& category, qsizetype different, qsizetype taken = 0,
-                       qsizetype shared = 0, const QStringList& earlier = {});
+// that stand in their banks too (an error of the whole bank): nothing when the category's count is
+// left in every test.
+std::optional<BankProblem> quotaShortfall(const Category& category, qsizetype different, qsizetype taken = 0,
+                                          qsizetype shared = 0, const QStringList& earlier = {});
 
 // A subject drawn before a bank's own: its quota (the category's count) comes from its bank's
 // different questions.

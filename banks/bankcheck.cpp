@@ -96,22 +96,25 @@ bool BankCheck::run(QTextStream& out, QList<BankFinding>* findings) const
         if (findings)
             findings->append(BankFinding{path, problem});
     };
-    const auto report = [&](const QString& path, int line, bool error, const QString& text) {
-        reportProblem(path, BankProblem{line, error, text});
+    using Kind = BankProblem::Kind;
+    const auto report = [&](const QString& path, bool error, Kind kind, const QString& english,
+                            const QStringList& args = {}) {
+        reportProblem(path, BankProblem::make(0, error, kind, english, args));
     };
 
     for (const QString& path : m_badNames) {
         ++banks;
         ++failing;
-        report(path, 0, true, QStringLiteral("not the name of a bank: a bank is named %1").arg(bankNames()));
+        report(path, true, Kind::NotABankName, QStringLiteral("not the name of a bank: a bank is named %1"),
+               {bankNames()});
     }
 
     for (const Group& group : m_groups) {
         if (group.folderMissing) {
             banks += int(categories().size());
             failing += int(categories().size());
-            report(group.shownFolder, 0, true,
-                   QStringLiteral("no such folder; a language folder holds the banks %1").arg(bankNames()));
+            report(group.shownFolder, true, Kind::NoFolder,
+                   QStringLiteral("no such folder; a language folder holds the banks %1"), {bankNames()});
             continue;
         }
         QList<EarlierDraw> earlier; // the subjects of this folder drawn before, with their questions
@@ -122,7 +125,7 @@ bool BankCheck::run(QTextStream& out, QList<BankFinding>* findings) const
                 ++banks;
                 QStringList lines;
                 if (bank.expected && !QFileInfo::exists(bank.shownPath)) {
-                    report(bank.shownPath, 0, true,
+                    report(bank.shownPath, true, Kind::MissingBank,
                            QStringLiteral("missing bank: a test of this language needs it"));
                     ++failing;
                     continue;
@@ -130,7 +133,7 @@ bool BankCheck::run(QTextStream& out, QList<BankFinding>* findings) const
                 try {
                     lines = readBankLines(bank.shownPath);
                 } catch (const Failure& failure) {
-                    report(bank.shownPath, 0, true, failure.message());
+                    report(bank.shownPath, true, Kind::Unreadable, QStringLiteral("%1"), {failure.message()});
                     ++failing;
                     continue;
                 }
@@ -170,9 +173,8 @@ bool BankCheck::run(QTextStream& out, QList<BankFinding>* findings) const
                     reportProblem(bank.shownPath, p);
                 bool ok = !analysis.hasErrors();
 
-                const QString shortfall = quotaShortfall(c, different, taken, shared, sharing);
-                if (!shortfall.isEmpty()) {
-                    report(bank.shownPath, 0, true, shortfall);
+                if (const auto shortfall = quotaShortfall(c, different, taken, shared, sharing)) {
+                    reportProblem(bank.shownPath, *shortfall);
                     ok = false;
                 }
                 earlier.append(
@@ -182,7 +184,8 @@ bool BankCheck::run(QTextStream& out, QList<BankFinding>* findings) const
             }
         }
         for (const QString& stray : group.strayFiles)
-            report(stray, 0, false, QStringLiteral("not a bank of the test: the program never reads it"));
+            report(stray, false, Kind::Other,
+                   QStringLiteral("not a bank of the test: the program never reads it"));
     }
 
     if (failing == 0)

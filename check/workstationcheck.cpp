@@ -20,11 +20,11 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QImageReader>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
 #include <QHash>
+#include <QImageReader>
 #include <QLocale>
 #include <QRawFont>
 #include <QStorageInfo>
@@ -92,6 +92,105 @@ QStringList firstFive(QStringList found)
     return found;
 }
 
+// An error of the bank rules in the list's words: its language-file key and built-in wording, the
+// kind's values filling the wording's %1, %2 ...
+QString bankErrorText(const BankProblem& problem, const Texts& t)
+{
+    using Kind = BankProblem::Kind;
+    struct Wording
+    {
+        const char* key;
+        const char* builtIn;
+    };
+    const auto wording = [&]() -> Wording {
+        switch (problem.kind) {
+        case Kind::NoLines:
+            return {"checkBankNoLines", "в банке нет ни одной строки"};
+        case Kind::TagInOtherQuestion:
+            return {
+                "checkBankTagInOtherQuestion",
+                "строка вопроса предмета %1 содержит тег %2: тест примет её за начало вопроса предмета %3"};
+        case Kind::TagLineIsTerminator:
+            return {"checkBankTagLineIsTerminator",
+                    "строка тега не может начинаться с \"\\/\": она закончит вопрос раньше строки вопроса"};
+        case Kind::TagLineOtherSubject:
+            return {"checkBankTagLineOtherSubject",
+                    "в строке тега есть и %1, который экран теста проверяет раньше: вопрос засчитается "
+                    "предмету %2"};
+        case Kind::TagLineIsLast:
+            return {"checkBankTagLineIsLast",
+                    "строка тега — последняя в банке: нет строки вопроса и завершающей строки \"\\/\""};
+        case Kind::NoQuestionLine:
+            return {"checkBankNoQuestionLine", "нет строки вопроса: сразу за строкой тега стоит \"\\/\""};
+        case Kind::NoTerminator:
+            return {"checkBankNoTerminator", "вопрос идёт до конца банка без завершающей строки \"\\/\""};
+        case Kind::TooManyAnswers:
+            return {"checkBankTooManyAnswers",
+                    "ответов %1, а в вопросе их не больше пяти (не пропущена ли строка \"\\/\"?)"};
+        case Kind::TagInQuestionLine:
+            return {"checkBankTagInQuestionLine",
+                    "строка вопроса содержит тег %1: тест может принять её за начало вопроса (не пропущена "
+                    "ли строка \"\\/\" выше?)"};
+        case Kind::TagInAnswerLine:
+            return {"checkBankTagInAnswerLine",
+                    "строка ответа содержит тег %1: тест может принять её за начало вопроса (не пропущена "
+                    "ли строка \"\\/\" выше?)"};
+        case Kind::RefusedByReader:
+            return {"checkBankRefusedByReader", "программа не может прочитать вопросы банка: %1"};
+        case Kind::Unreadable:
+            return {"checkBankUnreadable", "файл банка не читается: %1"};
+        case Kind::QuotaShort:
+            return {"checkBankQuotaShort", "разных вопросов только %1, а тест берёт %2"};
+        case Kind::QuotaShortShared:
+            return {"checkBankQuotaShortShared",
+                    "наверняка остаётся только %1 разных вопросов, а тест берёт %2: предметы %3 могут "
+                    "забрать %4 из %5 вопросов, общих с их банками"};
+        case Kind::NoFolder:
+            return {"checkBankNoFolder", "нет такой папки; в папке языка лежат банки %1"};
+        case Kind::MissingBank:
+            return {"checkBankMissingBank", "нет банка: тест на этом языке без него не составить"};
+        case Kind::Other:
+        case Kind::SameAnswer:
+        case Kind::NotABankName:
+            break;
+        }
+        return {nullptr, nullptr};
+    }();
+    // The check names no single files, so the rest never reach it; their English text stands.
+    if (!wording.key)
+        return problem.text;
+    // The tag in the English text's quotes is the same in every language.
+    QStringList values = problem.args;
+    if (problem.kind == Kind::TagInQuestionLine || problem.kind == Kind::TagInAnswerLine)
+        values.removeFirst(); // "the question line" / "an answer line": the kind says it
+    return fillIn(t(wording.key, QString::fromUtf8(wording.builtIn)), values);
+}
+
+// The bank rules' errors in the list's words, each with its file and line, the first five of them,
+// then how many of the folder's banks cannot make a test.
+QString bankErrors(const QList<BankFinding>& findings, const Texts& t)
+{
+    QStringList found;
+    QStringList failingBanks;
+    bool folderMissing = false;
+    for (const BankFinding& f : findings) {
+        if (!f.problem.error)
+            continue;
+        const QString text = bankErrorText(f.problem, t);
+        found << (f.problem.line > 0 ? fillIn(t("checkBankLine", QStringLiteral("%1, строка %2: %3")),
+                                              {shown(f.path), QString::number(f.problem.line), text})
+                                     : shown(f.path) + QStringLiteral(": ") + text);
+        folderMissing = folderMissing || f.problem.kind == BankProblem::Kind::NoFolder;
+        if (!failingBanks.contains(f.path))
+            failingBanks << f.path;
+    }
+    found = firstFive(found);
+    if (!folderMissing)
+        found << fillIn(t("checkBankFailing", QStringLiteral("не могут составить тест банков: %1 из %2")),
+                        {QString::number(failingBanks.size()), QString::number(categories().size())});
+    return found.join(QStringLiteral("; "));
+}
+
 void checkBanks(CheckReport& report, const CheckSetup& setup, const Texts& t)
 {
     for (const QString& code : kLanguages) {
@@ -138,16 +237,19 @@ void checkBanks(CheckReport& report, const CheckSetup& setup, const Texts& t)
                     continue; // an unreadable bank is the bank rules' finding
                 }
                 const BankLanguage language = bankLanguage(letters);
-                const QString counts[] = {QString::number(letters.kazakhOnly), QString::number(letters.cyrillic)};
+                const QString counts[] = {QString::number(letters.kazakhOnly),
+                                          QString::number(letters.cyrillic)};
                 if (code == QLatin1String("ru") && language == BankLanguage::Kazakh)
                     otherLanguage << t("checkBanksKazakhInRu",
-                                       QStringLiteral("%1: текст на казахском языке (казахских букв %2 из %3), а "
-                                                      "банк папки ru попадает в тест на русском"))
+                                       QStringLiteral(
+                                           "%1: текст на казахском языке (казахских букв %2 из %3), а "
+                                           "банк папки ru попадает в тест на русском"))
                                          .arg(shown(bank), counts[0], counts[1]);
                 else if (code == QLatin1String("kz") && language == BankLanguage::Russian)
                     otherLanguage << t("checkBanksRussianInKz",
-                                       QStringLiteral("%1: текст на русском языке (казахских букв %2 из %3), а "
-                                                      "банк папки kz попадает в тест на казахском"))
+                                       QStringLiteral(
+                                           "%1: текст на русском языке (казахских букв %2 из %3), а "
+                                           "банк папки kz попадает в тест на казахском"))
                                          .arg(shown(bank), counts[0], counts[1]);
             }
         }
@@ -157,17 +259,9 @@ void checkBanks(CheckReport& report, const CheckSetup& setup, const Texts& t)
             continue;
         }
         if (!ok) {
-            // kevo-bank's own findings: the errors, then its verdict.
-            QStringList found;
-            const QStringList lines = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-            for (const QString& line : lines) {
-                if (line.contains(QLatin1String(": error: ")))
-                    found << line;
-            }
-            found = firstFive(found);
-            if (!lines.isEmpty())
-                found << lines.last();
-            report.items << item(CheckItem::Failed, title, found.join(QStringLiteral("; ")), fix);
+            // The bank rules' errors; an exception's text when they could not be applied.
+            report.items << item(CheckItem::Failed, title,
+                                 findings.isEmpty() ? output : bankErrors(findings, t), fix);
         }
         if (!sameAnswers.isEmpty() || !otherLanguage.isEmpty()) {
             QStringList remedies;
@@ -187,11 +281,13 @@ void checkBanks(CheckReport& report, const CheckSetup& setup, const Texts& t)
 void checkTexts(CheckReport& report, const LanguageFile& file, const Texts& t)
 {
     const QString title = t("checkTexts", QStringLiteral("Тексты языкового файла"));
-    const QString fix = t("checkTextsFix", QStringLiteral("Допишите их в %1; до тех пор показываются встроенные тексты"))
-                            .arg(shown(file.path()));
+    const QString fix =
+        t("checkTextsFix", QStringLiteral("Допишите их в %1; до тех пор показываются встроенные тексты"))
+            .arg(shown(file.path()));
     if (!QFileInfo(file.path()).isFile()) {
         report.items << item(CheckItem::Warning, title,
-                             t("checkTextsNoFile", QStringLiteral("нет файла %1")).arg(shown(file.path())), fix);
+                             t("checkTextsNoFile", QStringLiteral("нет файла %1")).arg(shown(file.path())),
+                             fix);
         return;
     }
     QStringList missing;
@@ -208,9 +304,10 @@ void checkTexts(CheckReport& report, const LanguageFile& file, const Texts& t)
         report.items << item(CheckItem::Passed, title,
                              t("checkTextsOk", QStringLiteral("все ключи есть в разделах kz и ru")));
     else
-        report.items << item(CheckItem::Warning, title,
-                             t("checkTextsMissing", QStringLiteral("нет ключей: %1")).arg(missing.join(QStringLiteral("; "))),
-                             fix);
+        report.items << item(
+            CheckItem::Warning, title,
+            t("checkTextsMissing", QStringLiteral("нет ключей: %1")).arg(missing.join(QStringLiteral("; "))),
+            fix);
 }
 
 // What a template that the program uses as it stands leaves wrong on the sheets: fields it does not
@@ -261,16 +358,19 @@ QStringList templateFlaws(const ReportLayout& layout, const QString& programFold
                    QStringLiteral("поле %1 программе неизвестно и печатается на каждом листе как есть"))
                      .arg(field);
     for (const QString& picture : missingPictures)
-        flaws << t("checkTemplateNoPicture", QStringLiteral("картинка %1 не загружается, на листе её не будет"))
+        flaws << t("checkTemplateNoPicture",
+                   QStringLiteral("картинка %1 не загружается, на листе её не будет"))
                      .arg(picture);
     for (const QString& family : missingFamilies)
         flaws << t("checkTemplateNoFont",
-                   QStringLiteral("шрифт «%1» не установлен, лист печатается шрифтом, который подставит система"))
+                   QStringLiteral(
+                       "шрифт «%1» не установлен, лист печатается шрифтом, который подставит система"))
                      .arg(family);
     if (!interruptions)
-        flaws << t("checkTemplateNoInterruptions",
-                   QStringLiteral("нет поля [interruptions]: лист прерванного экзамена не скажет, что экзамен "
-                                  "прерывался"));
+        flaws << t(
+            "checkTemplateNoInterruptions",
+            QStringLiteral("нет поля [interruptions]: лист прерванного экзамена не скажет, что экзамен "
+                           "прерывался"));
     return flaws;
 }
 
@@ -278,20 +378,23 @@ void checkTemplates(CheckReport& report, const CheckSetup& setup, const Texts& t
 {
     QHash<QString, bool> installedFamilies;
     for (const QString& code : kLanguages) {
-        const QString path = joinPath(setup.programFolder, QStringLiteral("lang/") + code + QStringLiteral("_report.kvr"));
+        const QString path =
+            joinPath(setup.programFolder, QStringLiteral("lang/") + code + QStringLiteral("_report.kvr"));
         const QString title = t("checkTemplate", QStringLiteral("Шаблон листа результата %1")).arg(code);
         if (!QFileInfo::exists(path)) {
-            report.items << item(CheckItem::Passed, title,
-                                 t("checkTemplateBuiltIn", QStringLiteral("нет файла %1: действует встроенный макет"))
-                                     .arg(shown(path)));
+            report.items << item(
+                CheckItem::Passed, title,
+                t("checkTemplateBuiltIn", QStringLiteral("нет файла %1: действует встроенный макет"))
+                    .arg(shown(path)));
             continue;
         }
         const TemplateOutcome outcome = ReportTemplate::load(path, t.language());
         if (!outcome.fromTemplate) {
             // The built-in layout stands in for the whole file.
             report.items << item(CheckItem::Failed, title, outcome.messages.join(QLatin1Char(' ')),
-                                 t("checkTemplateFix", QStringLiteral("Исправьте шаблон (docs/report-template.md) "
-                                                                      "или удалите его, и будет действовать встроенный макет")));
+                                 t("checkTemplateFix",
+                                   QStringLiteral("Исправьте шаблон (docs/report-template.md) "
+                                                  "или удалите его, и будет действовать встроенный макет")));
             continue;
         }
         // The template is used; what the reading changed (an element off the page left out, a size
@@ -307,12 +410,13 @@ void checkTemplates(CheckReport& report, const CheckSetup& setup, const Texts& t
             report.items << item(CheckItem::Passed, title,
                                  t("checkTemplateOk", QStringLiteral("%1 прочитан")).arg(shown(path)));
         else
-            report.items << item(CheckItem::Warning, title,
-                                 shown(path) + QStringLiteral(": ") + firstFive(flaws).join(QStringLiteral("; ")),
-                                 t("checkTemplateWarnFix",
-                                   QStringLiteral("Исправьте шаблон (docs/report-template.md; строки с "
-                                                  "[interruptions] — в конце kz_report.kvr); до тех пор листы "
-                                                  "печатаются так")));
+            report.items << item(
+                CheckItem::Warning, title,
+                shown(path) + QStringLiteral(": ") + firstFive(flaws).join(QStringLiteral("; ")),
+                t("checkTemplateWarnFix",
+                  QStringLiteral("Исправьте шаблон (docs/report-template.md; строки с "
+                                 "[interruptions] — в конце kz_report.kvr); до тех пор листы "
+                                 "печатаются так")));
     }
 }
 
@@ -337,8 +441,9 @@ void checkFolders(CheckReport& report, const QString& outputDir, const LanguageF
     QStringList problems;
     // The sheets, the protocols, the journals (without one a sitting starts only when the supervisor
     // allows it) and the register's queue.
-    const QString folders[] = {joinPath(outputDir, QStringLiteral("result")), joinPath(outputDir, QStringLiteral("appel")),
-                               journalFolder(outputDir), joinPath(outputDir, QStringLiteral("register-queue"))};
+    const QString folders[] = {joinPath(outputDir, QStringLiteral("result")),
+                               joinPath(outputDir, QStringLiteral("appel")), journalFolder(outputDir),
+                               joinPath(outputDir, QStringLiteral("register-queue"))};
     for (const QString& folder : folders) {
         const QString reason = probeFolder(folder, t);
         if (!reason.isEmpty())
@@ -348,16 +453,19 @@ void checkFolders(CheckReport& report, const QString& outputDir, const LanguageF
         report.items << item(CheckItem::Passed, title,
                              t("checkFoldersOk", QStringLiteral("%1 принимает файлы")).arg(shown(outputDir)));
     else
-        report.items << item(CheckItem::Failed, title, problems.join(QStringLiteral("; ")),
-                             t("checkFoldersFix", QStringLiteral("Дайте право записи или укажите другую папку "
-                                                                 "в разделе [dir] файла %1"))
-                                 .arg(shown(file.path())));
+        report.items << item(
+            CheckItem::Failed, title, problems.join(QStringLiteral("; ")),
+            t("checkFoldersFix", QStringLiteral("Дайте право записи или укажите другую папку "
+                                                "в разделе [dir] файла %1"))
+                .arg(shown(file.path())));
 }
 
 void checkSpace(CheckReport& report, const CheckSetup& setup, const QString& outputDir, const Texts& t)
 {
     const QString title = t("checkSpace", QStringLiteral("Свободное место"));
-    const QString fix = t("checkSpaceFix", QStringLiteral("Освободите место на диске или укажите другую папку в разделе [dir]"));
+    const QString fix =
+        t("checkSpaceFix",
+          QStringLiteral("Освободите место на диске или укажите другую папку в разделе [dir]"));
     // The file system of the folder, or of its nearest existing parent.
     QString path = QDir::cleanPath(QDir(outputDir).absolutePath());
     while (!QFileInfo(path).isDir() && QFileInfo(path).dir().path() != path)
@@ -399,7 +507,8 @@ void checkPrinter(CheckReport& report, const CheckSetup& setup, const QString& o
     QString reason;
     switch (state.problem) {
     case PrintProblem::ServiceUnavailable:
-        reason = t("checkPrinterNoService", QStringLiteral("служба печати %1 не отвечает")).arg(state.printer);
+        reason =
+            t("checkPrinterNoService", QStringLiteral("служба печати %1 не отвечает")).arg(state.printer);
         break;
     case PrintProblem::NoDefaultPrinter:
         reason = t("checkPrinterNone", QStringLiteral("нет принтера по умолчанию"));
@@ -408,7 +517,8 @@ void checkPrinter(CheckReport& report, const CheckSetup& setup, const QString& o
         reason = t("checkPrinterStopped", QStringLiteral("принтер %1 остановлен")).arg(state.printer);
         break;
     case PrintProblem::NotAccepting:
-        reason = t("checkPrinterNotAccepting", QStringLiteral("принтер %1 не принимает задания")).arg(state.printer);
+        reason = t("checkPrinterNotAccepting", QStringLiteral("принтер %1 не принимает задания"))
+                     .arg(state.printer);
         break;
     default:
         reason = t("checkPrinterUnavailable", QStringLiteral("принтер %1 недоступен")).arg(state.printer);
@@ -417,11 +527,13 @@ void checkPrinter(CheckReport& report, const CheckSetup& setup, const QString& o
     if (!state.detail.isEmpty())
         reason += QStringLiteral(" (%1)").arg(state.detail);
     reason += QStringLiteral(": ") +
-              t("checkPrinterWithout", QStringLiteral("листы результатов сохраняются в PDF в папке %1, копии не печатаются"))
+              t("checkPrinterWithout",
+                QStringLiteral("листы результатов сохраняются в PDF в папке %1, копии не печатаются"))
                   .arg(shown(joinPath(outputDir, QStringLiteral("result"))));
-    report.items << item(CheckItem::Warning, title, reason,
-                         t("checkPrinterFix", QStringLiteral("Включите принтер, разрешите ему принимать задания "
-                                                             "и назначьте его принтером по умолчанию")));
+    report.items << item(
+        CheckItem::Warning, title, reason,
+        t("checkPrinterFix", QStringLiteral("Включите принтер, разрешите ему принимать задания "
+                                            "и назначьте его принтером по умолчанию")));
 }
 
 // The sheet and the screens take the named family when it is installed and its Liberation twin
@@ -456,18 +568,21 @@ void checkFonts(CheckReport& report, const CheckSetup& setup, const Texts& t)
         const QString remedy =
             installed && family.compare(requested, Qt::CaseInsensitive) == 0
                 ? t("checkFontsReplace",
-                    QStringLiteral("Программа берёт установленный шрифт %1, а не Liberation из fonts-liberation2: "
-                                   "замените его версией с казахскими буквами или удалите его (например, пакет "
-                                   "ttf-mscorefonts-installer)"))
+                    QStringLiteral(
+                        "Программа берёт установленный шрифт %1, а не Liberation из fonts-liberation2: "
+                        "замените его версией с казахскими буквами или удалите его (например, пакет "
+                        "ttf-mscorefonts-installer)"))
                       .arg(family)
-                : t("checkFontsFix", QStringLiteral("Установите пакет fonts-liberation2: его шрифты Liberation Serif "
-                                                    "и Liberation Sans заменяют отсутствующие Times New Roman и Arial"));
+                : t("checkFontsFix",
+                    QStringLiteral("Установите пакет fonts-liberation2: его шрифты Liberation Serif "
+                                   "и Liberation Sans заменяют отсутствующие Times New Roman и Arial"));
         if (!remedies.contains(remedy))
             remedies << remedy;
     }
     if (problems.isEmpty())
         report.items << item(CheckItem::Passed, title,
-                             t("checkFontsOk", QStringLiteral("%1: все казахские буквы есть")).arg(found.join(QStringLiteral(", "))));
+                             t("checkFontsOk", QStringLiteral("%1: все казахские буквы есть"))
+                                 .arg(found.join(QStringLiteral(", "))));
     else
         report.items << item(CheckItem::Failed, title, problems.join(QStringLiteral("; ")),
                              remedies.join(QStringLiteral(". ")));
@@ -482,8 +597,9 @@ void checkRegister(CheckReport& report, const LanguageFile& file, const Installa
     const QString title = t("checkRegister", QStringLiteral("Реестр сдач"));
     SittingRegister sittings(installation.registerSettings, installation.registerQueueFolder());
     if (sittings.isAvailable())
-        report.items << item(CheckItem::Passed, title,
-                             t("checkRegisterOk", QStringLiteral("%1 отвечает")).arg(sittings.settings().location()));
+        report.items << item(
+            CheckItem::Passed, title,
+            t("checkRegisterOk", QStringLiteral("%1 отвечает")).arg(sittings.settings().location()));
     else
         report.items << item(CheckItem::Warning, title, sittings.problem().message(file, report.section),
                              t("checkRegisterFix", QStringLiteral("Проверьте реестр: kevo-admin verify")));
@@ -495,8 +611,9 @@ void checkPassword(CheckReport& report, const Installation& installation, const 
     if (supervisorPasswordIsSet(installation.languageFilePath, installation.siteFilePath))
         report.items << item(CheckItem::Passed, title, t("checkPasswordOk", QStringLiteral("задан")));
     else
-        report.items << item(CheckItem::Warning, title, t("checkPasswordMissing", QStringLiteral("не задан")),
-                             t("checkPasswordFix", QStringLiteral("Задайте пароль руководителя программой kevo-admin")));
+        report.items << item(
+            CheckItem::Warning, title, t("checkPasswordMissing", QStringLiteral("не задан")),
+            t("checkPasswordFix", QStringLiteral("Задайте пароль руководителя программой kevo-admin")));
 }
 
 // What the check makes in the output folder (the folders, the register's file, its queue) when it
@@ -512,7 +629,8 @@ public:
         while (!QFileInfo(m_base).isDir() && QFileInfo(m_base).dir().path() != m_base)
             m_base = QFileInfo(m_base).dir().path();
         if (m_base == m_outputDir)
-            m_before = QDir(m_outputDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+            m_before = QDir(m_outputDir)
+                           .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     }
 
     QString outputDir() const { return m_outputDir; }
@@ -530,11 +648,13 @@ public:
         QStringList made;
         if (m_base != m_outputDir) {
             // The output folder itself was made: from its first missing parent on.
-            const QString below = m_outputDir.mid(m_base.size() + (m_base.endsWith(QLatin1Char('/')) ? 0 : 1));
+            const QString below =
+                m_outputDir.mid(m_base.size() + (m_base.endsWith(QLatin1Char('/')) ? 0 : 1));
             made << QDir(m_base).filePath(below.section(QLatin1Char('/'), 0, 0));
         } else {
             const QStringList now =
-                QDir(m_outputDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+                QDir(m_outputDir)
+                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
             for (const QString& entry : now) {
                 if (!m_before.contains(entry))
                     made << QDir(m_outputDir).filePath(entry);
@@ -569,14 +689,15 @@ void checkAccount(CheckReport& report, const MadeByCheck& made, const Texts& t)
         user = qEnvironmentVariable("SUDO_USER");
     if (user.isEmpty() || user == QLatin1String("root"))
         user = t("checkAccountUser", QStringLiteral("<имя>"));
-    report.items << item(CheckItem::Warning, t("checkAccount", QStringLiteral("Учётная запись")),
-                         t("checkAccountRoot", QStringLiteral("проверено от имени root: папка %1, принтер по умолчанию "
-                                                              "и шрифты — те, что видит root, а не учётная запись "
-                                                              "рабочего места"))
-                             .arg(shown(made.outputDir())),
-                         t("checkAccountFix", QStringLiteral("Проверьте от учётной записи рабочего места: "
-                                                             "runuser -u %1 -- kevo --check"))
-                             .arg(user));
+    report.items << item(
+        CheckItem::Warning, t("checkAccount", QStringLiteral("Учётная запись")),
+        t("checkAccountRoot", QStringLiteral("проверено от имени root: папка %1, принтер по умолчанию "
+                                             "и шрифты — те, что видит root, а не учётная запись "
+                                             "рабочего места"))
+            .arg(shown(made.outputDir())),
+        t("checkAccountFix", QStringLiteral("Проверьте от учётной записи рабочего места: "
+                                            "runuser -u %1 -- kevo --check"))
+            .arg(user));
 }
 
 } // namespace
@@ -632,7 +753,9 @@ QString CheckReport::text() const
             line += QStringLiteral("(%1) ").arg(warningWord);
         line += i.title + QStringLiteral(": ") + i.reason;
         if (!i.remedy.isEmpty())
-            line += (i.reason.trimmed().endsWith(QLatin1Char('.')) ? QStringLiteral(" ") : QStringLiteral(". ")) + i.remedy;
+            line +=
+                (i.reason.trimmed().endsWith(QLatin1Char('.')) ? QStringLiteral(" ") : QStringLiteral(". ")) +
+                i.remedy;
         out += line.simplified() + QLatin1Char('\n');
     }
     return out;
@@ -652,7 +775,8 @@ CheckReport checkWorkstation(const CheckSetup& setup)
     report.warningWord = t("checkWarning", QStringLiteral("предупреждение"));
     report.titleText = t("checkTitle", QStringLiteral("Проверка рабочего места"));
     report.buttonTexts = {t("checkContinue", QStringLiteral("Всё равно продолжить")),
-                          t("checkAgain", QStringLiteral("Проверить снова")), t("checkQuit", QStringLiteral("Выход"))};
+                          t("checkAgain", QStringLiteral("Проверить снова")),
+                          t("checkQuit", QStringLiteral("Выход"))};
 
     // The output folder, the register and the password as the program reads them at start.
     const Installation installation = Installation::read(setup.programFolder);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace kevo {
 
@@ -10,7 +11,12 @@ class TextSource
 {
 public:
     virtual ~TextSource() = default;
-    virtual QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const = 0;
+    virtual QString ReadString(const QString& section, const QString& key,
+                               const QString& defaultValue) const = 0;
 };
+
+// `text` with %1 ... %9 replaced by values[0] ... in one pass, so a value that holds "%2" stays as
+// it is. A placeholder with no value stays as written.
+QString fillIn(const QString& text, const QStringList& values);
 
 } // namespace kevo

@@ -180,9 +180,8 @@ int encode(const QStringList& args)
                 err << (p.error ? ": error: " : ": warning: ") << p.text << '\n';
             }
             bool refused = analysis.hasErrors();
-            const QString shortfall = quotaShortfall(*subject, analysis.questions.size(), 0);
-            if (!shortfall.isEmpty()) {
-                err << source << ": error: " << shortfall << '\n';
+            if (const auto shortfall = quotaShortfall(*subject, analysis.questions.size(), 0)) {
+                err << source << ": error: " << shortfall->text << '\n';
                 refused = true;
             }
             err.flush();

@@ -69,7 +69,8 @@ struct Install
         copyTree(QStringLiteral(KEVO_BIN_DIR "/lang"), path("lang"));
         copyTree(QStringLiteral(KEVO_BIN_DIR "/subdivision"), path("subdivision"));
         QByteArray ini = readAll(path("lang/lang.ini"));
-        ini += "\n[dir]\ndir=" + path("out").toUtf8() + "\n[supervisor]\nhash=pbkdf2-sha256$100000$c2FsdA$aGFzaA\n";
+        ini += "\n[dir]\ndir=" + path("out").toUtf8() +
+               "\n[supervisor]\nhash=pbkdf2-sha256$100000$c2FsdA$aGFzaA\n";
         writeAll(path("lang/lang.ini"), ini);
         setup.programFolder = dir.path() + QLatin1Char('/');
         setup.section = QStringLiteral("ru");
@@ -100,7 +101,8 @@ TEST(WorkstationCheck, SampleInstallationPassesEveryItem)
     EXPECT_TRUE(QFileInfo(install.path("out/appel")).isDir());
     EXPECT_TRUE(QFileInfo(install.path("out/journal")).isDir());
     EXPECT_TRUE(QFileInfo(install.path("out/register-queue")).isDir());
-    EXPECT_TRUE(QDir(install.path("out/result")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+    EXPECT_TRUE(
+        QDir(install.path("out/result")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
         << "the probe file was left behind";
 }
 
@@ -108,9 +110,9 @@ struct BrokenInstall
 {
     const char* name;
     std::function<void(Install&)> breakIt;
-    const char* item;       // the title of the item that must not pass (Russian wording)
-    bool warning;           // a warning (the workstation stays ready), not a failure
-    const char* foundText;  // a piece of the reason
+    const char* item;                 // the title of the item that must not pass (Russian wording)
+    bool warning;                     // a warning (the workstation stays ready), not a failure
+    const char* foundText;            // a piece of the reason
     const char* alsoWarned = nullptr; // a warning that follows from the same fault
 };
 
@@ -149,7 +151,7 @@ TEST_P(BrokenInstallation, FindsTheFaultAndOnlyIt)
 void prependSameAnswers(const QString& bank)
 {
     const QStringList block = {QStringLiteral("[konst]"), QStringLiteral("Which?"), QStringLiteral("+Иә"),
-                               QStringLiteral("-Иә"), QStringLiteral("-Жоқ"), QStringLiteral("\\/")};
+                               QStringLiteral("-Иә"),     QStringLiteral("-Жоқ"),   QStringLiteral("\\/")};
     writeAll(bank, encodeLines(block + readBankFile(bank, bank)));
 }
 
@@ -189,9 +191,12 @@ INSTANTIATE_TEST_SUITE_P(
     Table, BrokenInstallation,
     ::testing::Values(
         BrokenInstall{"MissingBank", [](Install& i) { QFile::remove(i.path("subdivision/kz/konst.tst")); },
-                      "Банки вопросов kz", false, "missing bank"},
-        BrokenInstall{"UnreadableBank", [](Install& i) { writeAll(i.path("subdivision/ru/ovd.tst"), "not a bank\r\n"); },
-                      "Банки вопросов ru", false, "ovd.tst"},
+                      "Банки вопросов kz", false,
+                      "konst.tst: нет банка: тест на этом языке без него не составить; не могут составить "
+                      "тест банков: 1 из 6"},
+        BrokenInstall{"UnreadableBank",
+                      [](Install& i) { writeAll(i.path("subdivision/ru/ovd.tst"), "not a bank\r\n"); },
+                      "Банки вопросов ru", false, "ovd.tst: файл банка не читается"},
         BrokenInstall{"ShortBank",
                       [](Install& i) {
                           // the Constitution bank in place of the logic bank: its questions are
@@ -199,13 +204,14 @@ INSTANTIATE_TEST_SUITE_P(
                           QFile::remove(i.path("subdivision/kz/logic.tst"));
                           QFile::copy(i.path("subdivision/kz/konst.tst"), i.path("subdivision/kz/logic.tst"));
                       },
-                      "Банки вопросов kz", false, "logic.tst"},
+                      "Банки вопросов kz", false, "logic.tst: разных вопросов только 0, а тест берёт 10"},
         BrokenInstall{"SameAnswersInOneQuestion",
                       [](Install& i) { prependSameAnswers(i.path("subdivision/kz/konst.tst")); },
                       "Банки вопросов kz", true, "konst.tst: ответы в строках 3 и 4 читаются одинаково"},
         BrokenInstall{"KazakhBankInTheRussianFolder",
                       bankOfTheOtherLanguage("subdivision/kz/konst.tst", "subdivision/ru/konst.tst"),
-                      "Банки вопросов ru", true, "konst.tst: текст на казахском языке (казахских букв 263 из"},
+                      "Банки вопросов ru", true,
+                      "konst.tst: текст на казахском языке (казахских букв 263 из"},
         BrokenInstall{"RussianBankInTheKazakhFolder",
                       bankOfTheOtherLanguage("subdivision/ru/ovd.tst", "subdivision/kz/ovd.tst"),
                       "Банки вопросов kz", true, "ovd.tst: текст на русском языке (казахских букв 0 из"},
@@ -218,9 +224,11 @@ INSTANTIATE_TEST_SUITE_P(
                           writeAll(i.path("lang/lang.ini"), ini);
                       },
                       "Тексты языкового файла", true, "[ru] frmTestgrpTime"},
-        BrokenInstall{"BrokenTemplate", [](Install& i) { writeAll(i.path("lang/kz_report.kvr"), kBrokenTemplate); },
+        BrokenInstall{"BrokenTemplate",
+                      [](Install& i) { writeAll(i.path("lang/kz_report.kvr"), kBrokenTemplate); },
                       "Шаблон листа результата kz", false, "kz_report.kvr"},
-        BrokenInstall{"TemplateElementOffThePage", templateWith("text 500 500 10 10 \"Arial\" 12 bold left wrap | x\n"),
+        BrokenInstall{"TemplateElementOffThePage",
+                      templateWith("text 500 500 10 10 \"Arial\" 12 bold left wrap | x\n"),
                       "Шаблон листа результата kz", true, "элемент за пределами листа пропущен"},
         BrokenInstall{"TemplateUnknownField",
                       templateWith("text 10 250 90 6 \"Arial\" 12 bold left wrap | [Familiya] [FIO]\n"),
@@ -236,12 +244,13 @@ INSTANTIATE_TEST_SUITE_P(
                       [](Install& i) {
                           writeAll(i.path("blocker"), "a file where a folder should be");
                           QByteArray ini = readAll(i.path("lang/lang.ini"));
-                          ini.replace("dir=" + i.path("out").toUtf8(), "dir=" + i.path("blocker/out").toUtf8());
+                          ini.replace("dir=" + i.path("out").toUtf8(),
+                                      "dir=" + i.path("blocker/out").toUtf8());
                           writeAll(i.path("lang/lang.ini"), ini);
                       },
                       "Папки листов, протоколов и журнала", false, "blocker", "Реестр сдач"},
-        BrokenInstall{"JournalFolderCannotBeMade", fileInPlaceOf("journal"), "Папки листов, протоколов и журнала",
-                      false, "journal"},
+        BrokenInstall{"JournalFolderCannotBeMade", fileInPlaceOf("journal"),
+                      "Папки листов, протоколов и журнала", false, "journal"},
         BrokenInstall{"RegisterQueueFolderCannotBeMade", fileInPlaceOf("register-queue"),
                       "Папки листов, протоколов и журнала", false, "register-queue", "Реестр сдач"},
         BrokenInstall{"LittleFreeSpace", [](Install& i) { i.setup.minimumFreeBytes = 1LL << 60; },
@@ -299,8 +308,46 @@ TEST(WorkstationCheck, WordedInTheLanguageFilesSectionWithBuiltInTextsWhenTheFil
     const CheckReport builtIn = checkWorkstation(install.setup);
     EXPECT_EQ(builtIn.items.first().title, QStringLiteral("Банки вопросов kz"));
     EXPECT_TRUE(builtIn.ready()) << "a missing language file is a warning: the built-in texts serve";
-    EXPECT_TRUE(builtIn.text().contains(QStringLiteral("⚠ (предупреждение) Тексты языкового файла: нет файла")))
+    EXPECT_TRUE(
+        builtIn.text().contains(QStringLiteral("⚠ (предупреждение) Тексты языкового файла: нет файла")))
         << builtIn.text().toStdString();
+}
+
+// The bank rules' errors reach the list in its own language, each at its file and line; none of
+// kevo-bank's English words do.
+TEST(WorkstationCheck, BankErrorsAreWordedInTheListsLanguage)
+{
+    Install install;
+    const QString konst = install.path("subdivision/kz/konst.tst");
+    const QStringList sixAnswers = {
+        QStringLiteral("[konst]"), QStringLiteral("Қайсысы?"), QStringLiteral("+а"),
+        QStringLiteral("-ә"),      QStringLiteral("-б"),       QStringLiteral("-в"),
+        QStringLiteral("-г"),      QStringLiteral("-ғ"),       QStringLiteral("\\/")};
+    writeAll(konst, encodeLines(sixAnswers + readBankFile(konst, konst)));
+    QFile::remove(install.path("subdivision/kz/ovd.tst"));
+
+    struct Row
+    {
+        const char* section;
+        const char* tooManyAnswers;
+        const char* missing;
+        const char* verdict;
+    };
+    for (const Row& row : {Row{"kz", "konst.tst, 1-жол: жауап саны 6, ал сұрақта бестен артық болмайды",
+                               "ovd.tst: банк жоқ: бұл тілдегі тест онсыз құрылмайды",
+                               "тест құра алмайтын банктер: 6 ішінен 2"},
+                           Row{"ru", "konst.tst, строка 1: ответов 6, а в вопросе их не больше пяти",
+                               "ovd.tst: нет банка: тест на этом языке без него не составить",
+                               "не могут составить тест банков: 2 из 6"}}) {
+        install.setup.section = QLatin1String(row.section);
+        const CheckReport report = checkWorkstation(install.setup);
+        const CheckItem& banks = report.items.first();
+        EXPECT_EQ(banks.status, CheckItem::Failed);
+        for (const char* piece : {row.tooManyAnswers, row.missing, row.verdict})
+            EXPECT_TRUE(banks.reason.contains(QString::fromUtf8(piece))) << banks.reason.toStdString();
+        for (const char* english : {"error", "answers", "missing bank", "cannot make"})
+            EXPECT_FALSE(banks.reason.contains(QLatin1String(english))) << banks.reason.toStdString();
+    }
 }
 
 // The check's list and the sample language file name the same keys, so a key added to the
@@ -319,7 +366,8 @@ TEST(WorkstationCheck, AsksForExactlyTheKeysOfTheSampleLanguageFile)
                 keys << line.section(QLatin1Char('='), 0, 0);
         }
         for (const QString& key : keys)
-            EXPECT_TRUE(languageKeys().contains(key)) << "the check does not ask for " << section << " " << key.toStdString();
+            EXPECT_TRUE(languageKeys().contains(key))
+                << "the check does not ask for " << section << " " << key.toStdString();
         for (const QString& key : languageKeys())
             EXPECT_TRUE(keys.contains(key)) << "the sample lacks " << section << " " << key.toStdString();
     }
@@ -373,7 +421,8 @@ TEST_F(CheckPrinter, ReadyDefaultQueuePassesAndEachRefusalIsNamed)
 {
     QString error;
     EXPECT_EQ(printerItem().status, CheckItem::Warning) << "no default printer yet";
-    EXPECT_TRUE(printerItem().reason.startsWith(QStringLiteral("нет принтера по умолчанию: листы результатов")));
+    EXPECT_TRUE(
+        printerItem().reason.startsWith(QStringLiteral("нет принтера по умолчанию: листы результатов")));
 
     ASSERT_TRUE(server->makeDefault(kQueue, &error)) << error.toStdString();
     CheckItem ready = printerItem();
@@ -405,17 +454,21 @@ TEST(CheckCommand, OneMarkedLinePerItemAndTheExitStatusOfTheStartList)
     } cases[] = {
         {CheckItem::Passed, "✔ Принтер: office принимает задания\n", 0},
         {CheckItem::Warning,
-         "⚠ (предупреждение) Принтер: служба печати CUPS не отвечает (No such file or directory). Включите принтер\n", 0},
-        {CheckItem::Failed, "✗ Принтер: служба печати CUPS не отвечает (No such file or directory). Включите принтер\n", 1},
+         "⚠ (предупреждение) Принтер: служба печати CUPS не отвечает (No such file or directory). Включите "
+         "принтер\n",
+         0},
+        {CheckItem::Failed,
+         "✗ Принтер: служба печати CUPS не отвечает (No such file or directory). Включите принтер\n", 1},
     };
     for (const auto& c : cases) {
         CheckReport report;
         report.warningWord = QStringLiteral("предупреждение");
-        report.items << CheckItem{c.status, QStringLiteral("Принтер"),
-                                  c.status == CheckItem::Passed
-                                      ? QStringLiteral("office принимает задания")
-                                      : QStringLiteral("служба печати CUPS не отвечает (No such file\nor directory)"),
-                                  c.status == CheckItem::Passed ? QString() : QStringLiteral("Включите принтер")};
+        report.items << CheckItem{
+            c.status, QStringLiteral("Принтер"),
+            c.status == CheckItem::Passed
+                ? QStringLiteral("office принимает задания")
+                : QStringLiteral("служба печати CUPS не отвечает (No such file\nor directory)"),
+            c.status == CheckItem::Passed ? QString() : QStringLiteral("Включите принтер")};
         EXPECT_EQ(report.text(), QString::fromUtf8(c.line));
         EXPECT_EQ(checkExitStatus(report), c.exitStatus) << c.line;
     }
@@ -470,7 +523,8 @@ TEST(WorkstationCheck, AsRootHandsWhatItMadeToTheFoldersOwner)
             QDir().mkpath(install.path("home/out/result"));
             writeAll(install.path("home/out/result/EARLIER.PDF"), "%PDF");
         }
-        QDirIterator existing(install.path("home"), QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        QDirIterator existing(install.path("home"), QDir::AllEntries | QDir::NoDotAndDotDot,
+                              QDirIterator::Subdirectories);
         ASSERT_EQ(::chown(home.constData(), nobody, nobody), 0);
         while (existing.hasNext())
             ASSERT_EQ(::chown(QFile::encodeName(existing.next()).constData(), nobody, nobody), 0);
@@ -490,11 +544,13 @@ TEST(WorkstationCheck, AsRootHandsWhatItMadeToTheFoldersOwner)
             if (entry.ownerId() != nobody || entry.groupId() != nobody)
                 rootOwned << entry.filePath();
         }
-        EXPECT_TRUE(rootOwned.isEmpty()) << outputFolderExists << ": " << rootOwned.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(rootOwned.isEmpty())
+            << outputFolderExists << ": " << rootOwned.join(QLatin1Char(' ')).toStdString();
         const CheckItem account = report.items.value(0);
         EXPECT_EQ(account.title, QStringLiteral("Учётная запись"));
         EXPECT_EQ(account.status, CheckItem::Warning);
-        EXPECT_TRUE(account.remedy.endsWith(QStringLiteral("runuser -u %1 -- kevo --check").arg(QFileInfo(install.path("home")).owner())))
+        EXPECT_TRUE(account.remedy.endsWith(
+            QStringLiteral("runuser -u %1 -- kevo --check").arg(QFileInfo(install.path("home")).owner())))
             << account.remedy.toStdString();
     }
 }
