@@ -113,7 +113,11 @@ SheetOutcome produceResultSheet(const ResultSheetData& data, const QString& prog
                                         QStringLiteral("Лист результата не сделан: %1"))
                             .arg(QString::fromUtf8(e.what()));
     } catch (...) {
-        out.messages << QStringLiteral("Лист результата не сделан: непредвиденная ошибка.");
+        out.messages << languageFile
+                            .ReadString(lang, QStringLiteral("sheetNotMade"),
+                                        QStringLiteral("Лист результата не сделан: %1"))
+                            .arg(lang == QLatin1String("kz") ? QStringLiteral("күтпеген қате")
+                                                             : QStringLiteral("непредвиденная ошибка"));
     }
     return out;
 }

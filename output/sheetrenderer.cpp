@@ -179,7 +179,9 @@ QByteArray renderSheetPdf(const ReportLayout& layout, const ReportVariables& var
         writer.setTitle(title);
         writer.setCreator(QStringLiteral("KEVO " KEVO_VERSION));
         if (!paintSheet(writer, layout, variables, programFolder, messages))
-            throw Failure(QStringLiteral("Не удалось построить лист результата в PDF."));
+            throw Failure(variables.language() == QLatin1String("kz")
+                              ? QStringLiteral("Нәтиже парағын PDF түрінде құру мүмкін болмады.")
+                              : QStringLiteral("Не удалось построить лист результата в PDF."));
     }
     return bytes;
 }

@@ -216,7 +216,11 @@ QString RegisterProblem::message(const TextSource& languageFile, const QString& 
         text = QStringLiteral("Ошибка реестра сдач %1: %2");
         break;
     }
-    const QString what = languageFile.ReadString(section, key, text).arg(location, detail);
+    const QString shownDetail =
+        detailKey.isEmpty()
+            ? detail
+            : fillIn(languageFile.ReadString(section, detailKey, detailWording), detailValues);
+    const QString what = languageFile.ReadString(section, key, text).arg(location, shownDetail);
     const QString after = languageFile.ReadString(
         section, QStringLiteral("registerFallback"),
         QStringLiteral("Повторная сдача проверяется по папке результатов; результаты ждут в очереди и будут "
@@ -263,9 +267,32 @@ SittingRegister::~SittingRegister()
     disconnect();
 }
 
+RegisterProblem RegisterProblem::inOwnWords(Kind kind, QString location, const char* detailKey,
+                                            const QString& detailWording, const QStringList& detailValues)
+{
+    RegisterProblem problem;
+    problem.kind = kind;
+    problem.location = std::move(location);
+    problem.detail = fillIn(detailWording, detailValues);
+    problem.detailKey = QLatin1String(detailKey);
+    problem.detailWording = detailWording;
+    problem.detailValues = detailValues;
+    return problem;
+}
+
 bool SittingRegister::fail(RegisterProblem::Kind kind, const QString& detail)
 {
-    m_problem = RegisterProblem{kind, m_settings.location(), detail.trimmed()};
+    m_problem = RegisterProblem{};
+    m_problem.kind = kind;
+    m_problem.location = m_settings.location();
+    m_problem.detail = detail.trimmed();
+    return false;
+}
+
+bool SittingRegister::failInOwnWords(RegisterProblem::Kind kind, const char* detailKey,
+                                     const QString& wording, const QStringList& values)
+{
+    m_problem = RegisterProblem::inOwnWords(kind, m_settings.location(), detailKey, wording, values);
     return false;
 }
 
@@ -293,10 +320,10 @@ bool SittingRegister::connect()
     m_problem = {};
     const QString driver = m_settings.postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
     if (!QSqlDatabase::isDriverAvailable(driver))
-        return fail(
-            RegisterProblem::Kind::Unreachable,
-            QStringLiteral("нет драйвера %1 (пакет libqt6sql6-%2)")
-                .arg(driver, m_settings.postgres ? QStringLiteral("psql") : QStringLiteral("sqlite")));
+        return failInOwnWords(
+            RegisterProblem::Kind::Unreachable, "registerDetailNoDriver",
+            QStringLiteral("нет драйвера %1 (пакет libqt6sql6-%2)"),
+            {driver, m_settings.postgres ? QStringLiteral("psql") : QStringLiteral("sqlite")});
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(driver, m_connection);
         if (m_settings.postgres) {
@@ -309,13 +336,16 @@ bool SittingRegister::connect()
         } else {
             const QFileInfo info(m_settings.sqliteFile);
             if (info.exists() && !info.isFile())
-                return fail(RegisterProblem::Kind::Damaged, QStringLiteral("не файл"));
+                return failInOwnWords(RegisterProblem::Kind::Damaged, "registerDetailNotAFile",
+                                      QStringLiteral("не файл"));
             // SQLite would take an empty file for a new database: a register emptied by
             // something else is damaged, never made anew under the queue's rows.
             if (info.exists() && info.size() == 0)
-                return fail(RegisterProblem::Kind::Damaged, QStringLiteral("пустой файл (0 байт)"));
+                return failInOwnWords(RegisterProblem::Kind::Damaged, "registerDetailEmptyFile",
+                                      QStringLiteral("пустой файл (0 байт)"));
             if (!info.exists() && !forceDirectories(info.absolutePath()))
-                return fail(RegisterProblem::Kind::Unreachable, QStringLiteral("нет папки"));
+                return failInOwnWords(RegisterProblem::Kind::Unreachable, "registerDetailNoFolder",
+                                      QStringLiteral("папку не удалось создать"));
             if (!info.exists() && !createSqliteFile())
                 return false;
             db.setDatabaseName(m_settings.sqliteFile);
@@ -362,8 +392,8 @@ bool SittingRegister::createSqliteFile()
     }
     QSqlDatabase::removeDatabase(connection);
     if (made && !QFile::rename(temporary, m_settings.sqliteFile) && !QFileInfo::exists(m_settings.sqliteFile))
-        made =
-            fail(RegisterProblem::Kind::Unreachable, QStringLiteral("не удалось переименовать ") + temporary);
+        made = failInOwnWords(RegisterProblem::Kind::Unreachable, "registerDetailNotRenamed",
+                              QStringLiteral("не удалось переименовать %1"), {temporary});
     for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
         QFile::remove(temporary + suffix);
     if (made)
@@ -456,19 +486,22 @@ bool SittingRegister::checkSchema()
         query.prepare(QStringLiteral("SELECT MAX(version) FROM register_schema"));
         if (!exec(query) || !query.next()) {
             rollback();
-            return m_problem ? false : fail(RegisterProblem::Kind::Damaged, QStringLiteral("нет версии"));
+            return m_problem ? false
+                             : failInOwnWords(RegisterProblem::Kind::Damaged, "registerDetailNoVersion",
+                                              QStringLiteral("нет версии"));
         }
         version = query.value(0).toInt();
         query.finish();
         if (version > kSchemaVersion) {
             rollback();
-            return fail(RegisterProblem::Kind::Newer,
-                        QStringLiteral("версия %1, эта программа знает %2")
-                            .arg(QString::number(version), QString::number(kSchemaVersion)));
+            return failInOwnWords(RegisterProblem::Kind::Newer, "registerDetailNewerVersion",
+                                  QStringLiteral("версия %1, эта программа знает %2"),
+                                  {QString::number(version), QString::number(kSchemaVersion)});
         }
     } else if (!m_settings.postgres && !tables.isEmpty()) {
         rollback();
-        return fail(RegisterProblem::Kind::Damaged, QStringLiteral("в файле чужие таблицы"));
+        return failInOwnWords(RegisterProblem::Kind::Damaged, "registerDetailForeignTables",
+                              QStringLiteral("в файле чужие таблицы"));
     }
 
     if (!m_settings.postgres) {

@@ -50,14 +50,22 @@ struct RegisterProblem
     };
     Kind kind = Kind::None;
     QString location; // the file or the server
-    QString detail;   // the database's own words
+    QString detail;   // the database's own words, or the built-in wording below filled in
+    // A detail in the program's own words: its language-file key, its built-in Russian wording and
+    // the values for its %1, %2 ...; no key for the database's words.
+    QString detailKey;
+    QString detailWording;
+    QStringList detailValues;
+
+    static RegisterProblem inOwnWords(Kind kind, QString location, const char* detailKey,
+                                      const QString& detailWording, const QStringList& detailValues = {});
 
     explicit operator bool() const { return kind != Kind::None; }
     // The supervisor's message, in the language of section `section` (kz, ru) of the language
     // file, built-in Russian texts by default: what is wrong, with which file or server, and that
     // the test goes on with the folder check and the queue. Keys registerUnreachable,
-    // registerDamaged, registerLocked, registerNewer, registerFailed (%1 location, %2 detail),
-    // then registerFallback.
+    // registerDamaged, registerLocked, registerNewer, registerFailed (%1 location, %2 detail, the
+    // program's own in the same language), then registerFallback.
     QString message(const TextSource& languageFile, const QString& section) const;
 };
 
@@ -173,6 +181,8 @@ private:
     bool upsertFinished(const SittingRow& row);
     std::optional<BeginOutcome> tryBegin(SittingRow& row);
     bool fail(RegisterProblem::Kind kind, const QString& detail);
+    bool failInOwnWords(RegisterProblem::Kind kind, const char* detailKey, const QString& wording,
+                        const QStringList& values = {});
 
     RegisterSettings m_settings;
     RegisterQueue m_queue;

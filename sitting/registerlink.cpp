@@ -113,8 +113,9 @@ template <typename Result, typename Work> std::optional<Result> RegisterLink::ca
 
 RegisterProblem RegisterLink::timedOut() const
 {
-    return RegisterProblem{RegisterProblem::Kind::Unreachable, m_shared->settings.location(),
-                           QStringLiteral("no answer within %1 s").arg(double(m_bound.count()) / 1000.0)};
+    return RegisterProblem::inOwnWords(RegisterProblem::Kind::Unreachable, m_shared->settings.location(),
+                                       "registerDetailNoAnswer", QStringLiteral("нет ответа за %1 с"),
+                                       {QString::number(double(m_bound.count()) / 1000.0)});
 }
 
 RegisterLink::Opened RegisterLink::open()

@@ -416,6 +416,7 @@ struct UntouchableCase
     const char* name;
     std::function<void(const QString& file)> make; // puts something at the register's path
     RegisterProblem::Kind kind;
+    const char* kazakhDetail = nullptr; // the program's own detail in the Kazakh message
 };
 
 void PrintTo(const UntouchableCase& c, std::ostream* os)
@@ -447,7 +448,12 @@ TEST_P(UntouchableRegisterFile, IsNamedLeftAsItIsAndRowsQueue)
     auto reg = inst.open();
     EXPECT_FALSE(reg->isAvailable());
     EXPECT_EQ(reg->problem().kind, GetParam().kind) << reg->problem().detail.toStdString();
-    EXPECT_TRUE(reg->problem().message(LanguageFile(inst.langPath), "kz").contains(inst.sqliteFile()));
+    const QString kazakh =
+        reg->problem().message(LanguageFile(QStringLiteral(KEVO_SOURCE_DIR "/data/lang/lang.ini")), "kz");
+    EXPECT_TRUE(kazakh.contains(inst.sqliteFile()));
+    if (GetParam().kazakhDetail) {
+        EXPECT_TRUE(kazakh.contains(QString::fromUtf8(GetParam().kazakhDetail))) << kazakh.toStdString();
+    }
     SittingRow row = sampleRow(7);
     EXPECT_EQ(reg->beginSitting(row).result, SittingRegister::BeginResult::Unavailable);
     EXPECT_EQ(reg->finishSitting(row).result, SittingRegister::FinishResult::Queued);
@@ -496,7 +502,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(UntouchableCase{"TextFile", [](const QString& f) { writeAll(f, "not a database\n"); },
                                       RegisterProblem::Kind::Damaged},
                       UntouchableCase{"EmptyFile", [](const QString& f) { writeAll(f, {}); },
-                                      RegisterProblem::Kind::Damaged},
+                                      RegisterProblem::Kind::Damaged, "(бос файл (0 байт))"},
                       UntouchableCase{"DamagedHeader",
                                       [](const QString& f) {
                                           makeRegister(f);
@@ -506,7 +512,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       },
                                       RegisterProblem::Kind::Damaged},
                       UntouchableCase{"OtherProgramsDatabase", makeOtherProgramsDatabase,
-                                      RegisterProblem::Kind::Damaged},
+                                      RegisterProblem::Kind::Damaged, "(файлда бөгде кестелер бар)"},
                       UntouchableCase{"LockedByAnotherProgram", makeRegister, RegisterProblem::Kind::Locked}),
     [](const auto& info) { return std::string(info.param.name); });
 
