@@ -157,12 +157,12 @@ ItemRegister& registerOf(qint64 sittings)
     return *r;
 }
 
-// What kevo-admin items does without a period: read the running sums and analyse them.
-void BM_Items_RunningSums(benchmark::State& state)
+// Reads the sums one way and analyses every question, as kevo-admin items does.
+template <typename ReadSums> void analyseAll(benchmark::State& state, ReadSums readSums)
 {
     ItemRegister& r = registerOf(state.range(0));
     for (auto _ : state) {
-        const auto sums = r.reg->itemSums();
+        const auto sums = readSums(*r.reg);
         if (!sums || sums->isEmpty())
             state.SkipWithError("no sums");
         QList<ItemAnalysis> items;
@@ -172,19 +172,16 @@ void BM_Items_RunningSums(benchmark::State& state)
     }
 }
 
+// What kevo-admin items does without a period: read the running sums and analyse them.
+void BM_Items_RunningSums(benchmark::State& state)
+{
+    analyseAll(state, [](SittingRegister& reg) { return reg.itemSums(); });
+}
+
 // The same figures recomputed from the answers in one SQL pass.
 void BM_Items_Recomputed(benchmark::State& state)
 {
-    ItemRegister& r = registerOf(state.range(0));
-    for (auto _ : state) {
-        const auto sums = r.reg->recomputedItemSums();
-        if (!sums || sums->isEmpty())
-            state.SkipWithError("no sums");
-        QList<ItemAnalysis> items;
-        for (const ItemSums& s : *sums)
-            items << analyseItem(s);
-        benchmark::DoNotOptimize(items);
-    }
+    analyseAll(state, [](SittingRegister& reg) { return reg.recomputedItemSums(); });
 }
 
 // A finished sitting written durably, with its answers and sums or as the row alone.

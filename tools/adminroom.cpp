@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace kevo {
 
@@ -86,6 +87,26 @@ QString parse(const QStringList& args, const QStringList& allowed, Arguments& pa
     return {};
 }
 
+// The command's arguments, its own options besides those of every command here (--language,
+// --lang, --site, --output); an exit status when the command ends at them: its help shown, or
+// wrong arguments.
+std::optional<int> readArguments(const char* command, const char* help, const QStringList& arguments,
+                                 const QStringList& ownOptions, Arguments& args)
+{
+    const QString error =
+        parse(arguments,
+              ownOptions + QStringList{QStringLiteral("--language"), QStringLiteral("--lang"),
+                                       QStringLiteral("--site"), QStringLiteral("--output")},
+              args);
+    if (args.help) {
+        print(stdout, QString::fromUtf8(help));
+        return Success;
+    }
+    if (!error.isEmpty())
+        return usageError(QLatin1String(command), error);
+    return std::nullopt;
+}
+
 // The installation's files as the other commands find them, and its register.
 struct Opened
 {
@@ -140,16 +161,8 @@ QString keyOfTypedName(const QStringList& words)
 int runRoom(const QStringList& arguments)
 {
     Arguments args;
-    const QString error = parse(arguments,
-                                {QStringLiteral("--language"), QStringLiteral("--lang"),
-                                 QStringLiteral("--site"), QStringLiteral("--output")},
-                                args);
-    if (args.help) {
-        print(stdout, QString::fromUtf8(roomHelp));
-        return Success;
-    }
-    if (!error.isEmpty())
-        return usageError(QStringLiteral("room"), error);
+    if (const std::optional<int> status = readArguments("room", roomHelp, arguments, {}, args))
+        return *status;
     if (!args.positional.isEmpty())
         return usageError(QStringLiteral("room"),
                           QStringLiteral("unexpected argument %1").arg(args.positional.first()));
@@ -167,17 +180,9 @@ int runRoom(const QStringList& arguments)
 int runRelease(const QStringList& arguments)
 {
     Arguments args;
-    const QString error =
-        parse(arguments,
-              {QStringLiteral("--reason"), QStringLiteral("--language"), QStringLiteral("--lang"),
-               QStringLiteral("--site"), QStringLiteral("--output")},
-              args);
-    if (args.help) {
-        print(stdout, QString::fromUtf8(releaseHelp));
-        return Success;
-    }
-    if (!error.isEmpty())
-        return usageError(QStringLiteral("release"), error);
+    if (const std::optional<int> status =
+            readArguments("release", releaseHelp, arguments, {QStringLiteral("--reason")}, args))
+        return *status;
     const QString key = keyOfTypedName(args.positional);
     if (key.isEmpty())
         return usageError(QStringLiteral("release"), QStringLiteral("release needs SURNAME NAME PATRONYMIC"));
