@@ -10,6 +10,7 @@
 #include "journal/journalreader.h"
 #include "sitting/registerlink.h"
 #include "sitting/sitting.h"
+#include "sitting/sittingfakes.h"
 
 #include <QDir>
 #include <QSet>
@@ -18,22 +19,11 @@
 
 namespace kevo::powercut {
 
+using kevo::testing::AcceptingPrinter;
 using kevo::testing::FakeBoxes;
 using kevo::testing::FakeTestView;
 using kevo::testing::FixedRandom;
 using kevo::testing::SteppingClock;
-
-class AcceptingPrinter : public Printer
-{
-public:
-    PrintOutcome printPdf(const QString&, int, const QString&) override
-    {
-        PrintOutcome outcome;
-        outcome.accepted = true;
-        outcome.jobId = 1;
-        return outcome;
-    }
-};
 
 class QuietHost : public SittingHost
 {

@@ -11,6 +11,7 @@
 #include "sitting/admission.h"
 #include "sitting/registerlink.h"
 #include "sitting/sitting.h"
+#include "sitting/sittingfakes.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -28,19 +29,6 @@
 
 namespace kevo::testing {
 namespace {
-
-// Accepts every print job.
-class AcceptingPrinter : public Printer
-{
-public:
-    PrintOutcome printPdf(const QString&, int, const QString&) override
-    {
-        PrintOutcome outcome;
-        outcome.accepted = true;
-        outcome.jobId = 1;
-        return outcome;
-    }
-};
 
 // A copy of the sample installation (texts, banks) whose output folder is a scratch folder.
 class ScratchWorkstation
