@@ -9,71 +9,22 @@
 #include "register/registerqueue.h"
 #include "register/sittingregister.h"
 #include "register/syntheticoffice.h"
+#include "scratchinstallation.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
 using namespace kevo;
+using kevo::test::Backend;
+using kevo::test::Installation;
 using kevo::test::PostgresServer;
 using kevo::test::SuiteServer;
 
 namespace {
-
-enum class Backend { SQLite, PostgreSQL };
-
-struct Installation
-{
-    QTemporaryDir dir;
-    QString outputDir;
-    QString langPath;
-
-    explicit Installation(const QString& registerSection = {})
-    {
-        outputDir = dir.filePath(QStringLiteral("out/"));
-        langPath = dir.filePath(QStringLiteral("lang.ini"));
-        QFile f(langPath);
-        f.open(QIODevice::WriteOnly);
-        f.write(("[dir]\ndir=" + outputDir + "\n" + registerSection).toUtf8());
-    }
-    std::unique_ptr<SittingRegister> open() const
-    {
-        return SittingRegister::open(LanguageFile(langPath), outputDir);
-    }
-    RegisterSettings settings() const
-    {
-        return RegisterSettings::fromLanguageFile(LanguageFile(langPath), outputDir);
-    }
-    QString queueFolder() const { return outputDir + QStringLiteral("register-queue"); }
-};
-
-// Runs statements on the register's database beside the program.
-void runSql(const RegisterSettings& s, const QStringList& statements)
-{
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(s.postgres ? "QPSQL" : "QSQLITE", "raw");
-        if (s.postgres) {
-            db.setHostName(s.host);
-            db.setPort(s.port);
-            db.setDatabaseName(s.database);
-            db.setUserName(s.user);
-        } else {
-            db.setDatabaseName(s.sqliteFile);
-        }
-        ASSERT_TRUE(db.open());
-        for (const QString& sql : statements) {
-            QSqlQuery q(db);
-            EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase("raw");
-}
 
 qint64 totalAnswers(const QList<ItemSums>& sums)
 {
@@ -96,10 +47,7 @@ SuiteServer server;
 class ItemStatistics : public ::testing::TestWithParam<Backend>
 {
 protected:
-    static void TearDownTestSuite()
-    {
-        server.stop();
-    }
+    static void TearDownTestSuite() { server.stop(); }
     void SetUp() override
     {
         if (GetParam() == Backend::PostgreSQL) {
@@ -175,8 +123,7 @@ TEST_P(ItemStatistics, AnEarlierRegisterGetsTheAnswerTablesInPlace)
         ASSERT_EQ(reg->finishSitting(old).result, SittingRegister::FinishResult::Written);
     }
     // Back to version 2, without the answers and their sums.
-    runSql(inst->settings(), {"DROP TABLE item_sums", "DROP TABLE questions", "DROP TABLE sitting_answers",
-                              "DELETE FROM register_schema WHERE version > 2"});
+    ASSERT_NO_FATAL_FAILURE(kevo::test::downgradeRegister(inst->settings(), 2));
 
     auto reg = inst->open();
     ASSERT_TRUE(reg->isAvailable()) << reg->problem().detail.toStdString();

@@ -6,6 +6,7 @@
 #include "postgresserver.h"
 #include "register/roomregister.h"
 #include "register/sittingregister.h"
+#include "scratchinstallation.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -23,6 +24,8 @@
 #include <algorithm>
 
 using namespace kevo;
+using kevo::test::Backend;
+using kevo::test::Installation;
 using kevo::test::PostgresServer;
 using kevo::test::SuiteServer;
 
@@ -73,40 +76,12 @@ SittingRow sampleRow(int n, const QString& workstation = QStringLiteral("WS-1"))
     return row;
 }
 
-enum class Backend { SQLite, PostgreSQL };
-
-// A workstation's installation in a scratch folder: a language file and an output folder.
-struct Installation
-{
-    QTemporaryDir dir;
-    QString outputDir;
-    QString langPath;
-
-    explicit Installation(const QString& registerSection = {})
-    {
-        outputDir = dir.filePath(QStringLiteral("out/"));
-        langPath = dir.filePath(QStringLiteral("lang.ini"));
-        QFile f(langPath);
-        f.open(QIODevice::WriteOnly);
-        f.write(("[dir]\ndir=" + outputDir + "\n" + registerSection).toUtf8());
-    }
-    std::unique_ptr<SittingRegister> open() const
-    {
-        return SittingRegister::open(LanguageFile(langPath), outputDir);
-    }
-    QString sqliteFile() const { return outputDir + QStringLiteral("register.sqlite"); }
-    QString queueFolder() const { return outputDir + QStringLiteral("register-queue"); }
-};
-
 SuiteServer sharedServer;
 
 class RegisterOnBothBackends : public ::testing::TestWithParam<Backend>
 {
 protected:
-    static void TearDownTestSuite()
-    {
-        sharedServer.stop();
-    }
+    static void TearDownTestSuite() { sharedServer.stop(); }
 
     // Two workstations sharing one register: the same PostgreSQL database, or (SQLite) the same
     // output folder.
@@ -202,9 +177,7 @@ TEST_P(RegisterOnBothBackends, QueuedRowsArriveOnceAtTheNextOpen)
     }
     {
         QTemporaryDir elsewhere;
-        SittingRegister sender(
-            RegisterSettings::fromLanguageFile(LanguageFile(first->langPath), first->outputDir),
-            elsewhere.path());
+        SittingRegister sender(first->settings(), elsewhere.path());
         ASSERT_EQ(sender.insertRows({waiting[0]}), 1);
     }
     writeAll(first->queueFolder() + QStringLiteral("/not-a-row.json"), "{ torn");
@@ -230,26 +203,8 @@ TEST_P(RegisterOnBothBackends, NewerRegisterIsLeftAloneAndRowsQueue)
         ASSERT_TRUE(reg->isAvailable());
     }
     // A later program version has moved the register on.
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(
-            GetParam() == Backend::SQLite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), "stamp");
-        const RegisterSettings s =
-            RegisterSettings::fromLanguageFile(LanguageFile(first->langPath), first->outputDir);
-        if (GetParam() == Backend::SQLite) {
-            db.setDatabaseName(s.sqliteFile);
-        } else {
-            db.setHostName(s.host);
-            db.setPort(s.port);
-            db.setDatabaseName(s.database);
-            db.setUserName(s.user);
-        }
-        ASSERT_TRUE(db.open());
-        QSqlQuery q(db);
-        ASSERT_TRUE(q.exec("UPDATE register_schema SET version = 99"));
-        q.finish();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase("stamp");
+    ASSERT_NO_FATAL_FAILURE(
+        kevo::test::runSql(first->settings(), {"UPDATE register_schema SET version = 99"}));
 
     auto reg = first->open();
     EXPECT_FALSE(reg->isAvailable());
@@ -369,30 +324,7 @@ TEST_P(RegisterOnBothBackends, AVersionOneRegisterIsUpgradedInPlace)
         ASSERT_EQ(reg->beginSitting(row).result, SittingRegister::BeginResult::Started);
     }
     // Back to what version 1 had: no room tables, no answers.
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(
-            GetParam() == Backend::SQLite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), "downgrade");
-        const RegisterSettings s =
-            RegisterSettings::fromLanguageFile(LanguageFile(first->langPath), first->outputDir);
-        if (GetParam() == Backend::SQLite) {
-            db.setDatabaseName(s.sqliteFile);
-        } else {
-            db.setHostName(s.host);
-            db.setPort(s.port);
-            db.setDatabaseName(s.database);
-            db.setUserName(s.user);
-        }
-        ASSERT_TRUE(db.open());
-        QSqlQuery q(db);
-        ASSERT_TRUE(q.exec("DROP TABLE sitting_progress"));
-        ASSERT_TRUE(q.exec("DROP TABLE name_releases"));
-        for (const char* table : {"item_sums", "questions", "sitting_answers"})
-            ASSERT_TRUE(q.exec(QStringLiteral("DROP TABLE ") + QLatin1String(table))) << table;
-        ASSERT_TRUE(q.exec("DELETE FROM register_schema WHERE version > 1"));
-        q.finish();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase("downgrade");
+    ASSERT_NO_FATAL_FAILURE(kevo::test::downgradeRegister(first->settings(), 1));
 
     auto reg = first->open();
     ASSERT_TRUE(reg->isAvailable()) << reg->problem().detail.toStdString();
