@@ -347,12 +347,7 @@ bool RoomListener::listen()
                           ? QSqlDatabase::database(m_connection, false)
                           : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connection);
     if (!db.isOpen()) {
-        db.setHostName(m_settings.host);
-        db.setPort(m_settings.port);
-        db.setDatabaseName(m_settings.database);
-        if (!m_settings.user.isEmpty())
-            db.setUserName(m_settings.user);
-        db.setConnectOptions(QStringLiteral("connect_timeout=2;application_name=kevo-room"));
+        m_settings.connectToServer(db, 2, QStringLiteral("kevo-room"));
         if (!db.open())
             return false;
     }

@@ -187,6 +187,17 @@ QString RegisterSettings::location() const
         .arg(user.isEmpty() ? QString() : user + QLatin1Char('@'), host, QString::number(port), database);
 }
 
+void RegisterSettings::connectToServer(QSqlDatabase& db, int timeoutSeconds, const QString& application) const
+{
+    db.setHostName(host);
+    db.setPort(port);
+    db.setDatabaseName(database);
+    if (!user.isEmpty())
+        db.setUserName(user);
+    db.setConnectOptions(QStringLiteral("connect_timeout=%1;application_name=%2")
+                             .arg(QString::number(timeoutSeconds), application));
+}
+
 QString RegisterProblem::message(const TextSource& languageFile, const QString& section) const
 {
     QString key, text;
@@ -327,12 +338,7 @@ bool SittingRegister::connect()
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(driver, m_connection);
         if (m_settings.postgres) {
-            db.setHostName(m_settings.host);
-            db.setPort(m_settings.port);
-            db.setDatabaseName(m_settings.database);
-            if (!m_settings.user.isEmpty())
-                db.setUserName(m_settings.user);
-            db.setConnectOptions(QStringLiteral("connect_timeout=3;application_name=kevo"));
+            m_settings.connectToServer(db, 3, QStringLiteral("kevo"));
         } else {
             const QFileInfo info(m_settings.sqliteFile);
             if (info.exists() && !info.isFile())

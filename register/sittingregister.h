@@ -10,6 +10,8 @@
 #include <QList>
 #include <QString>
 #include <map>
+
+class QSqlDatabase;
 #include <memory>
 #include <optional>
 
@@ -35,6 +37,8 @@ struct RegisterSettings
     static RegisterSettings fromLanguageFile(const TextSource& languageFile, const QString& outputDir);
     // The file or the server, as messages name it.
     QString location() const;
+    // Points a PostgreSQL connection at the server, naming itself `application` to it.
+    void connectToServer(QSqlDatabase& db, int timeoutSeconds, const QString& application) const;
 };
 
 // Why the register cannot be used right now. The register file is then left exactly as it is.

@@ -203,21 +203,26 @@ int runRelease(const QStringList& arguments)
     const std::optional<SittingRow> holder = o.reg->sittingOfKey(key);
     if (!holder && o.reg->problem())
         return registerFailure(o);
-    if (!holder || holder->state != SittingRow::State::Running)
+    const auto notHeld = [&] {
         return refuse(
             text("releaseNotHeld", "Имя %1 не занято ни одной идущей сдачей; освобождать нечего.").arg(key));
+    };
+    if (!holder || holder->state != SittingRow::State::Running)
+        return notHeld();
     RoomLine line;
     line.row = *holder;
     line.progress = RoomRegister(*o.reg).progressOf(holder->sittingId);
     const QDateTime lastHeard =
         line.progress && line.progress->heardAt.isValid() ? line.progress->heardAt : holder->start;
+    const auto stillThere = [&] {
+        return refuse(text("releaseStillThere",
+                           "Имя %1 не освобождено: рабочее место %2 выходило на связь %3, сдачу ещё можно "
+                           "продолжить или завершить по журналу. Освободить имя можно после %4.")
+                          .arg(key, holder->workstation, moment(lastHeard),
+                               moment(lastHeard.addSecs(roomGoneSeconds()))));
+    };
     if (roomStateOf(line, now) != RoomLine::State::Interrupted)
-        return refuse(
-            text("releaseStillThere",
-                 "Имя %1 не освобождено: рабочее место %2 выходило на связь %3, сдачу ещё можно продолжить "
-                 "или завершить по журналу. Освободить имя можно после %4.")
-                .arg(key, holder->workstation, moment(lastHeard),
-                     moment(lastHeard.addSecs(roomGoneSeconds()))));
+        return stillThere();
 
     // The supervisor's password, or a confirmation when none is set.
     const bool withPassword = supervisorPasswordIsSet(o.languagePath, o.sitePath);
@@ -256,15 +261,9 @@ int runRelease(const QStringList& arguments)
                           QLatin1Char('\n'));
         return Success;
     case RoomRegister::ReleaseResult::NotHeld:
-        return refuse(
-            text("releaseNotHeld", "Имя %1 не занято ни одной идущей сдачей; освобождать нечего.").arg(key));
+        return notHeld();
     case RoomRegister::ReleaseResult::StillThere:
-        return refuse(
-            text("releaseStillThere",
-                 "Имя %1 не освобождено: рабочее место %2 выходило на связь %3, сдачу ещё можно продолжить "
-                 "или завершить по журналу. Освободить имя можно после %4.")
-                .arg(key, holder->workstation, moment(lastHeard),
-                     moment(lastHeard.addSecs(roomGoneSeconds()))));
+        return stillThere();
     case RoomRegister::ReleaseResult::Unavailable:
         break;
     }

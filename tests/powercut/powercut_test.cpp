@@ -9,6 +9,7 @@
 // distinct one (scripts/powercut).
 
 #include "diskstates.h"
+#include "sitting/samplecopy.h"
 #include "sittingdriver.h"
 #include "support/pdftools.h"
 
@@ -26,6 +27,9 @@
 #include <gtest/gtest.h>
 
 namespace kevo::powercut {
+
+using kevo::testing::copySampleFolder;
+
 namespace {
 
 // Scratch folders on a memory file system where there is one: the workloads and the checks sync
@@ -62,17 +66,7 @@ public:
     }
 
 private:
-    void copy(const QString& relative)
-    {
-        const QDir source(QStringLiteral(KEVO_BIN_DIR "/") + relative);
-        QDirIterator it(source.path(), QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString from = it.next();
-            const QString to = m_dir.filePath(relative + QLatin1Char('/') + source.relativeFilePath(from));
-            QDir().mkpath(QFileInfo(to).path());
-            EXPECT_TRUE(QFile::copy(from, to)) << from.toStdString();
-        }
-    }
+    void copy(const QString& relative) { copySampleFolder(QDir(m_dir.path()), relative); }
     QTemporaryDir m_dir{scratchBase()};
 };
 

@@ -11,6 +11,7 @@
 #include "sitting/admission.h"
 #include "sitting/registerlink.h"
 #include "sitting/sitting.h"
+#include "sitting/samplecopy.h"
 #include "sitting/sittingfakes.h"
 
 #include <QDir>
@@ -48,17 +49,7 @@ public:
     Installation installation() const { return Installation::read(programFolder()); }
 
 private:
-    void copy(const QString& relative)
-    {
-        const QDir source(QStringLiteral(KEVO_BIN_DIR "/") + relative);
-        QDirIterator it(source.path(), QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString from = it.next();
-            const QString to = m_dir.filePath(relative + QLatin1Char('/') + source.relativeFilePath(from));
-            QDir().mkpath(QFileInfo(to).path());
-            ASSERT_TRUE(QFile::copy(from, to)) << from.toStdString();
-        }
-    }
+    void copy(const QString& relative) { copySampleFolder(QDir(m_dir.path()), relative); }
 
     QTemporaryDir m_dir;
 };
