@@ -142,10 +142,10 @@ private:
                 j == g + 1 ? QStringLiteral("the question line") : QStringLiteral("an answer line");
             if (holdsTag(line, m_category)) {
                 error(int(j + 1), j == g + 1 ? Kind::TagInQuestionLine : Kind::TagInAnswerLine,
-                      QStringLiteral(
-                          "%1 holds the tag %2: a test can take it for the start of a question (is a "
-                          "terminator \"\\/\" missing above it?)"),
-                      {what, q(m_category.tag)});
+                      what + QStringLiteral(
+                                 " holds the tag %1: a test can take it for the start of a question (is "
+                                 "a terminator \"\\/\" missing above it?)"),
+                      {q(m_category.tag)});
                 fits = false;
             } else if (const Category* other = foreignTag(line, m_category)) {
                 warning(int(j + 1),

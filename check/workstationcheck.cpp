@@ -159,11 +159,7 @@ QString bankErrorText(const BankProblem& problem, const Texts& t)
     // The check names no single files, so the rest never reach it; their English text stands.
     if (!wording.key)
         return problem.text;
-    // The tag in the English text's quotes is the same in every language.
-    QStringList values = problem.args;
-    if (problem.kind == Kind::TagInQuestionLine || problem.kind == Kind::TagInAnswerLine)
-        values.removeFirst(); // "the question line" / "an answer line": the kind says it
-    return fillIn(t(wording.key, QString::fromUtf8(wording.builtIn)), values);
+    return fillIn(t(wording.key, QString::fromUtf8(wording.builtIn)), problem.args);
 }
 
 // The bank rules' errors in the list's words, each with its file and line, the first five of them,
