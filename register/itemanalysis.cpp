@@ -4,6 +4,17 @@
 
 namespace kevo {
 
+double upperNormalQuantile(double p)
+{
+    // P(Z > z) = erfc(z / √2) / 2 falls as z rises: halve the interval until it is exact enough.
+    double low = -40, high = 40;
+    for (int i = 0; i < 200 && high - low > 1e-12; ++i) {
+        const double middle = (low + high) / 2;
+        (std::erfc(middle / std::sqrt(2.0)) / 2 > p ? low : high) = middle;
+    }
+    return (low + high) / 2;
+}
+
 ItemAnalysis analyseItem(const ItemSums& s, const ItemThresholds& limits)
 {
     ItemAnalysis a;
@@ -21,45 +32,55 @@ ItemAnalysis analyseItem(const ItemSums& s, const ItemThresholds& limits)
         for (size_t slot = 0; slot < a.choiceShare.size(); ++slot) {
             const qint64 chosen = s.chosen[slot];
             a.choiceShare[slot] = double(chosen) / n;
-            if (chosen > 0) {
-                // Those who chose the key have this question right on top of the rest.
-                const double own = int(slot) == s.keySlot && slot > 0 ? 1.0 : 0.0;
-                a.choiceMeanScore[slot] = double(s.chosenRest[slot]) / double(chosen) + own;
-            }
+            if (chosen > 0)
+                a.choiceMeanRest[slot] = double(s.chosenRest[slot]) / double(chosen);
         }
     }
     if (s.answers < limits.minimumAnswers) {
         a.flags << ItemFlag::TooFewAnswers;
         return a;
     }
-    // Chance alone moves a figure by about two standard errors; less is not taken for a fault.
-    // The discrimination of a question that measures nothing has a standard error of 1/√n.
-    bool keyDoubtful = a.discrimination && *a.discrimination < -limits.margin / std::sqrt(n);
-    // A distractor against the key, by the rest of the subject's score, so that the key's
-    // choosers do not gain by this question itself.
+
+    // The key's tests, each one-sided. On a question that measures nothing the answer does not
+    // depend on the rest of the subject: r·√n is about standard normal, and so is a distractor's
+    // lead over the key in mean rest score divided by its standard error.
     const double restMean = double(s.restSum) / n;
     const double restVariance = std::max(0.0, double(s.restSquares) / n - restMean * restMean);
-    if (s.keySlot > 0 && s.keySlot < int(s.chosen.size()) && s.chosen[size_t(s.keySlot)] > 0) {
-        const double keyChosen = double(s.chosen[size_t(s.keySlot)]);
-        const double keyRest = double(s.chosenRest[size_t(s.keySlot)]) / keyChosen;
-        double highest = 0;
+    const bool keyChosen =
+        s.keySlot > 0 && s.keySlot < int(s.chosen.size()) && s.chosen[size_t(s.keySlot)] > 0;
+    struct Lead
+    {
+        int slot;
+        double errors;
+    };
+    QList<Lead> leads;
+    if (keyChosen && restVariance > 0) {
+        const double keyCount = double(s.chosen[size_t(s.keySlot)]);
+        const double keyRest = double(s.chosenRest[size_t(s.keySlot)]) / keyCount;
         for (int slot = 1; slot < int(s.chosen.size()); ++slot) {
             const double chosen = double(s.chosen[size_t(slot)]);
             if (slot == s.keySlot || chosen < limits.distractorMinimum || chosen < limits.distractorShare * n)
                 continue;
             const double above = double(s.chosenRest[size_t(slot)]) / chosen - keyRest;
-            const double error = std::sqrt(restVariance / chosen + restVariance / keyChosen);
-            if (above > limits.margin * error && above > highest) {
-                highest = above;
-                a.suspectSlot = slot;
-            }
+            leads << Lead{slot, above / std::sqrt(restVariance / chosen + restVariance / keyCount)};
         }
-        keyDoubtful = keyDoubtful || a.suspectSlot > 0;
     }
-    if (keyDoubtful)
+    const int tests = 1 + int(leads.size());
+    a.keyBound = upperNormalQuantile(limits.keyFalseAlarm / tests);
+    const double againstKey = a.discrimination ? -*a.discrimination * std::sqrt(n) : 0.0;
+    a.keyEvidence = std::max(0.0, againstKey);
+    double furthest = a.keyBound;
+    for (const Lead& lead : leads) {
+        a.keyEvidence = std::max(a.keyEvidence, lead.errors);
+        if (lead.errors > furthest) {
+            furthest = lead.errors;
+            a.suspectSlot = lead.slot;
+        }
+    }
+    if (a.suspectSlot > 0 || againstKey > a.keyBound)
         a.flags << ItemFlag::KeyMayBeWrong;
-    else if (a.discrimination.value_or(0) < limits.discriminating && a.facility >= limits.tooHard &&
-             a.facility <= limits.tooEasy)
+    if (a.discrimination.value_or(0) < limits.discriminating && a.facility >= limits.tooHard &&
+        a.facility <= limits.tooEasy)
         a.flags << ItemFlag::DoesNotDiscriminate;
     if (a.facility < limits.tooHard)
         a.flags << ItemFlag::TooHard;

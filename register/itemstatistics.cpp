@@ -3,7 +3,9 @@
 
 #include "register/itemstatistics.h"
 
+#include "register/sittinganswers.h"
 #include "register/sittingregister.h"
+#include "register/storedvalues.h"
 
 #include <QHash>
 #include <QMap>
@@ -118,6 +120,25 @@ QVariantList recomputeBinds(const ItemQuery& query)
 
 } // namespace
 
+void addSittingToItemSums(const QList<SittingAnswer>& answers, QMap<QString, ItemSums>& sums)
+{
+    QHash<QString, int> subjectScore;
+    for (const SittingAnswer& a : answers)
+        subjectScore[a.subject] += int(a.right);
+    for (const SittingAnswer& a : answers) {
+        const int slot = std::clamp(a.slot, 0, kSlots - 1);
+        const qint64 x = int(a.right), y = subjectScore.value(a.subject) - x;
+        ItemSums& s = sums[a.questionId];
+        s.answers += 1;
+        s.rights += x;
+        s.restSum += y;
+        s.restSquares += y * y;
+        s.rightRestSum += x * y;
+        s.chosen[size_t(slot)] += 1;
+        s.chosenRest[size_t(slot)] += y;
+    }
+}
+
 // The answers have no index beyond their key: the statistics read them in one pass, and every
 // further index would cost each finished sitting's write pages of its own.
 bool SittingRegister::addItemStatisticsTables()
@@ -185,24 +206,11 @@ bool SittingRegister::writeAnswers(const SittingRow& row)
     if (inserted <= 0)
         return true; // already in the register
 
-    QHash<QString, int> subjectScore;
-    for (const SittingAnswer& a : row.answers)
-        subjectScore[a.subject] += int(a.right);
     QMap<QString, ItemSums> sums;
+    addSittingToItemSums(row.answers, sums);
     QMap<QString, const SittingAnswer*> questions;
-    for (const SittingAnswer& a : row.answers) {
-        const int slot = std::clamp(a.slot, 0, kSlots - 1);
-        const qint64 x = int(a.right), y = subjectScore.value(a.subject) - x;
-        ItemSums& s = sums[a.questionId];
-        s.answers += 1;
-        s.rights += x;
-        s.restSum += y;
-        s.restSquares += y * y;
-        s.rightRestSum += x * y;
-        s.chosen[size_t(slot)] += 1;
-        s.chosenRest[size_t(slot)] += y;
+    for (const SittingAnswer& a : row.answers)
         questions.insert(a.questionId, &a);
-    }
 
     QList<QVariantList> questionRows;
     for (const SittingAnswer* a : questions)
@@ -320,6 +328,43 @@ bool SittingRegister::rebuildItemSums()
         return false;
     }
     return true;
+}
+
+std::optional<std::pair<QDateTime, QDateTime>> SittingRegister::itemSittingSpan(const ItemQuery& query)
+{
+    if (!isAvailable())
+        return std::nullopt;
+    QStringList where = {
+        QStringLiteral("EXISTS (SELECT 1 FROM sitting_answers a WHERE a.sitting_id = s.sitting_id)")};
+    QVariantList binds;
+    if (query.from.isValid()) {
+        where << QStringLiteral("s.started_at >= ?");
+        binds << stored::timeText(query.from);
+    }
+    if (query.to.isValid()) {
+        where << QStringLiteral("s.started_at < ?");
+        binds << stored::timeText(query.to);
+    }
+    if (!query.language.isEmpty()) {
+        where << QStringLiteral("s.language = ?");
+        binds << query.language;
+    }
+    // Each end by the index of the starts, from its own side.
+    std::pair<QDateTime, QDateTime> span;
+    for (const char* order : {"ASC", "DESC"}) {
+        QSqlQuery q(QSqlDatabase::database(m_connection, false));
+        q.setForwardOnly(true);
+        q.prepare(
+            QStringLiteral("SELECT s.started_at FROM sittings s WHERE %1 ORDER BY s.started_at %2 LIMIT 1")
+                .arg(where.join(QStringLiteral(" AND ")), QLatin1String(order)));
+        for (const QVariant& v : binds)
+            q.addBindValue(v);
+        if (!exec(q))
+            return std::nullopt;
+        if (q.next())
+            (qstrcmp(order, "ASC") == 0 ? span.first : span.second) = stored::timeFrom(q.value(0).toString());
+    }
+    return span;
 }
 
 } // namespace kevo

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
+#include <QMap>
 #include <QString>
 #include <array>
 
 namespace kevo {
+
+struct SittingAnswer;
 
 // The item statistics of one question in one language: the running sums the register keeps up to
 // date in every finished sitting's transaction (table item_sums), or the same sums recomputed
@@ -39,6 +43,11 @@ struct ItemSums
                rightRestSum == other.rightRestSum && chosen == other.chosen && chosenRest == other.chosenRest;
     }
 };
+
+// Adds one finished sitting's answers to sums (by question identity) as the register's running
+// sums count them: each answer's rest score is its sitting's right answers in the same subject
+// without this one. The sums' own facts (subject, key, language, ...) are left as they are.
+void addSittingToItemSums(const QList<SittingAnswer>& answers, QMap<QString, ItemSums>& sums);
 
 // Which questions: an invalid bound is open; an empty language or subject takes all.
 struct ItemQuery

@@ -162,6 +162,9 @@ public:
     std::optional<QList<ItemSums>> recomputedItemSums(const ItemQuery& query = {});
     // Replaces the running sums by the recomputation, in one transaction.
     bool rebuildItemSums();
+    // The first and the last start of the sittings whose answers the item statistics hold, of
+    // the query's period and language (invalid times when there are none).
+    std::optional<std::pair<QDateTime, QDateTime>> itemSittingSpan(const ItemQuery& query = {});
 
 private:
     friend class RoomRegister; // the room's tables, on this connection (register/roomregister.h)

@@ -154,6 +154,19 @@ QList<SittingAnswer> answersFromProtocol(const QStringList& lines, SittingRow& r
             groups[0][0] == languageFile.ReadString(section, first.languageKey(), first.fullNameDefault))
             language = section;
     }
+    // The prefix of the answer line ("Тестируемый ответил: "): the test language's first, then
+    // the other language's and the built-in one.
+    QStringList answerPrefixes;
+    for (const QString& section : {language, QStringLiteral("kz"), QStringLiteral("ru")}) {
+        const QString prefix = section.isEmpty()
+                                   ? QString()
+                                   : languageFile.ReadString(section, QStringLiteral("appelanswer"),
+                                                             QStringLiteral("Тестируемый ответил: "));
+        if (!prefix.isEmpty() && !answerPrefixes.contains(prefix))
+            answerPrefixes << prefix;
+    }
+    if (!answerPrefixes.contains(QStringLiteral("Тестируемый ответил: ")))
+        answerPrefixes << QStringLiteral("Тестируемый ответил: ");
     QList<SittingAnswer> answers;
     int position = 0;
     for (const Category& c : categories()) {
@@ -184,14 +197,20 @@ QList<SittingAnswer> answersFromProtocol(const QStringList& lines, SittingRow& r
                     a.keySlot = k;
             }
             a.right = g.last().endsWith(QLatin1Char('1'));
+            // The given answer's line is the whole line of one answer behind the protocol's prefix:
+            // never matched by its end ("8 лет" ends "18 лет").
             const QString given = g[blank + 1];
             if (a.right) {
                 a.slot = a.keySlot;
             } else {
                 for (int k = 1; k <= count && a.slot == 0; ++k) {
                     const QString text = block.answerText(k);
-                    if (k != a.keySlot && !text.isEmpty() && given.endsWith(text))
-                        a.slot = k;
+                    if (k == a.keySlot || text.isEmpty())
+                        continue;
+                    for (const QString& prefix : answerPrefixes) {
+                        if (given == prefix + text)
+                            a.slot = k;
+                    }
                 }
             }
             a.questionStart = block.question().left(questionStartLength);

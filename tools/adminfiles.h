@@ -42,8 +42,9 @@ std::optional<SittingRow> rowFromProtocol(const QString& protocolPath, const QSt
 // answers with their markers, the answer given and its score), for the item statistics: the
 // question's identity is made from the same lines as at the test. The test's language is the one
 // whose subject names (str[...] of sections kz and ru) the groups carry; the row's language is set
-// to it. The chosen slot is the key's for a score of 1, else the first other answer with the given
-// text (0 for none). Empty when the groups do not add up to the row's question counts.
+// to it. The chosen slot is the key's for a score of 1, else the first other answer whose whole
+// line (the language file's appelanswer prefix and the answer's text) is the given answer's line
+// (0 for none). Empty when the groups do not add up to the row's question counts.
 QList<SittingAnswer> answersFromProtocol(const QStringList& lines, SittingRow& row,
                                          const TextSource& languageFile);
 

@@ -503,6 +503,32 @@ int runReport(Context& c, const Options& options)
     return Success;
 }
 
+// The items PDF with what it says of itself: the sittings' number and period, the date, and the
+// questions' texts from the banks of the installation the language file belongs to (the folder
+// that holds its lang/), else of this program's.
+QByteArray itemsPdfOf(Context& c, const Options& options, const ItemQuery& query,
+                      const QList<ItemAnalysis>& items, const ItemThresholds& limits, const QString& heading)
+{
+    ItemsReportFacts facts;
+    facts.heading = heading;
+    facts.sittings = sittingsOf(items);
+    facts.made = QDateTime::currentDateTime();
+    if (const auto span = c.reg->itemSittingSpan(query)) {
+        facts.first = span->first.toLocalTime().date();
+        facts.last = span->second.toLocalTime().date();
+    }
+    const QFileInfo languageFolder(
+        QFileInfo(options.values.value(QStringLiteral("--lang"),
+                                       joinPath(programFolder(), QStringLiteral("lang/lang.ini"))))
+            .absolutePath());
+    const QString installation =
+        languageFolder.fileName().compare(QLatin1String("lang"), Qt::CaseInsensitive) == 0
+            ? languageFolder.absolutePath()
+            : programFolder();
+    facts.questionTexts = questionTextsFromBanks(installation, items);
+    return itemsPdf(items, *c.texts, limits, facts);
+}
+
 int runItems(Context& c, const Options& options)
 {
     QString error;
@@ -552,7 +578,7 @@ int runItems(Context& c, const Options& options)
     if (!csv.isEmpty())
         bytes = itemsCsv(items, t, limits);
     else if (!pdf.isEmpty())
-        bytes = itemsPdf(items, t, limits, heading.join(QStringLiteral(", ")));
+        bytes = itemsPdfOf(c, options, query, items, limits, heading.join(QStringLiteral(", ")));
     if (path.isEmpty()) {
         out() << itemsText(items, t, limits) << summary << "\n";
         return Success;

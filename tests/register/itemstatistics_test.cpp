@@ -209,6 +209,84 @@ TEST(ItemStatisticsWriter, Run)
     }
 }
 
+// The key's tests on hand-made questions of 400 answers whose choosers score 4 or 6 in the rest of
+// their subject (the key is answer 3). Four one-sided tests at a season-wise false alarm of 1 %
+// together: each must pass 2.81 standard errors.
+struct Choosers
+{
+    int slot;
+    int rest;
+    int count;
+};
+
+struct KeyCase
+{
+    const char* name;
+    std::vector<Choosers> choosers;
+    QList<ItemFlag> flags;
+    int suspect;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class KeyTest : public ::testing::TestWithParam<KeyCase>
+{
+};
+
+TEST_P(KeyTest, FlagsTheKeyOnlyBeyondChance)
+{
+    ItemSums s;
+    s.keySlot = 3;
+    s.choiceCount = 4;
+    for (const Choosers& c : GetParam().choosers) {
+        const qint64 right = c.slot == s.keySlot ? 1 : 0;
+        s.answers += c.count;
+        s.rights += right * c.count;
+        s.restSum += qint64(c.rest) * c.count;
+        s.restSquares += qint64(c.rest) * c.rest * c.count;
+        s.rightRestSum += right * c.rest * c.count;
+        s.chosen[size_t(c.slot)] += c.count;
+        s.chosenRest[size_t(c.slot)] += qint64(c.rest) * c.count;
+    }
+    const ItemAnalysis a = analyseItem(s);
+    EXPECT_EQ(a.flags, GetParam().flags);
+    EXPECT_EQ(a.suspectSlot, GetParam().suspect);
+    // The key's choosers are shown by the same rest score as the others'.
+    EXPECT_DOUBLE_EQ(*a.choiceMeanRest[3], double(s.chosenRest[3]) / double(s.chosen[3]));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ItemAnalysis, KeyTest,
+    ::testing::Values(
+        // Answer 2's choosers ahead by 2.56 standard errors: chance among four tests.
+        KeyCase{
+            "DistractorAheadByChance",
+            {{3, 4, 80}, {3, 6, 80}, {1, 4, 40}, {1, 6, 40}, {2, 4, 26}, {2, 6, 54}, {4, 4, 40}, {4, 6, 40}},
+            {ItemFlag::DoesNotDiscriminate},
+            0},
+        // ... by 4.6: the key may be wrong, and the question does not discriminate either.
+        KeyCase{
+            "DistractorFarAhead",
+            {{3, 4, 80}, {3, 6, 80}, {1, 4, 40}, {1, 6, 40}, {2, 4, 15}, {2, 6, 65}, {4, 4, 40}, {4, 6, 40}},
+            {ItemFlag::KeyMayBeWrong, ItemFlag::DoesNotDiscriminate},
+            2},
+        // The key's choosers behind every distractor's by 2.2 (none beyond chance alone), the
+        // discrimination −0.147, 2.95 standard errors below zero.
+        KeyCase{
+            "NegativeDiscrimination",
+            {{3, 4, 100}, {3, 6, 60}, {1, 4, 38}, {1, 6, 42}, {2, 4, 38}, {2, 6, 42}, {4, 4, 38}, {4, 6, 42}},
+            {ItemFlag::KeyMayBeWrong, ItemFlag::DoesNotDiscriminate},
+            0},
+        KeyCase{
+            "SoundQuestion",
+            {{3, 4, 40}, {3, 6, 120}, {1, 4, 60}, {1, 6, 20}, {2, 4, 60}, {2, 6, 20}, {4, 4, 60}, {4, 6, 20}},
+            {},
+            0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A few thousand sittings of the synthetic office: the questions flagged are the planted ones,
 // each for its fault, and no other.
 TEST(SyntheticOfficeItems, PlantedQuestionsAndNoOtherAreFlagged)

@@ -470,7 +470,7 @@ TEST_F(KevoAdmin, ItemsNameThePlantedQuestionsInTextCsvAndPdf)
     const QStringList lines = QString::fromUtf8(csvBytes.mid(3)).split("\r\n", Qt::SkipEmptyParts);
     EXPECT_EQ(lines.size(), 1 + office.questions().size());
     const QStringList header = lines[0].split(',');
-    const int idColumn = int(header.indexOf("question_id")), flaggedColumn = int(header.indexOf("flagged"));
+    const int idColumn = int(header.indexOf("код вопроса")), flaggedColumn = int(header.indexOf("отмечен"));
     int found = 0;
     for (const QString& line : lines.mid(1)) {
         const QStringList f = line.split(',');
