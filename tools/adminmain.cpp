@@ -113,15 +113,17 @@ const QHash<QString, QString>& commandHelp()
              "FILE] [--lang FILE] [--site FILE] [--output DIR]\n"
              "What the questions say: per question (and test language) its answers, facility (the share\n"
              "answered right), discrimination (the corrected point-biserial correlation with the rest of\n"
-             "the subject's score), how often each answer was chosen and the mean subject score of those\n"
-             "who chose it, and its flags: too hard (facility below 20 %), too easy (above 95 %), does not\n"
-             "discriminate (below 0.15), the key may be wrong (a negative discrimination, or a distractor\n"
-             "whose choosers score higher than the key's, beyond chance), too few answers to judge (fewer\n"
-             "than 30). Without a period it reads the register's running sums at once; with --from or\n"
+             "the subject's score), how often each answer was chosen and the mean rest-of-subject score\n"
+             "of those who chose it, and its flags: too hard (facility below 20 %), too easy\n"
+             "(above 95 %), does not discriminate (below 0.15), the key may be wrong (a negative\n"
+             "discrimination, or a distractor whose choosers score higher than the key's; one-sided\n"
+             "tests at 1 % over all of a question's tests), too few answers to judge (fewer than 30).\n"
+             "Without a period it reads the register's running sums at once; with --from or\n"
              "--to it recomputes them from the answers of the sittings that started in the period.\n"
              "--subject takes a subject's key (konst, pravoohr, ovd, korrup, kodeks, logic). Prints the\n"
-             "report; --csv writes it as CSV, --pdf as a PDF with one section per subject, flagged\n"
-             "questions first with a chart of their answers. Texts in the office's language.\n")},
+             "report; --csv writes it as CSV, --pdf as a PDF with a legend and one section per subject,\n"
+             "flagged questions first with their answers' texts (from the installation's banks) and a\n"
+             "chart of their answers. Texts in the office's language.\n")},
         {QStringLiteral("rebuild-items"),
          QStringLiteral(
              "kevo-admin rebuild-items [--lang FILE] [--site FILE] [--output DIR]\n"
