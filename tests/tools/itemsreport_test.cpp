@@ -188,78 +188,71 @@ QString longText(int seed, int words)
     return t.join(QLatin1Char(' '));
 }
 
-// The office's PDF in Kazakh over long questions: no row is drawn over another; each flagged
-// question shows its answers' texts; the legend, the number of sittings, their period and the
-// report's date are there; no hash; no word is cut.
-TEST(ItemsPdf, RowsDoNotOverlapAndSayWhatTheyRestOn)
+// An installation whose office speaks Kazakh, its Constitution bank of twelve long questions with
+// four long answers each, and 80 sittings of them in its register: question 0 everyone answers,
+// question 1 nobody, question 2 at random, the others by the examinee's ability (ten levels).
+class ItemsReport : public ::testing::Test
 {
-    QTemporaryDir dir;
-    const QString output = dir.filePath(QStringLiteral("out/"));
-    QDir().mkpath(dir.filePath(QStringLiteral("lang")));
-    QDir().mkpath(dir.filePath(QStringLiteral("subdivision/kz")));
-    const QString lang = dir.filePath(QStringLiteral("lang/lang.ini"));
-    ASSERT_TRUE(QFile::copy(sourceLang, lang));
-    const QString site = dir.filePath(QStringLiteral("kevo.ini"));
-    writeBytes(site, "[office]\nlanguage=kz\n");
-    const kevo::LanguageFile texts(lang);
-    const auto kz = [&](const char* key) {
-        return texts.ReadString(QStringLiteral("kz"), QLatin1String(key), {});
-    };
+protected:
+    static constexpr int questions = 12, perSitting = 10, sittings = 80;
 
-    // Twelve Constitution questions in the installation's bank, of four long answers each.
-    constexpr int questions = 12, perSitting = 10, sittings = 80;
-    QList<kevo::QuestionBlock> blocks;
-    QString bank;
-    for (int q = 0; q < questions; ++q) {
-        kevo::QuestionBlock b;
-        b[0] = QStringLiteral("[konst]");
-        b[1] = longText(q, 30 + q) + QStringLiteral("?");
-        for (int k = 1; k <= 4; ++k)
-            b[k + 1] = QString(k == 1 ? QLatin1Char('+') : QLatin1Char('-')) + longText(q + k * 3, 6 + 3 * k);
-        b[6] = QStringLiteral("\\/");
-        blocks << b;
-        for (int slot = 0; slot < 7; ++slot)
-            bank += b[slot] + QLatin1Char('\n');
-    }
-    const QString source = dir.filePath(QStringLiteral("konst.txt"));
-    writeBytes(source, bank.toUtf8());
-    ASSERT_EQ(kevo::test::runTool({QStringLiteral("encode"), QStringLiteral("--force"), source,
-                                   dir.filePath(QStringLiteral("subdivision/kz/konst.tst"))})
-                  .code,
-              0);
-
-    // Sittings of examinees of ten levels of ability: question 0 everyone answers, question 1
-    // nobody, question 2 at random; the others by ability.
-    QList<kevo::SittingRow> rows;
-    for (int n = 0; n < sittings; ++n) {
-        kevo::SittingRow row;
-        row.sittingId = QStringLiteral("pdf-%1").arg(n);
-        row.examinee.surname = QStringLiteral("Сынақ%1").arg(n);
-        row.sittingKey = row.sittingId;
-        row.state = kevo::SittingRow::State::Finished;
-        row.language = QStringLiteral("kz");
-        row.start = QDateTime(QDate(2026, 3, 2 + n / 20), QTime(9, 0)).addSecs(n * 60);
-        row.end = row.start.addSecs(3600);
-        const int ability = n % 10;
-        for (int i = 0; i < perSitting; ++i) {
-            const int q = (n + i) % questions;
-            const kevo::QuestionBlock& b = blocks[q];
-            const bool right = q == 0 || (q != 1 && (q == 2 ? (n * 7 + i) % 3 == 0 : ability >= 2 + q % 5));
-            kevo::SittingAnswer a;
-            a.position = i + 1;
-            a.subject = QStringLiteral("konst");
-            a.questionId = kevo::questionIdentity(b);
-            a.bank = QStringLiteral("subdivision/kz/konst.tst");
-            a.slot = right ? 1 : 2 + (n + q) % 3;
-            a.right = right;
-            a.keySlot = 1;
-            a.choiceCount = 4;
-            a.questionStart = b.question().left(kevo::questionStartLength);
-            row.answers << a;
-        }
-        rows << row;
-    }
+    void SetUp() override
     {
+        QDir().mkpath(dir.filePath(QStringLiteral("lang")));
+        QDir().mkpath(dir.filePath(QStringLiteral("subdivision/kz")));
+        ASSERT_TRUE(QFile::copy(sourceLang, lang));
+        writeBytes(site, "[office]\nlanguage=kz\n");
+
+        QString bank;
+        for (int q = 0; q < questions; ++q) {
+            kevo::QuestionBlock b;
+            b[0] = QStringLiteral("[konst]");
+            b[1] = longText(q, 30 + q) + QStringLiteral("?");
+            for (int k = 1; k <= 4; ++k)
+                b[k + 1] =
+                    QString(k == 1 ? QLatin1Char('+') : QLatin1Char('-')) + longText(q + k * 3, 6 + 3 * k);
+            b[6] = QStringLiteral("\\/");
+            blocks << b;
+            for (int slot = 0; slot < 7; ++slot)
+                bank += b[slot] + QLatin1Char('\n');
+        }
+        const QString source = dir.filePath(QStringLiteral("konst.txt"));
+        writeBytes(source, bank.toUtf8());
+        ASSERT_EQ(kevo::test::runTool({QStringLiteral("encode"), QStringLiteral("--force"), source,
+                                       dir.filePath(QStringLiteral("subdivision/kz/konst.tst"))})
+                      .code,
+                  0);
+
+        QList<kevo::SittingRow> rows;
+        for (int n = 0; n < sittings; ++n) {
+            kevo::SittingRow row;
+            row.sittingId = QStringLiteral("pdf-%1").arg(n);
+            row.examinee.surname = QStringLiteral("Сынақ%1").arg(n);
+            row.sittingKey = row.sittingId;
+            row.state = kevo::SittingRow::State::Finished;
+            row.language = QStringLiteral("kz");
+            row.start = QDateTime(QDate(2026, 3, 2 + n / 20), QTime(9, 0)).addSecs(n * 60);
+            row.end = row.start.addSecs(3600);
+            const int ability = n % 10;
+            for (int i = 0; i < perSitting; ++i) {
+                const int q = (n + i) % questions;
+                const kevo::QuestionBlock& b = blocks[q];
+                const bool right =
+                    q == 0 || (q != 1 && (q == 2 ? (n * 7 + i) % 3 == 0 : ability >= 2 + q % 5));
+                kevo::SittingAnswer a;
+                a.position = i + 1;
+                a.subject = QStringLiteral("konst");
+                a.questionId = kevo::questionIdentity(b);
+                a.bank = QStringLiteral("subdivision/kz/konst.tst");
+                a.slot = right ? 1 : 2 + (n + q) % 3;
+                a.right = right;
+                a.keySlot = 1;
+                a.choiceCount = 4;
+                a.questionStart = b.question().left(kevo::questionStartLength);
+                row.answers << a;
+            }
+            rows << row;
+        }
         kevo::RegisterSettings settings;
         settings.sqliteFile = output + QStringLiteral("register.sqlite");
         QDir().mkpath(output);
@@ -267,12 +260,39 @@ TEST(ItemsPdf, RowsDoNotOverlapAndSayWhatTheyRestOn)
         ASSERT_EQ(reg.insertRows(rows), rows.size());
     }
 
+    kevo::test::ToolRun items(QStringList args)
+    {
+        args.prepend(QStringLiteral("items"));
+        args << QStringLiteral("--lang") << lang << QStringLiteral("--site") << site
+             << QStringLiteral("--output") << output;
+        return runAdmin(args);
+    }
+    QString kz(const char* key) const
+    {
+        return texts.ReadString(QStringLiteral("kz"), QLatin1String(key), {});
+    }
+    QString ru(const char* key) const
+    {
+        return texts.ReadString(QStringLiteral("ru"), QLatin1String(key), {});
+    }
+
+    QTemporaryDir dir;
+    const QString output = dir.filePath(QStringLiteral("out/"));
+    const QString lang = dir.filePath(QStringLiteral("lang/lang.ini"));
+    const QString site = dir.filePath(QStringLiteral("kevo.ini"));
+    const kevo::LanguageFile texts{sourceLang};
+    QList<kevo::QuestionBlock> blocks;
+};
+
+// The PDF over long questions: no row is drawn over another; each flagged question shows its
+// answers' texts; the legend, the number of sittings, their period and the report's date are
+// there; no hash; no word is cut.
+TEST_F(ItemsReport, PdfRowsDoNotOverlapAndSayWhatTheyRestOn)
+{
     const QString pdf = qEnvironmentVariableIsSet("KEVO_KEEP_ITEMS")
                             ? qEnvironmentVariable("KEVO_KEEP_ITEMS")
                             : dir.filePath(QStringLiteral("items.pdf"));
-    const auto run =
-        runAdmin({QStringLiteral("items"), QStringLiteral("--pdf"), pdf, QStringLiteral("--lang"), lang,
-                  QStringLiteral("--site"), site, QStringLiteral("--output"), output});
+    const auto run = items({QStringLiteral("--pdf"), pdf});
     ASSERT_EQ(run.code, 0) << run.errText().toStdString();
     const std::vector<Box> words = pdfWords(pdf);
     if (words.empty())
@@ -296,6 +316,7 @@ TEST(ItemsPdf, RowsDoNotOverlapAndSayWhatTheyRestOn)
     }
     // The legend, how many sittings over which days, and the report's date.
     EXPECT_TRUE(shows(kz("adminItemsLegendTitle"))) << all.toStdString();
+    EXPECT_TRUE(shows(kz("adminItemsLegendFigures").arg("0,15"))) << all.toStdString();
     EXPECT_TRUE(shows(kz("adminItemsLegendChoices"))) << all.toStdString();
     EXPECT_TRUE(shows(kz("adminItemsSittings").arg(sittings).arg("02.03.2026", "05.03.2026")))
         << all.toStdString();
@@ -310,6 +331,36 @@ TEST(ItemsPdf, RowsDoNotOverlapAndSayWhatTheyRestOn)
             EXPECT_FALSE(word.size() >= 3 && word != v && v.startsWith(word) && !vocabulary.contains(word))
                 << "cut word " << w.text.toStdString() << " of " << v.toStdString();
     }
+}
+
+// The CSV's header and the terminal's lines speak the office's language.
+TEST_F(ItemsReport, CsvAndTextSpeakTheOfficesLanguage)
+{
+    const QString csv = dir.filePath(QStringLiteral("items.csv"));
+    ASSERT_EQ(items({QStringLiteral("--csv"), csv}).code, 0);
+    const QString table = QString::fromUtf8(kevo::test::readBytes(csv).mid(3));
+    const QStringList header = table.left(table.indexOf(QStringLiteral("\r\n"))).split(QLatin1Char(','));
+    ASSERT_EQ(header.size(), 9 + 12 + 2) << header.join(',').toStdString();
+    const QString noAnswer = kz("adminItemsNoAnswer");
+    EXPECT_EQ(header.mid(0, 9),
+              QStringList({kz("adminItemsColumnSubject"), kz("adminItemsColumnLanguage"),
+                           kz("adminItemsColumnQuestionId"), kz("adminItemsColumnBank"),
+                           kz("adminItemsColumnQuestion"), kz("adminItemsAnswers"), kz("adminItemsFacility"),
+                           kz("adminItemsDiscrimination"), kz("adminItemsColumnKey")}));
+    EXPECT_EQ(header[9], kz("adminItemsColumnShare").arg(noAnswer));
+    EXPECT_EQ(header[12], kz("adminItemsColumnMeanRest").arg(1));
+    EXPECT_EQ(header.mid(21), QStringList({kz("adminItemsColumnFlagged"), kz("adminItemsColumnReasons")}));
+    EXPECT_TRUE(table.contains(kz("adminItemsTooEasy").arg(QStringLiteral("95,0 %")))) << table.toStdString();
+
+    const auto run = items({});
+    ASSERT_EQ(run.code, 0) << run.errText().toStdString();
+    const QString text = run.outText();
+    for (const char* key : {"adminItemsAnswers", "adminItemsFacility", "adminItemsDiscrimination"}) {
+        EXPECT_TRUE(text.contains(kz(key))) << key << '\n' << text.toStdString();
+        EXPECT_FALSE(text.contains(ru(key))) << key << '\n' << text.toStdString();
+    }
+    EXPECT_TRUE(text.contains(kz("adminItemsSummary").arg(12).arg(3).arg(kz("adminItemsAll"))))
+        << text.toStdString();
 }
 
 } // namespace
