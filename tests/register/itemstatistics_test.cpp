@@ -110,6 +110,15 @@ TEST_P(ItemStatistics, AnswersAndSumsArriveWithTheRowOnceAlsoFromTheQueue)
     const auto secondDay = reg->itemSums(ItemQuery{day.addDays(1), day.addDays(2), {}, {}});
     ASSERT_TRUE(secondDay);
     EXPECT_EQ(totalAnswers(*secondDay), 2 * 70);
+
+    // The first and the last sitting the statistics rest on, of all and of a period.
+    const auto span = reg->itemSittingSpan();
+    ASSERT_TRUE(span);
+    EXPECT_EQ(span->first, day);
+    EXPECT_EQ(span->second, day.addDays(1));
+    const auto firstDay = reg->itemSittingSpan(ItemQuery{{}, day.addDays(1), {}, {}});
+    ASSERT_TRUE(firstDay);
+    EXPECT_EQ(firstDay->second, day.addSecs(14 * 600));
 }
 
 TEST_P(ItemStatistics, AnEarlierRegisterGetsTheAnswerTablesInPlace)
