@@ -99,7 +99,7 @@ QString itemsText(const QList<ItemAnalysis>& items, const AdminTexts& texts, con
                      officePercent(texts, a.facility),
                      texts.text("adminItemsDiscrimination", QStringLiteral("различение")),
                      officeDecimal(texts, a.discrimination))
-                .arg(choicesText(a, texts), startOfText(a.sums.questionStart, 60));
+                .arg(choicesText(a, texts), startOfText(a.sums.questionStart, 60, true));
         if (a.flagged())
             out += QStringLiteral("    -> %1\n").arg(itemReasons(a, texts, limits));
     }
@@ -158,12 +158,12 @@ QByteArray itemsCsv(const QList<ItemAnalysis>& items, const AdminTexts& texts, c
     return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
 }
 
-QString startOfText(const QString& text, int limit)
+QString startOfText(const QString& text, int limit, bool storedStart)
 {
     const QString whole = text.simplified();
     // The register keeps the first questionStartLength characters: a start that long may end
     // inside a word.
-    const bool stored = text.size() >= questionStartLength;
+    const bool stored = storedStart && text.size() >= questionStartLength;
     if (whole.size() <= limit && !stored)
         return whole;
     QString head = whole.left(limit);
@@ -405,7 +405,7 @@ QByteArray itemsPdf(const QList<ItemAnalysis>& items, const AdminTexts& texts, c
                 const auto known = facts.questionTexts.constFind(a->sums.questionId);
                 const bool haveTexts = known != facts.questionTexts.constEnd();
                 const QString question =
-                    haveTexts ? known->question : startOfText(a->sums.questionStart, 1000);
+                    haveTexts ? known->question : startOfText(a->sums.questionStart, 1000, true);
                 const QString reasons = itemReasons(*a, texts, limits);
                 const QString figures =
                     QStringLiteral("%1 %2 · %3 %4 · %5 %6 · %7")
@@ -490,8 +490,8 @@ QByteArray itemsPdf(const QList<ItemAnalysis>& items, const AdminTexts& texts, c
                 for (const ItemAnalysis* a : others) {
                     const auto known = facts.questionTexts.constFind(a->sums.questionId);
                     const QString question = known != facts.questionTexts.constEnd()
-                                                 ? known->question
-                                                 : startOfText(a->sums.questionStart, 1000);
+                                                 ? startOfText(known->question, 200, false)
+                                                 : startOfText(a->sums.questionStart, 200, true);
                     const QString figures =
                         QStringLiteral("%1 · %2 · %3 · %4")
                             .arg(QString::number(a->sums.answers), officePercent(texts, a->facility),

@@ -51,15 +51,15 @@ struct ItemsReportFacts
     QHash<QString, QuestionTexts> questionTexts;
 };
 
-// A text cut to at most limit characters at a blank, with "…" when anything was cut; a text of
-// exactly the stored start's length is taken to have been cut.
-QString startOfText(const QString& text, int limit);
+// A text cut to at most limit characters at a blank, with "…" when anything was cut. A question's
+// start as the register stores it (storedStart), of the stored length, is taken to have been cut.
+QString startOfText(const QString& text, int limit, bool storedStart);
 
 // The report as a PDF: A4, a legend of the figures on its first page, one section per subject
 // starting on a page of its own, its flagged questions first with their whole text, the reasons,
 // their figures and each answer's text beside a small chart of how often it was chosen and how
-// its choosers scored, then the others in a table. Texts wrap at words; no row is drawn over
-// another. Empty when it cannot be painted.
+// its choosers scored, then the others in a table (their first 200 characters or so). Texts wrap at words; no
+// row is drawn over another. Empty when it cannot be painted.
 QByteArray itemsPdf(const QList<ItemAnalysis>& items, const AdminTexts& texts, const ItemThresholds& limits,
                     const ItemsReportFacts& facts);
 
