@@ -197,20 +197,24 @@ QList<SittingAnswer> answersFromProtocol(const QStringList& lines, SittingRow& r
                     a.keySlot = k;
             }
             a.right = g.last().endsWith(QLatin1Char('1'));
-            // The given answer's line is the whole line of one answer behind the protocol's prefix:
-            // never matched by its end ("8 лет" ends "18 лет").
-            const QString given = g[blank + 1];
+            // The given answer is the rest of its line behind the protocol's prefix (a known one,
+            // else up to the first ": "), matched whole to an answer's text: never by its end
+            // ("8 лет" ends "18 лет").
+            const QString& line = g[blank + 1];
+            QString given = line;
+            const auto known = std::find_if(answerPrefixes.cbegin(), answerPrefixes.cend(),
+                                            [&](const QString& prefix) { return line.startsWith(prefix); });
+            if (known != answerPrefixes.cend())
+                given = line.mid(known->size());
+            else if (const qsizetype colon = line.indexOf(QStringLiteral(": ")); colon >= 0)
+                given = line.mid(colon + 2);
             if (a.right) {
                 a.slot = a.keySlot;
             } else {
                 for (int k = 1; k <= count && a.slot == 0; ++k) {
                     const QString text = block.answerText(k);
-                    if (k == a.keySlot || text.isEmpty())
-                        continue;
-                    for (const QString& prefix : answerPrefixes) {
-                        if (given == prefix + text)
-                            a.slot = k;
-                    }
+                    if (k != a.keySlot && !text.isEmpty() && text == given)
+                        a.slot = k;
                 }
             }
             a.questionStart = block.question().left(questionStartLength);

@@ -39,7 +39,7 @@ kevo::test::ToolRun runAdmin(const QStringList& args)
 }
 
 // A sitting's protocol of one Constitution question, the others' summaries at none.
-QByteArray protocol(int n, const QStringList& block, const QString& given, bool right)
+QByteArray protocol(int n, const QStringList& block, const QString& answerLine, bool right)
 {
     const kevo::LanguageFile lang(sourceLang);
     const kevo::Category& first = kevo::categories().front();
@@ -47,9 +47,8 @@ QByteArray protocol(int n, const QStringList& block, const QString& given, bool 
                          QStringLiteral("10:01:30"), QStringLiteral("11.03.2026"), QStringLiteral(" ")};
     lines << lang.ReadString(QStringLiteral("ru"), first.languageKey(), first.fullNameDefault);
     lines << block;
-    lines << QStringLiteral(" ") << QStringLiteral("Тестируемый ответил: ") + given
-          << QStringLiteral("Балл за ответ: %1").arg(int(right)) << QString(55, QLatin1Char('-'))
-          << QStringLiteral(" ");
+    lines << QStringLiteral(" ") << answerLine << QStringLiteral("Балл за ответ: %1").arg(int(right))
+          << QString(55, QLatin1Char('-')) << QStringLiteral(" ");
     for (const kevo::Category& c : kevo::categories())
         lines << QStringLiteral("По предмету \"%1\" экзаменуемый ответил на %2 вопрос(а) из %3")
                      .arg(c.summaryTitle)
@@ -60,19 +59,30 @@ QByteArray protocol(int n, const QStringList& block, const QString& given, bool 
     return lines.join(QStringLiteral("\r\n")).toUtf8();
 }
 
-// An answer whose text ends another's ("8 лет", "18 лет") is counted as the one chosen.
+// An answer whose text ends another's ("8 лет", "18 лет") is counted as the one chosen, behind
+// either language's prefix or one the language file does not know.
 TEST(ItemsImport, AChoiceIsMatchedByItsWholeAnswerLine)
 {
     QTemporaryDir dir;
     const QString output = dir.filePath(QStringLiteral("out/"));
     QDir().mkpath(output + QStringLiteral("appel"));
-    const QStringList block = {QStringLiteral("[konst]"), QStringLiteral("Срок полномочий?"),
-                               QStringLiteral("-8 лет"), QStringLiteral("-18 лет"), QStringLiteral("+5 лет")};
+    const QStringList block = {QStringLiteral("Срок полномочий?"), QStringLiteral("-8 лет"),
+                               QStringLiteral("-18 лет"), QStringLiteral("+5 лет")};
+    const struct
+    {
+        const char* line;
+        int sittings;
+    } answers[] = {{"Тестируемый ответил: 8 лет", 10},
+                   {"Тестируемый ответил: 18 лет", 6},
+                   {"Тестіленуші жауап берді: 18 лет", 2},
+                   {"Ответ: 18 лет", 2},
+                   {"Тестируемый ответил: 5 лет", 10}};
     int n = 0;
-    for (const char* given : {"8 лет", "18 лет", "5 лет"}) {
-        for (int i = 0; i < 10; ++i, ++n)
+    for (const auto& answer : answers) {
+        const QString line = QString::fromUtf8(answer.line);
+        for (int i = 0; i < answer.sittings; ++i, ++n)
             writeBytes(output + QStringLiteral("appel/S%1.TXT").arg(n),
-                       protocol(n, block.mid(1), QString::fromUtf8(given), qstrcmp(given, "5 лет") == 0));
+                       protocol(n, block, line, line.endsWith(QStringLiteral(" 5 лет"))));
     }
     const auto run =
         runAdmin({QStringLiteral("import"), QStringLiteral("--lang"), sourceLang, QStringLiteral("--site"),
