@@ -343,6 +343,27 @@ TEST_F(ItemsReport, PdfRowsDoNotOverlapAndSayWhatTheyRestOn)
     }
 }
 
+// Without the bank (edited since, or not on this computer) a flagged question shows the start the
+// register keeps, cut at a word, and says where its answers' texts were looked for.
+TEST_F(ItemsReport, PdfWithoutTheBankSaysWhereTheTextsWereLookedFor)
+{
+    ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("subdivision/kz/konst.tst"))));
+    const QString pdf = dir.filePath(QStringLiteral("items.pdf"));
+    ASSERT_EQ(items({QStringLiteral("--pdf"), pdf}).code, 0);
+    const std::vector<Box> words = pdfWords(pdf);
+    if (words.empty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is needed to read the report";
+    EXPECT_TRUE(overlapsOf(rowsOf(words)).isEmpty());
+    QString all;
+    for (const Box& w : words)
+        all += w.text + QLatin1Char(' ');
+    EXPECT_TRUE(all.contains(kz("adminItemsNoBankTexts").arg(QStringLiteral("subdivision/kz/konst.tst"))))
+        << all.toStdString();
+    const QString start = blocks[0].question().left(kevo::questionStartLength);
+    EXPECT_TRUE(all.contains(start.left(start.lastIndexOf(QLatin1Char(' '))) + QStringLiteral("…")))
+        << all.toStdString();
+}
+
 // The CSV's header and the terminal's lines speak the office's language.
 TEST_F(ItemsReport, CsvAndTextSpeakTheOfficesLanguage)
 {
