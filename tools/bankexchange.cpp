@@ -154,7 +154,7 @@ int importQuestions(const QStringList& args, int (*wrongArguments)(const QString
         if (q.findings.isEmpty())
             continue;
         const QString state = q.refused() ? texts.text("importRefused", QStringLiteral("не принят"))
-                              : q.duplicate() ? texts.text("importDuplicate", QStringLiteral("повтор"))
+                              : q.duplicate() ? texts.text("importDuplicate", QStringLiteral("не взят"))
                                               : texts.text("importTaken", QStringLiteral("взят"));
         QStringList words;
         for (const ImportFinding& f : q.findings)
