@@ -7,6 +7,7 @@
 
 #include "exchange/formats.h"
 #include "exchange/htmltext.h"
+#include "exchange/importrules.h"
 #include "exchange/textbytes.h"
 
 #include <QRegularExpression>
@@ -144,7 +145,7 @@ void readQuestion(const QString& raw, int firstLine, const QString& category, Re
     q.place = {SourcePlace::Unit::Line, QString::number(firstLine)};
     QString text = raw.trimmed();
 
-    static const QRegularExpression title(QStringLiteral("^::(.*?)::"), QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression title(QStringLiteral("^::([^\\n]*?)::"));
     if (const auto m = title.match(text); m.hasMatch()) {
         q.title = unescape(m.captured(1)).trimmed();
         text = text.mid(m.capturedLength()).trimmed();
@@ -219,11 +220,12 @@ void readQuestion(const QString& raw, int firstLine, const QString& category, Re
         result.questions << q;
         return;
     }
-    bool anyWrong = false, weighted = false, matching = false;
+    // Matching pairs every answer "=left -> right"; an arrow in one answer of a choice is text.
+    bool anyWrong = false, weighted = false, matching = true;
     for (const Element& e : elements) {
         anyWrong = anyWrong || e.marker == QLatin1Char('~');
         weighted = weighted || e.weighted;
-        matching = matching || e.text.contains(QLatin1String("->"));
+        matching = matching && e.marker == QLatin1Char('=') && e.text.contains(QLatin1String("->"));
     }
     if (matching) {
         q.findings << ImportFinding{ImportNote::OtherType, QStringLiteral("matching")};
@@ -307,12 +309,21 @@ public:
         int n = 0;
         for (const ExchangeQuestion& q : questions) {
             ++n;
-            const QString title = q.title.isEmpty() ? QStringLiteral("Q%1").arg(n) : q.title;
-            text += QStringLiteral("::") + escape(title) + QStringLiteral(":: ") + escape(q.text) +
+            const QString ownTitle = oneLine(q.title);
+            const QString title = ownTitle.isEmpty() ? QStringLiteral("Q%1").arg(n) : ownTitle;
+            // A text that begins with "[" would be read as naming its mark-up: say it is plain.
+            const QString plain = q.text.startsWith(QLatin1Char('[')) ? QStringLiteral("[plain]") : QString();
+            text += QStringLiteral("::") + escape(title) + QStringLiteral(":: ") + plain + escape(q.text) +
                     QStringLiteral(" {\n");
-            for (int i = 0; i < q.answers.size(); ++i)
-                text += (q.right.contains(i) ? QStringLiteral("=") : QStringLiteral("~")) + escape(q.answers[i]) +
-                        QLatin1Char('\n');
+            static const QRegularExpression weightLike(QStringLiteral("^\\s*%-?[0-9.]+%"));
+            for (int i = 0; i < q.answers.size(); ++i) {
+                const bool right = q.right.contains(i);
+                text += right ? QStringLiteral("=") : QStringLiteral("~");
+                // An answer that begins like a weight is given its own weight first.
+                if (weightLike.match(q.answers[i]).hasMatch())
+                    text += right ? QStringLiteral("%100%") : QStringLiteral("%0%");
+                text += escape(q.answers[i]) + QLatin1Char('\n');
+            }
             text += QStringLiteral("}\n\n");
         }
         return text.toUtf8();

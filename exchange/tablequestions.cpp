@@ -11,7 +11,7 @@ int answerNamed(const QString& entry, const QStringList& answers)
         return -1;
     bool number = false;
     const double n = e.toDouble(&number);
-    if (number && n == int(n) && n >= 1 && n <= answers.size())
+    if (number && n >= 1 && n <= answers.size() && n == int(n))
         return int(n) - 1;
     if (e.size() == 1 || (e.size() == 2 && (e[1] == QLatin1Char(')') || e[1] == QLatin1Char('.')))) {
         static const QString latin = QStringLiteral("ABCDEFGHIJ");
