@@ -11,7 +11,8 @@ namespace kevo {
 // upgrade never asks about it and never replaces it. It holds the sections [dir] (the output
 // folder), [register] (the register of sittings), [supervisor] (the supervisor's password) and
 // [office] (unit: the unit's name on the office's reports; language: kz or ru, the language of
-// kevo-admin's reports and messages, ru by default), in the same keys as the language file's
+// kevo-admin's reports and messages, ru by default) and [import] (the subject of each category name
+// that files of questions bring, e.g. Конституция=konst), in the same keys as the language file's
 // sections of those names, read by the same rules.
 //
 // Where it lies (siteFilePath):

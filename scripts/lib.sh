@@ -2,7 +2,7 @@
 
 KEVO_PACKAGES=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev libgl-dev libicu-dev libcups2-dev
+  qt6-base-dev libgl-dev libicu-dev libcups2-dev libquazip1-qt6-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-liberation2 poppler-utils
   cups cups-bsd cups-client printer-driver-cups-pdf

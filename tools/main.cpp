@@ -12,6 +12,7 @@
 #include "platform/paths.h"
 #include "register/sittinganswers.h"
 #include "register/sittingregister.h"
+#include "tools/bankexchange.h"
 #include "tools/bankoutput.h"
 #include "tools/itemreasons.h"
 
@@ -44,6 +45,9 @@ Usage:
   kevo-bank check FOLDER | FILE.tst...
   kevo-bank check FOLDER | FILE.tst... --items [--language kz|ru] [--lang FILE] [--site FILE]
             [--output DIR]
+  kevo-bank import FILE [--format F] [--sheet NAME] [--subject KEY] [--language kz|ru]
+            [--bank BANK] [--duplicates] [--out FILE.txt|FOLDER/] [--lang FILE] [--site FILE]
+  kevo-bank export BANK --format F --out FILE [--subject KEY] [--language kz|ru]
   kevo-bank --help
 
 A bank holds the questions of one subject; its file is named after the subject:
@@ -83,6 +87,19 @@ check   judges the six banks of a language folder, or the bank files given: bloc
         discrimination. Questions the register does not know are counted. --language takes
         the figures of the tests in that language only. A register that cannot be used
         is reported and fails the command.
+
+import  reads questions from another format and shows what it found, in the office's
+        language: how many questions, each one that cannot become a bank question with its
+        reason at its place (line, paragraph, cell, item), each duplicate (already in
+        --bank, or twice in the file). With --out it writes the questions taken as a bank
+        source (after the questions of --bank, when given); a folder takes one source per
+        subject. A question's subject is the file's category where the site file's [import]
+        section maps it (Конституция=konst), else --subject. Nothing is written when the file
+        cannot be read. --duplicates takes duplicates too.
+        Formats (--format, else told by the file): kevo (bank source), tst (encoded bank),
+        aiken, gift, moodle (Moodle XML), qti (QTI 2.1 item or content package), csv, tsv,
+        xlsx, docx.
+export  writes a bank (.tst or source) in one of those formats.
 
 Example:
   kevo-bank encode banks/kz/konst.txt subdivision/kz/konst.tst
@@ -397,6 +414,10 @@ int run(const QStringList& args)
         return decode(rest);
     if (command == QLatin1String("check"))
         return check(rest);
+    if (command == QLatin1String("import"))
+        return importQuestions(rest, wrongArguments);
+    if (command == QLatin1String("export"))
+        return exportQuestions(rest, wrongArguments);
     return wrongArguments(QStringLiteral("unknown command %1").arg(command));
 }
 
