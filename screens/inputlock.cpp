@@ -7,7 +7,64 @@
 #include <QWidget>
 #include <QWindow>
 
+#ifdef KEVO_X11_GRABS
+#include <QtGui/qguiapplication_platform.h>
+#include <cstdlib>
+#include <xcb/xcb.h>
+#endif
+
 namespace kevo {
+
+namespace {
+
+#ifdef KEVO_X11_GRABS
+xcb_connection_t* xConnection()
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+#endif
+
+// Grabs the pointer for the window against every other client. The program's own windows (its
+// message boxes, menus, dialogs over the window) still get the clicks made on them: X reports
+// pointer events to the grabbing client as usual, and only those that would go to other clients'
+// windows (or to none) go to the window. Qt's own grab reports every event to the window, so a
+// modal box over it would never see a click.
+bool grabPointer(QWindow* window)
+{
+#ifdef KEVO_X11_GRABS
+    xcb_connection_t* connection = xConnection();
+    if (!connection)
+        return false;
+    const uint16_t events = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+                            XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW |
+                            XCB_EVENT_MASK_POINTER_MOTION;
+    const xcb_grab_pointer_cookie_t cookie =
+        xcb_grab_pointer(connection, /*owner_events=*/1, xcb_window_t(window->winId()), events,
+                         XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME);
+    xcb_grab_pointer_reply_t* reply = xcb_grab_pointer_reply(connection, cookie, nullptr);
+    const bool held = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+    std::free(reply);
+    return held;
+#else
+    return window->setMouseGrabEnabled(true);
+#endif
+}
+
+void releasePointer(QWindow* window)
+{
+#ifdef KEVO_X11_GRABS
+    (void)window;
+    if (xcb_connection_t* connection = xConnection()) {
+        xcb_ungrab_pointer(connection, XCB_CURRENT_TIME);
+        xcb_flush(connection);
+    }
+#else
+    window->setMouseGrabEnabled(false);
+#endif
+}
+
+} // namespace
 
 InputLock::InputLock(QWidget* window) : QObject(window), m_window(window), m_retry(new QTimer(this))
 {
@@ -21,10 +78,8 @@ InputLock::InputLock(QWidget* window) : QObject(window), m_window(window), m_ret
             if (m_locked && !focus)
                 QTimer::singleShot(100, this, &InputLock::bringBack);
         });
-        if (window->isVisible()) {
-            m_locked = true;
-            m_retry->start();
-        }
+        if (window->isVisible())
+            lock();
     }
 }
 
@@ -35,21 +90,36 @@ InputLock::~InputLock()
 
 bool InputLock::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_window) {
-        switch (event->type()) {
-        case QEvent::Show:
-            m_keyboard = m_pointer = false;
-            m_locked = true;
-            m_retry->start();
-            break;
-        case QEvent::Hide:
+    if (event->type() == QEvent::Show && watched == m_window) {
+        lock();
+    } else if (event->type() == QEvent::Hide) {
+        if (watched == m_window) {
             release();
-            break;
-        default:
-            break;
+        } else if (m_locked) {
+            // A menu or a box of the program closing over the window: Qt ends a menu's grab
+            // outright when the menu closes, so the grabs are taken again at once.
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (widget && widget->isWindow())
+                retake();
         }
     }
     return false;
+}
+
+void InputLock::lock()
+{
+    if (!m_locked)
+        qApp->installEventFilter(this); // the program's other windows hiding
+    m_locked = true;
+    retake();
+}
+
+void InputLock::retake()
+{
+    m_keyboard = m_pointer = false;
+    tryGrab();
+    if (!holds())
+        m_retry->start();
 }
 
 void InputLock::tryGrab()
@@ -64,7 +134,7 @@ void InputLock::tryGrab()
     if (!m_keyboard)
         m_keyboard = handle->setKeyboardGrabEnabled(true);
     if (!m_pointer)
-        m_pointer = handle->setMouseGrabEnabled(true);
+        m_pointer = grabPointer(handle);
     if (m_keyboard && m_pointer)
         m_retry->stop();
 }
@@ -82,19 +152,23 @@ void InputLock::bringBack()
     front->raise();
     front->activateWindow();
     // A grab lost to another client is taken again.
-    m_keyboard = m_pointer = false;
-    m_retry->start();
+    retake();
 }
 
 void InputLock::release()
 {
     m_retry->stop();
+    const bool wasLocked = m_locked;
+    if (m_locked && qApp)
+        qApp->removeEventFilter(this);
     m_locked = false;
+    // Let go whatever may still be held: the flags say what the last attempt won, and a grab won
+    // before stays on the server while a new attempt waits for the window to be mapped.
     QWindow* handle = m_window->windowHandle();
-    if (m_keyboard && handle)
+    if ((wasLocked || m_keyboard) && handle)
         handle->setKeyboardGrabEnabled(false);
-    if (m_pointer && handle)
-        handle->setMouseGrabEnabled(false);
+    if ((wasLocked || m_pointer) && handle)
+        releasePointer(handle);
     m_keyboard = m_pointer = false;
 }
 

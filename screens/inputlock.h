@@ -13,8 +13,10 @@ namespace kevo {
 // reach nothing else; and when another client is raised or activated anyway, the window (or the
 // program's open message box) comes back in front and active. Hiding the window releases all of
 // it. A grab refused at first (the window not yet mapped, another client holding the device) is
-// tried again until it holds. Events still go to the program's own windows, so its message boxes
-// take keys and clicks as before. Elsewhere it does nothing. Made as a child of the window.
+// tried again until it holds. The program's own windows over it (its message boxes, a menu) still
+// take keys and clicks: keys go to the window that has the focus, and the pointer is grabbed so
+// that clicks on the program's windows reach them; when one of them closes, the grabs are taken
+// again (a menu's own grab ends them). Elsewhere it does nothing. Made as a child of the window.
 class InputLock : public QObject
 {
     Q_OBJECT
@@ -29,6 +31,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Shown: the grabs are taken, and the program's other windows watched.
+    void lock();
+    // The grabs taken again now, and retried until they hold.
+    void retake();
     void tryGrab();
     void release();
     // Another client took the focus: the window, or the program's modal box, back in front.

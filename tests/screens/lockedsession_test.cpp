@@ -2,20 +2,38 @@
 // (Xvfb), openbox and a second window; the window manager's switching keys and mouse gestures,
 // sent through the X server, and the second window activated from outside, leave the test screen
 // active, in front and on its workspace; at the results screen the keys reach the window manager
-// again. The screens run in a child process on the X server (this program, running
-// only LockedSessionChild); the keys are sent with xdotool.
+// again. Every window the program shows over the running test (the refused Alt+F4, the
+// five-minute warning, the time-up box, the failed print and the queued result at the end, the
+// question's menu) takes the real mouse, with openbox and with no window manager, while no other
+// client can take the keyboard or the pointer. The screens run in a child process on the X server
+// (this program, running only a LockedSession*Child case); keys and clicks are sent with xdotool.
 #include "screens/inputlock.h"
 #include "screens/registrationscreen.h"
+#include "screens/resultsscreen.h"
 #include "screens/testscreen.h"
+#include "screens/widgetmessageboxes.h"
 #include "screensfixture.h"
 #include "xsession.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 using namespace kevo;
@@ -24,6 +42,24 @@ using namespace kevo::testing;
 namespace {
 
 const char kChildDir[] = "KEVO_LOCKED_SESSION_DIR";
+const char kBoxesDir[] = "KEVO_LOCKED_BOXES_DIR";
+const char kBoxesEnding[] = "KEVO_LOCKED_BOXES_ENDING";
+
+// Writes a signal file whole, so that the other side never reads it half written.
+void signalWith(const QString& dir, const QString& name, const QString& text = QString())
+{
+    QSaveFile file(QDir(dir).filePath(name));
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(text.toUtf8());
+        file.commit();
+    }
+}
+
+QString centreOf(const QWidget* widget)
+{
+    const QPoint centre = widget->mapToGlobal(widget->rect().center());
+    return QStringLiteral("%1 %2").arg(centre.x()).arg(centre.y());
+}
 
 } // namespace
 
@@ -160,4 +196,225 @@ TEST_F(LockedSessionChild, RunsATestUntilTold)
     ASSERT_TRUE(waitFor([&] { return !testScreen() || !testScreen()->isVisible(); }));
     touch(QDir(dir).filePath(QStringLiteral("results-shown")));
     ASSERT_TRUE(waitFor([&] { return told("quit"); }, 120));
+}
+
+// How a test with boxes over it ends: the clock runs out, or the last answer is given (the sheet
+// then fails to print and the register, held by another connection, makes the result wait in the
+// queue).
+struct BoxesEnding
+{
+    const char* name;
+    // What the boxes at the end say, a part of each.
+    QStringList endBoxes;
+};
+
+const BoxesEnding kBoxesEndings[] = {
+    {"time", {QStringLiteral("Ваше время закончилось")}},
+    {"last", {QStringLiteral("остановлен"), QStringLiteral("register-queue")}},
+};
+
+TEST(LockedSession, EveryBoxOverTheTestTakesTheMouseAndTheLockHolds)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is not installed";
+    for (const bool windowManager : {false, true}) {
+        SCOPED_TRACE(windowManager ? "under openbox" : "with no window manager");
+        XSession session;
+        QString reason;
+        if (!session.start(&reason, windowManager))
+            GTEST_SKIP() << reason.toStdString();
+        for (const BoxesEnding& ending : kBoxesEndings) {
+            SCOPED_TRACE(ending.name);
+            QTemporaryDir signalDir;
+            ASSERT_TRUE(signalDir.isValid());
+            const QDir dir(signalDir.path());
+            QProcessEnvironment childEnv;
+            childEnv.insert(QLatin1String(kBoxesDir), signalDir.path());
+            childEnv.insert(QLatin1String(kBoxesEnding), QLatin1String(ending.name));
+            childEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+            QProcess* child =
+                session.spawn(QCoreApplication::applicationFilePath(),
+                              {QStringLiteral("--gtest_filter=LockedSessionBoxesChild.*")}, childEnv);
+            const auto signalled = [&](const QString& name) { return dir.exists(name); };
+            const auto read = [&](const QString& name) {
+                QFile file(dir.filePath(name));
+                return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+            };
+            const auto waitSignal = [&](const QString& name, int seconds) {
+                return waitFor([&] { return signalled(name) || child->state() != QProcess::Running; },
+                               seconds) &&
+                       signalled(name);
+            };
+            ASSERT_TRUE(waitSignal(QStringLiteral("test-shown"), 60)) << child->readAll().toStdString();
+            const QStringList places = read(QStringLiteral("test-shown")).split(QLatin1Char(' '));
+            ASSERT_EQ(places.size(), 4);
+            EXPECT_EQ(session.freeToOthers(), QStringList()) << "the test screen does not hold the devices";
+
+            int boxes = 0;
+            // The next box says `text`: it is clicked at its OK button and must close, the
+            // devices held against other clients while it is open and (the test screen still on
+            // view) after.
+            const auto clickBox = [&](const QString& text, bool testGoesOn) {
+                const QString shown = QStringLiteral("box-%1").arg(++boxes);
+                ASSERT_TRUE(waitSignal(shown, 30)) << "no box saying " << text.toStdString();
+                const QStringList lines = read(shown).split(QLatin1Char('\n'));
+                EXPECT_TRUE(lines.value(1).contains(text)) << lines.value(1).toStdString();
+                EXPECT_EQ(session.freeToOthers(), QStringList()) << "while the box is open";
+                session.xdotool(QStringLiteral("mousemove %1 click 1").arg(lines.value(0)));
+                ASSERT_TRUE(waitSignal(QStringLiteral("closed-%1").arg(boxes), 5))
+                    << "the box saying " << text.toStdString() << " did not take the click";
+                if (testGoesOn) {
+                    EXPECT_EQ(session.freeToOthers(), QStringList()) << "after the box";
+                }
+            };
+
+            session.key("alt+F4");
+            clickBox(QStringLiteral("Alt+F4 not enabled"), true);
+            if (HasFatalFailure())
+                return;
+            // The question's menu, opened with the right button and closed with Escape.
+            session.xdotool(QStringLiteral("mousemove %1 %2 click 3").arg(places[0], places[1]));
+            ASSERT_TRUE(waitSignal(QStringLiteral("menu-1"), 10)) << "the question's menu did not open";
+            session.key("Escape");
+            ASSERT_TRUE(waitSignal(QStringLiteral("menu-closed-1"), 10));
+            EXPECT_EQ(session.freeToOthers(), QStringList()) << "after the question's menu";
+
+            touch(dir.filePath(QStringLiteral("five")));
+            clickBox(QStringLiteral("Осталось 5 минут!!!"), true);
+            if (HasFatalFailure())
+                return;
+            // The test screen itself takes the mouse again.
+            session.xdotool(QStringLiteral("mousemove %1 %2 click 1").arg(places[2], places[3]));
+            EXPECT_TRUE(waitSignal(QStringLiteral("answer-clicked"), 5))
+                << "the answer did not take the click";
+
+            touch(dir.filePath(QStringLiteral("end")));
+            for (const QString& text : ending.endBoxes) {
+                clickBox(text, false);
+                if (HasFatalFailure())
+                    return;
+            }
+            ASSERT_TRUE(waitSignal(QStringLiteral("results-shown"), 30)) << "the results screen never came";
+            // With the test screen gone, the devices are free again.
+            EXPECT_EQ(session.freeToOthers(),
+                      QStringList({QStringLiteral("pointer"), QStringLiteral("keyboard")}));
+            touch(dir.filePath(QStringLiteral("quit")));
+            EXPECT_TRUE(child->waitForFinished(30000));
+            EXPECT_EQ(child->exitCode(), 0) << child->readAll().toStdString();
+        }
+    }
+}
+
+// A print service whose printer is stopped.
+class StoppedPrinter : public Printer
+{
+public:
+    PrintOutcome printPdf(const QString&, int, const QString&) override
+    {
+        PrintOutcome outcome;
+        outcome.problem = PrintProblem::PrinterStopped;
+        outcome.printer = QStringLiteral("kevo-test");
+        outcome.message = QStringLiteral("Принтер kevo-test остановлен");
+        return outcome;
+    }
+};
+
+// The screens' side of the test above, in a child process on the X server, with the real boxes.
+// It tells which box or menu is open (and where its OK button is) and when it has closed; the
+// boxes are answered from outside only.
+class LockedSessionBoxesChild : public ScreensTest
+{
+};
+
+TEST_F(LockedSessionBoxesChild, RunsATestWithRealBoxes)
+{
+    const QString dir = qEnvironmentVariable(kBoxesDir);
+    if (dir.isEmpty())
+        GTEST_SKIP() << "run by LockedSession";
+    const bool lastAnswer = qEnvironmentVariable(kBoxesEnding) == QLatin1String("last");
+    const auto told = [&](const char* name) {
+        return QFile::exists(QDir(dir).filePath(QLatin1String(name)));
+    };
+
+    WidgetMessageBoxes realBoxes;
+    ScreenEnvironment env = environment();
+    env.boxes = &realBoxes;
+    if (lastAnswer)
+        env.makePrinter = [] { return std::make_unique<StoppedPrinter>(); };
+    m_program = std::make_unique<Program>(env);
+    m_program->start();
+    fillIn(QStringLiteral("ӘБІЛҚАЙЫРОВ"), QStringLiteral("ҮМІТ"), QStringLiteral("ҒАЛЫМҰЛЫ"), 2,
+           QStringLiteral("инспектор"));
+    pressStart();
+    TestScreen* test = testScreen();
+    ASSERT_NE(test, nullptr);
+    auto* grab = test->findChild<InputLock*>();
+    ASSERT_NE(grab, nullptr);
+    ASSERT_TRUE(waitFor([&] {
+        return grab->holds() && QGuiApplication::focusWindow() == test->windowHandle();
+    })) << "the test screen was never locked and active";
+
+    // Watches the open box and menu from inside their own event loops.
+    int boxes = 0;
+    int menus = 0;
+    QPointer<QWidget> box;
+    QPointer<QWidget> menu;
+    bool menuOpen = false;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (box && !box->isVisible())
+            box = nullptr;
+        if (!box && boxes > 0 && !told(qPrintable(QStringLiteral("closed-%1").arg(boxes))))
+            signalWith(dir, QStringLiteral("closed-%1").arg(boxes));
+        auto* open = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (open && open != box && open->windowHandle() && open->windowHandle()->isExposed() &&
+            QGuiApplication::focusWindow() == open->windowHandle()) {
+            box = open;
+            signalWith(dir, QStringLiteral("box-%1").arg(++boxes),
+                       centreOf(open->button(QMessageBox::Ok)) + QLatin1Char('\n') + open->text());
+        }
+        if (menuOpen && (!menu || !menu->isVisible())) {
+            menuOpen = false;
+            signalWith(dir, QStringLiteral("menu-closed-%1").arg(menus));
+        }
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (popup && popup != menu && popup->windowHandle() && popup->windowHandle()->isExposed()) {
+            menu = popup;
+            menuOpen = true;
+            signalWith(dir, QStringLiteral("menu-%1").arg(++menus));
+        }
+    });
+    watch.start();
+
+    QAbstractButton* answer = nullptr;
+    for (QAbstractButton* choice :
+         test->findChildren<QAbstractButton*>(QRegularExpression(QStringLiteral("^Rb\\d$")))) {
+        if (!answer && choice->isVisibleTo(test))
+            answer = choice;
+        QObject::connect(choice, &QAbstractButton::clicked,
+                         [&] { signalWith(dir, QStringLiteral("answer-clicked")); });
+    }
+    ASSERT_NE(answer, nullptr);
+    signalWith(dir, QStringLiteral("test-shown"),
+               centreOf(child<QPlainTextEdit>(test, "mem_vopros")) + QLatin1Char(' ') + centreOf(answer));
+
+    ASSERT_TRUE(waitFor([&] { return told("five"); }, 60));
+    test->session().setClock(5 * 60 + 1);
+    ASSERT_TRUE(waitFor([&] { return told("end"); }, 60));
+    if (!lastAnswer) {
+        test->session().setClock(1);
+    } else {
+        // Another connection holds the register: the finished sitting waits in the queue.
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        other.setDatabaseName(env.installation.registerSettings.sqliteFile);
+        ASSERT_TRUE(other.open() && QSqlQuery(other).exec(QStringLiteral("BEGIN IMMEDIATE")));
+        answerAll([](const QString&, int) { return true; });
+        QSqlQuery(other).exec(QStringLiteral("ROLLBACK"));
+        other.close();
+    }
+    ASSERT_TRUE(waitFor([&] { return resultsScreen() && resultsScreen()->isVisible(); }, 60));
+    signalWith(dir, QStringLiteral("results-shown"));
+    ASSERT_TRUE(waitFor([&] { return told("quit"); }, 120));
+    watch.stop();
 }

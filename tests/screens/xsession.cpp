@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QThread>
+#include <cstdlib>
+#include <xcb/xcb.h>
 
 namespace kevo::testing {
 
@@ -135,7 +137,40 @@ void XSession::key(const char* keys) const
 
 void XSession::xdotool(const char* commands) const
 {
-    x(QStringLiteral("xdotool"), QString::fromLatin1(commands).split(QLatin1Char(' ')));
+    xdotool(QString::fromLatin1(commands));
+}
+
+void XSession::xdotool(const QString& commands) const
+{
+    x(QStringLiteral("xdotool"), commands.split(QLatin1Char(' ')));
+}
+
+QStringList XSession::freeToOthers() const
+{
+    xcb_connection_t* connection = xcb_connect(m_display.toLatin1().constData(), nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return {QStringLiteral("no display")};
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    QStringList free;
+    xcb_grab_pointer_reply_t* pointer = xcb_grab_pointer_reply(
+        connection,
+        xcb_grab_pointer(connection, 0, root, XCB_EVENT_MASK_BUTTON_PRESS, XCB_GRAB_MODE_ASYNC,
+                         XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
+        nullptr);
+    if (pointer && pointer->status == XCB_GRAB_STATUS_SUCCESS)
+        free << QStringLiteral("pointer");
+    std::free(pointer);
+    xcb_grab_keyboard_reply_t* keyboard = xcb_grab_keyboard_reply(
+        connection,
+        xcb_grab_keyboard(connection, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+        nullptr);
+    if (keyboard && keyboard->status == XCB_GRAB_STATUS_SUCCESS)
+        free << QStringLiteral("keyboard");
+    std::free(keyboard);
+    xcb_disconnect(connection); // lets go of whatever it took
+    return free;
 }
 
 } // namespace kevo::testing

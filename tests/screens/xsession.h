@@ -49,6 +49,10 @@ public:
     void key(const char* keys) const;
     // Runs a chain of xdotool commands ("keydown alt click 4 keyup alt").
     void xdotool(const char* commands) const;
+    void xdotool(const QString& commands) const;
+    // What another client could grab at this moment ("pointer", "keyboard", both, or none), tried
+    // from a connection of its own and let go at once; "no display" when it cannot connect.
+    QStringList freeToOthers() const;
 
     const QProcessEnvironment& environment() const { return m_env; }
 
