@@ -11,6 +11,7 @@
 #include "platform/paths.h"
 #include "register/roomregister.h"
 #include "register/sittingregister.h"
+#include "tools/adminarguments.h"
 #include "tools/adminfiles.h"
 #include "tools/adminitems.h"
 #include "tools/adminreport.h"
@@ -26,6 +27,7 @@
 #include <QSet>
 #include <QSysInfo>
 #include <QTextStream>
+#include <functional>
 
 #include <cstdio>
 
@@ -152,12 +154,11 @@ QTextStream& err()
     return stream;
 }
 
-int usageError(const QString& message)
+// The commands, as a wrong one lists them.
+QString commandNames()
 {
-    err() << "kevo-admin: " << message << "\n"
-          << "kevo-admin --help: usage\n";
-    err().flush();
-    return WrongArguments;
+    return QStringLiteral("list, export, verify, import, report, items, rebuild-items, set-password, room, "
+                          "release");
 }
 
 struct Options
@@ -168,57 +169,19 @@ struct Options
     bool help = false;
 };
 
-// Options take one value each; positional arguments are collected. Gives an error text or nothing.
-QString parse(const QStringList& args, const QStringList& allowed, Options& options)
-{
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            options.help = true;
-        } else if (a == QLatin1String("--all") && allowed.contains(a)) {
-            options.values.insert(a, QStringLiteral("yes")); // a flag, without a value
-        } else if (a.startsWith(QLatin1String("--"))) {
-            if (!allowed.contains(a))
-                return QStringLiteral("unknown option %1").arg(a);
-            if (i + 1 >= args.size())
-                return QStringLiteral("%1 needs a value").arg(a);
-            options.values.insert(a, args[++i]);
-        } else {
-            options.positional << a;
-        }
-    }
-    return {};
-}
-
-bool dateOption(const Options& options, const QString& name, QDate& date, QString& error)
-{
-    if (!options.values.contains(name))
-        return true;
-    date = QDate::fromString(options.values.value(name), QStringLiteral("yyyy-MM-dd"));
-    if (!date.isValid()) {
-        error = QStringLiteral("%1: not a date (YYYY-MM-DD): %2").arg(name, options.values.value(name));
-        return false;
-    }
-    return true;
-}
-
+// The installation's files (the language file, the site file over it, the output folder), the
+// office's texts, and the register once it is opened.
 struct Context
 {
     std::unique_ptr<LanguageFile> languageFile;
     std::unique_ptr<SiteSettings> settings;
     QString outputDir;
-    std::unique_ptr<SittingRegister> reg;
     std::unique_ptr<AdminTexts> texts;
+    std::unique_ptr<SittingRegister> reg;
 };
 
-// The workstation whose rows verify and import concern: --workstation, else this computer's name,
-// the name its sittings' rows carry.
-QString workstationOf(const Options& options)
-{
-    return options.values.value(QStringLiteral("--workstation"), QSysInfo::machineHostName());
-}
-
-Context openRegister(const Options& options)
+// Reads the installation the options name (--lang, --site, --output); the register is not opened.
+Context openInstallation(const Options& options)
 {
     Context c;
     const QString languagePath = options.values.value(
@@ -229,18 +192,113 @@ Context openRegister(const Options& options)
     c.outputDir = options.values.contains(QStringLiteral("--output"))
                       ? options.values.value(QStringLiteral("--output"))
                       : OutputDir(*c.settings);
-    c.reg = SittingRegister::open(*c.settings, c.outputDir);
     c.texts = std::make_unique<AdminTexts>(*c.settings);
     return c;
 }
 
+void openRegister(Context& c)
+{
+    c.reg = SittingRegister::open(*c.settings, c.outputDir);
+}
+
+// A wrong argument, said in the office's language with what would be right.
+int usageError(const AdminTexts& t, const QString& message)
+{
+    err() << "kevo-admin: " << message << "\n" << usageHintText(t, QStringLiteral("kevo-admin")) << "\n";
+    err().flush();
+    return WrongArguments;
+}
+
+// Options take one value each; positional arguments are collected. Gives the first wrong option
+// in the office's language (the installation read from the options naming its files), or nothing.
+QString parse(const QStringList& args, const QStringList& allowed, Options& options)
+{
+    std::function<QString(const AdminTexts&)> error;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            options.help = true;
+        } else if (a == QLatin1String("--all") && allowed.contains(a)) {
+            options.values.insert(a, QStringLiteral("yes")); // a flag, without a value
+        } else if (a.startsWith(QLatin1String("--"))) {
+            if (!allowed.contains(a)) {
+                if (!error)
+                    error = [a, &options, allowed](const AdminTexts& t) {
+                        return unknownOptionText(t, a, options.command, allowed);
+                    };
+                continue;
+            }
+            if (i + 1 >= args.size()) {
+                if (!error)
+                    error = [a](const AdminTexts& t) { return needsValueText(t, a); };
+                continue;
+            }
+            options.values.insert(a, args[++i]);
+        } else {
+            options.positional << a;
+        }
+    }
+    return error ? error(*openInstallation(options).texts) : QString();
+}
+
+// The options that name the installation's files, wherever they stand: for a wrong argument found
+// before the command is known.
+Options installationOptions(const QStringList& args)
+{
+    Options options;
+    for (qsizetype i = 0; i + 1 < args.size(); ++i) {
+        if (args[i] == QLatin1String("--lang") || args[i] == QLatin1String("--site"))
+            options.values.insert(args[i], args[i + 1]);
+    }
+    return options;
+}
+
+bool dateOption(const Options& options, const AdminTexts& t, const QString& name, QDate& date, QString& error)
+{
+    if (!options.values.contains(name))
+        return true;
+    date = QDate::fromString(options.values.value(name), QStringLiteral("yyyy-MM-dd"));
+    if (!date.isValid()) {
+        error = t.text("adminArgNotADate",
+                       QStringLiteral("%1: %2 — не дата; дата пишется ГГГГ-ММ-ДД (2026-03-11)"),
+                       {name, options.values.value(name)});
+        return false;
+    }
+    return true;
+}
+
+// The period of --from and --to (either may be missing); a reversed one is refused.
+bool periodOption(const Options& options, const AdminTexts& t, QDate& from, QDate& to, QString& error)
+{
+    if (!dateOption(options, t, QStringLiteral("--from"), from, error) ||
+        !dateOption(options, t, QStringLiteral("--to"), to, error))
+        return false;
+    if (from.isValid() && to.isValid() && to < from) {
+        error = t.text(
+            "adminArgReversedPeriod",
+            QStringLiteral("период задан наоборот: --to %1 раньше --from %2; поменяйте даты местами"),
+            {options.values.value(QStringLiteral("--to")), options.values.value(QStringLiteral("--from"))});
+        return false;
+    }
+    return true;
+}
+
+// The workstation whose rows verify and import concern: --workstation, else this computer's name,
+// the name its sittings' rows carry.
+QString workstationOf(const Options& options)
+{
+    return options.values.value(QStringLiteral("--workstation"), QSysInfo::machineHostName());
+}
+
+// The register cannot be used: what is wrong, with which file or server, in the office's language,
+// and the rows the workstations have left waiting in the queue.
 int registerFailure(const Context& c)
 {
-    err() << "kevo-admin: " << c.reg->problem().message(*c.languageFile, QStringLiteral("ru")) << "\n";
+    const QString& language = c.texts->language();
+    err() << "kevo-admin: " << c.reg->problem().problemText(*c.languageFile, language) << "\n";
     if (c.reg->queuedCount() > 0)
-        err() << "kevo-admin: "
-              << registerWaitingText(*c.languageFile, QStringLiteral("ru"), c.reg->queuedCount()) << " ("
-              << c.reg->queue().folder() << ")\n";
+        err() << "kevo-admin: " << registerWaitingText(*c.languageFile, language, c.reg->queuedCount())
+              << " (" << c.reg->queue().folder() << ")\n";
     return Failed;
 }
 
@@ -248,8 +306,7 @@ int registerFailure(const Context& c)
 std::optional<QList<SittingRow>> selectedRows(Context& c, const Options& options, QString& error)
 {
     QDate from, to;
-    if (!dateOption(options, QStringLiteral("--from"), from, error) ||
-        !dateOption(options, QStringLiteral("--to"), to, error))
+    if (!periodOption(options, *c.texts, from, to, error))
         return std::nullopt;
     std::optional<QList<SittingRow>> rows =
         c.reg->sittings(from.isValid() ? from.startOfDay() : QDateTime(),
@@ -276,13 +333,15 @@ QString localTime(const QDateTime& time)
 }
 
 // released: the supervisor freed the name of this running row (kevo-admin release, the room).
-QString outcomeText(const SittingRow& row, bool released)
+QString outcomeText(const SittingRow& row, bool released, const AdminTexts& t)
 {
     if (row.state == SittingRow::State::Running)
-        return released ? QStringLiteral("прервана, имя освобождено") : QStringLiteral("идёт");
+        return released ? t.text("adminListReleased", QStringLiteral("прервана, имя освобождено"))
+                        : t.text("adminListRunning", QStringLiteral("идёт"));
     if (!row.passed)
-        return QStringLiteral("без итога");
-    return *row.passed ? QStringLiteral("прошёл") : QStringLiteral("не прошёл");
+        return t.text("adminListNoVerdict", QStringLiteral("без итога"));
+    return *row.passed ? t.text("adminListPassed", QStringLiteral("прошёл"))
+                       : t.text("adminListFailed", QStringLiteral("не прошёл"));
 }
 
 int runList(Context& c, const Options& options)
@@ -290,7 +349,7 @@ int runList(Context& c, const Options& options)
     QString error;
     const std::optional<QList<SittingRow>> rows = selectedRows(c, options, error);
     if (!error.isEmpty())
-        return usageError(error);
+        return usageError(*c.texts, error);
     if (!rows)
         return registerFailure(c);
     const std::optional<QList<NameRelease>> releases = RoomRegister(*c.reg).releases();
@@ -304,10 +363,11 @@ int runList(Context& c, const Options& options)
               << row.examinee.patronymic << "  "
               << (row.examinee.rankText.isEmpty() ? QStringLiteral("-") : row.examinee.rankText) << "  "
               << (row.language.isEmpty() ? QStringLiteral("-") : row.language) << "  "
-              << outcomeText(row, released.contains(row.sittingId)) << "  "
+              << outcomeText(row, released.contains(row.sittingId), *c.texts) << "  "
               << (row.workstation.isEmpty() ? QStringLiteral("-") : row.workstation) << "\n";
     }
-    out() << "Сдач: " << rows->size() << "\n";
+    out() << c.texts->text("adminListCount", QStringLiteral("Сдач: %1"), {QString::number(rows->size())})
+          << "\n";
     return Success;
 }
 
@@ -330,7 +390,7 @@ int runExport(Context& c, const Options& options)
     QString error;
     const std::optional<QList<SittingRow>> rows = selectedRows(c, options, error);
     if (!error.isEmpty())
-        return usageError(error);
+        return usageError(*c.texts, error);
     if (!rows)
         return registerFailure(c);
 
@@ -385,11 +445,15 @@ int runExport(Context& c, const Options& options)
     QSaveFile file(path);
     const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        err() << "kevo-admin: не удалось записать " << path << ": "
-              << systemErrorText(c.languageFile.get(), QStringLiteral("ru"), file) << "\n";
+        err() << "kevo-admin: "
+              << c.texts->text("adminNotWritten", QStringLiteral("не удалось записать %1: %2"),
+                               {path, systemErrorText(c.languageFile.get(), c.texts->language(), file)})
+              << "\n";
         return Failed;
     }
-    out() << "Записано сдач: " << rows->size() << " в " << path << "\n";
+    out() << c.texts->text("adminExportWritten", QStringLiteral("Записано сдач: %1 в %2"),
+                           {QString::number(rows->size()), path})
+          << "\n";
     return Success;
 }
 
@@ -400,14 +464,18 @@ int runVerify(Context& c, const Options& options)
         return registerFailure(c);
     const bool all = options.values.contains(QStringLiteral("--all"));
     const VerifyFindings f = verifyOutputFolder(*rows, c.outputDir, all ? QString() : workstationOf(options));
+    const AdminTexts& t = *c.texts;
     for (const QString& p : f.missing)
-        out() << "нет файла: " << p << "\n";
+        out() << t.text("adminVerifyMissing", QStringLiteral("нет файла: %1"), {p}) << "\n";
     for (const QString& p : f.changed)
-        out() << "изменён: " << p << "\n";
+        out() << t.text("adminVerifyChanged", QStringLiteral("изменён: %1"), {p}) << "\n";
     for (const QString& p : f.withoutRow)
-        out() << "нет записи в реестре: " << p << "\n";
-    out() << "Проверено файлов: " << f.checked << "; нет: " << f.missing.size()
-          << ", изменено: " << f.changed.size() << ", без записи: " << f.withoutRow.size() << "\n";
+        out() << t.text("adminVerifyWithoutRow", QStringLiteral("нет записи в реестре: %1"), {p}) << "\n";
+    out() << t.text("adminVerifyCounts",
+                    QStringLiteral("Проверено файлов: %1; нет: %2, изменено: %3, без записи: %4"),
+                    {QString::number(f.checked), QString::number(f.missing.size()),
+                     QString::number(f.changed.size()), QString::number(f.withoutRow.size())})
+          << "\n";
     if (!all)
         out() << c.texts
                      ->text("adminVerifyOthers",
@@ -419,8 +487,32 @@ int runVerify(Context& c, const Options& options)
     return f.clean() ? Success : Failed;
 }
 
+// The progress of an import of many files, on the standard error: every tenth of them.
+class ImportProgress
+{
+public:
+    ImportProgress(qsizetype total, const AdminTexts& texts) : m_total(total), m_texts(texts) {}
+    void read(qsizetype done)
+    {
+        if (m_total < kMany || done * 10 / m_total == (done - 1) * 10 / m_total)
+            return;
+        err() << "kevo-admin: "
+              << m_texts.text(
+                     "adminImportProgress", QStringLiteral("прочитано протоколов: %1 из %2 (%3 %)"),
+                     {QString::number(done), QString::number(m_total), QString::number(done * 100 / m_total)})
+              << "\n";
+        err().flush();
+    }
+
+private:
+    static constexpr qsizetype kMany = 200;
+    qsizetype m_total;
+    const AdminTexts& m_texts;
+};
+
 int runImport(Context& c, const Options& options)
 {
+    const AdminTexts& t = *c.texts;
     QStringList files;
     const QStringList sources = options.positional.isEmpty()
                                     ? QStringList{joinPath(c.outputDir, QStringLiteral("appel"))}
@@ -435,48 +527,117 @@ int runImport(Context& c, const Options& options)
         } else if (info.isFile()) {
             files << source;
         } else {
-            return usageError(QStringLiteral("no such file or folder: %1").arg(source));
+            return usageError(
+                t, t.text("adminArgNoSource", QStringLiteral("нет такого файла или папки: %1"), {source}));
         }
     }
     const std::optional<QList<SittingRow>> existing = c.reg->sittings();
     if (!existing)
         return registerFailure(c);
-    QSet<QString> known;
-    for (const SittingRow& row : *existing)
-        known.insert(row.protocolSha256);
+
+    // Every file read first: a sitting is known by its content, and a row of the register by its
+    // protocol's bytes, whichever copy of the protocol it was made from.
+    struct Read
+    {
+        QString path;
+        ProtocolReading reading;
+    };
+    QList<Read> readings;
+    QHash<QString, QString> contentOfBytes; // protocol SHA-256 -> content identity
+    ImportProgress progress(files.size(), t);
+    for (const QString& path : files) {
+        Read r{path, readProtocol(path, c.outputDir, *c.settings)};
+        if (r.reading.row)
+            contentOfBytes.insert(r.reading.row->protocolSha256, r.reading.contentId);
+        readings << r;
+        progress.read(readings.size());
+    }
+    QSet<QString> knownIds;      // sitting ids in the register
+    QSet<QString> knownContents; // content identities of the register's protocols
+    QSet<QString> knownBytes;    // protocol hashes in the register
+    for (const SittingRow& row : *existing) {
+        knownIds.insert(row.sittingId);
+        if (row.protocolSha256.isEmpty())
+            continue;
+        knownBytes.insert(row.protocolSha256);
+        // A row entered before sittings were known by their content (an earlier import, or the
+        // workstation's own): its content is that of its protocol, when a copy is at hand.
+        auto content = contentOfBytes.constFind(row.protocolSha256);
+        if (content == contentOfBytes.constEnd() && !row.protocolFile.isEmpty()) {
+            const QString own = joinPath(joinPath(c.outputDir, QStringLiteral("appel")), row.protocolFile);
+            if (QFileInfo(own).isFile() && fileSha256(own) == row.protocolSha256) {
+                const ProtocolReading r = readProtocol(own, c.outputDir, *c.settings);
+                if (r.row)
+                    content = contentOfBytes.insert(row.protocolSha256, r.contentId);
+            }
+        }
+        if (content != contentOfBytes.constEnd())
+            knownContents.insert(*content);
+    }
 
     QList<SittingRow> rows;
-    int skipped = 0;
-    for (const QString& path : files) {
-        std::optional<SittingRow> row = rowFromProtocol(path, c.outputDir, c.languageFile.get());
-        if (!row) {
-            err() << "kevo-admin: не протокол: " << path << "\n";
-            ++skipped;
+    int notProtocols = 0, refused = 0, known = 0;
+    for (Read& r : readings) {
+        const ProtocolReading& reading = r.reading;
+        switch (reading.outcome) {
+        case ProtocolReading::Outcome::Read:
+            break;
+        case ProtocolReading::Outcome::NotAProtocol:
+            err() << "kevo-admin: "
+                  << t.text("adminImportNotProtocol", QStringLiteral("не протокол: %1"), {r.path}) << "\n";
+            ++notProtocols;
+            continue;
+        case ProtocolReading::Outcome::Unreadable:
+            err() << "kevo-admin: "
+                  << t.text("adminImportUnreadable", QStringLiteral("%1: файл не читается, не перенесён: %2"),
+                            {r.path, reading.detail})
+                  << "\n";
+            ++refused;
+            continue;
+        case ProtocolReading::Outcome::Damaged:
+            err() << "kevo-admin: "
+                  << t.text("adminImportDamaged",
+                            QStringLiteral("%1:%2: протокол повреждён и не перенесён: %3"),
+                            {r.path, QString::number(reading.line),
+                             t.text(reading.reasonKey, reading.reasonWording, reading.reasonValues)})
+                  << "\n";
+            ++refused;
             continue;
         }
-        row->workstation = workstationOf(options);
-        if (!known.contains(row->protocolSha256))
-            rows.append(*row);
+        SittingRow& row = *r.reading.row;
+        row.workstation = workstationOf(options);
+        if (knownIds.contains(row.sittingId) || knownBytes.contains(row.protocolSha256) ||
+            knownContents.contains(r.reading.contentId)) {
+            ++known;
+            continue;
+        }
+        knownIds.insert(row.sittingId);
+        knownContents.insert(r.reading.contentId);
+        rows.append(row);
     }
     const std::optional<int> entered = c.reg->insertRows(rows);
     if (!entered)
         return registerFailure(c);
-    out() << "Перенесено: " << *entered << "; уже в реестре: " << (files.size() - skipped - *entered)
-          << "; не протоколы: " << skipped << "\n";
-    return Success;
+    out() << t.text(
+                 "adminImportDone",
+                 QStringLiteral(
+                     "Перенесено: %1; уже в реестре: %2; не протоколы: %3; повреждены и не перенесены: %4"),
+                 {QString::number(*entered), QString::number(known + rows.size() - *entered),
+                  QString::number(notProtocols), QString::number(refused)})
+          << "\n";
+    return refused > 0 ? Failed : Success;
 }
 
 int runReport(Context& c, const Options& options)
 {
     QString error;
     QDate from, to;
-    if (!dateOption(options, QStringLiteral("--from"), from, error) ||
-        !dateOption(options, QStringLiteral("--to"), to, error))
-        return usageError(error);
+    if (!periodOption(options, *c.texts, from, to, error))
+        return usageError(*c.texts, error);
     if (!from.isValid() || !to.isValid() || options.positional.size() != 1)
-        return usageError(QStringLiteral("report needs --from DATE --to DATE FILE.pdf"));
-    if (to < from)
-        return usageError(QStringLiteral("--to is before --from"));
+        return usageError(*c.texts,
+                          c.texts->text("adminArgReportNeeds",
+                                        QStringLiteral("report требует --from ДАТА --to ДАТА ФАЙЛ.pdf")));
     const std::optional<QList<SittingRow>> rows =
         c.reg->sittings(from.startOfDay(), to.addDays(1).startOfDay());
     if (!rows)
@@ -488,18 +649,24 @@ int runReport(Context& c, const Options& options)
         pdf = renderSheetPdf(summaryLayout(figures, from, to, *c.texts), ReportVariables(ResultSheetData{}),
                              summaryTitle(*c.texts), programFolder(), messages);
     } catch (const std::exception&) {
-        err() << "kevo-admin: не удалось нарисовать сводку\n";
+        err() << "kevo-admin: "
+              << c.texts->text("adminReportNotDrawn", QStringLiteral("не удалось нарисовать сводку")) << "\n";
         return Failed;
     }
     const QString path = options.positional.first();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit()) {
-        err() << "kevo-admin: не удалось записать " << path << ": "
-              << systemErrorText(c.languageFile.get(), QStringLiteral("ru"), file) << "\n";
+        err() << "kevo-admin: "
+              << c.texts->text("adminNotWritten", QStringLiteral("не удалось записать %1: %2"),
+                               {path, systemErrorText(c.languageFile.get(), c.texts->language(), file)})
+              << "\n";
         return Failed;
     }
-    out() << "Сдач: " << figures.sittings << ", прошли: " << figures.passed
-          << ", не прошли: " << figures.failed << "; сводка: " << path << "\n";
+    out() << c.texts->text("adminReportWritten",
+                           QStringLiteral("Сдач: %1, прошли: %2, не прошли: %3; сводка: %4"),
+                           {QString::number(figures.sittings), QString::number(figures.passed),
+                            QString::number(figures.failed), path})
+          << "\n";
     return Success;
 }
 
@@ -507,9 +674,8 @@ int runItems(Context& c, const Options& options)
 {
     QString error;
     QDate from, to;
-    if (!dateOption(options, QStringLiteral("--from"), from, error) ||
-        !dateOption(options, QStringLiteral("--to"), to, error))
-        return usageError(error);
+    if (!periodOption(options, *c.texts, from, to, error))
+        return usageError(*c.texts, error);
     ItemQuery query;
     query.from = from.isValid() ? from.startOfDay() : QDateTime();
     query.to = to.isValid() ? to.addDays(1).startOfDay() : QDateTime();
@@ -517,13 +683,21 @@ int runItems(Context& c, const Options& options)
     query.subject = options.values.value(QStringLiteral("--subject"));
     if (!query.language.isEmpty() && query.language != QLatin1String("kz") &&
         query.language != QLatin1String("ru"))
-        return usageError(QStringLiteral("--language needs kz or ru"));
-    if (!query.subject.isEmpty() && !categoryByKey(query.subject))
-        return usageError(QStringLiteral("--subject: no subject %1").arg(query.subject));
+        return usageError(*c.texts, languageArgumentText(*c.texts, query.language));
+    if (!query.subject.isEmpty() && !categoryByKey(query.subject)) {
+        QStringList keys;
+        for (const Category& category : categories())
+            keys << category.key;
+        return usageError(*c.texts, c.texts->text("adminArgSubject",
+                                                  QStringLiteral("--subject: нет предмета %1; предметы: %2"),
+                                                  {query.subject, keys.join(QStringLiteral(", "))}));
+    }
     const QString csv = options.values.value(QStringLiteral("--csv"));
     const QString pdf = options.values.value(QStringLiteral("--pdf"));
     if (!csv.isEmpty() && !pdf.isEmpty())
-        return usageError(QStringLiteral("items takes --csv or --pdf, not both"));
+        return usageError(
+            *c.texts,
+            c.texts->text("adminArgCsvOrPdf", QStringLiteral("items пишет --csv или --pdf, не оба сразу")));
 
     const std::optional<QList<ItemSums>> sums = c.reg->itemSums(query);
     if (!sums)
@@ -589,8 +763,12 @@ int runRebuildItems(Context& c)
 
 int run(const QStringList& args)
 {
-    if (args.isEmpty())
-        return usageError(QStringLiteral("no command"));
+    if (args.isEmpty()) {
+        const Context c = openInstallation(Options());
+        return usageError(*c.texts,
+                          c.texts->text("adminArgNoCommand",
+                                        QStringLiteral("не названа команда; команды: %1"), {commandNames()}));
+    }
     const QString command = args.first();
     if (command == QLatin1String("--help") || command == QLatin1String("-h") ||
         command == QLatin1String("help")) {
@@ -603,8 +781,12 @@ int run(const QStringList& args)
         return runRoom(args.mid(1));
     if (command == QLatin1String("release"))
         return runRelease(args.mid(1));
-    if (!commandHelp().contains(command))
-        return usageError(QStringLiteral("unknown command %1").arg(command));
+    if (!commandHelp().contains(command)) {
+        const Context c = openInstallation(installationOptions(args));
+        return usageError(*c.texts, c.texts->text("adminArgUnknownCommand",
+                                                  QStringLiteral("нет команды %1; команды: %2"),
+                                                  {command, commandNames()}));
+    }
 
     QStringList allowed = {QStringLiteral("--lang"), QStringLiteral("--site"), QStringLiteral("--output")};
     if (command == QLatin1String("list") || command == QLatin1String("export"))
@@ -627,15 +809,22 @@ int run(const QStringList& args)
         out() << commandHelp().value(command);
         return Success;
     }
+    Context c = openInstallation(options);
     if (!error.isEmpty())
-        return usageError(error);
+        return usageError(*c.texts, error);
     if (command != QLatin1String("import") && command != QLatin1String("report") &&
         !options.positional.isEmpty())
-        return usageError(QStringLiteral("unexpected argument %1").arg(options.positional.first()));
+        return usageError(*c.texts, unexpectedArgumentText(*c.texts, options.positional.first(), command));
     if (command == QLatin1String("export") && options.values.value(QStringLiteral("--csv")).isEmpty())
-        return usageError(QStringLiteral("export needs --csv FILE"));
+        return usageError(*c.texts,
+                          c.texts->text("adminArgExportCsv", QStringLiteral("export требует --csv ФАЙЛ")));
+    // A reversed period is refused before the register is asked anything.
+    QDate from, to;
+    QString periodError;
+    if (!periodOption(options, *c.texts, from, to, periodError))
+        return usageError(*c.texts, periodError);
 
-    Context c = openRegister(options);
+    openRegister(c);
     if (command == QLatin1String("list"))
         return runList(c, options);
     if (command == QLatin1String("export"))

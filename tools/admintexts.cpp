@@ -16,4 +16,9 @@ QString AdminTexts::text(const char* key, const QString& russian) const
     return m_settings.ReadString(m_language, QLatin1String(key), russian);
 }
 
+QString AdminTexts::text(const char* key, const QString& russian, const QStringList& values) const
+{
+    return fillIn(text(key, russian), values);
+}
+
 } // namespace kevo

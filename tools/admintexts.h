@@ -3,6 +3,7 @@
 #include "core/textsource.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace kevo {
 
@@ -18,6 +19,10 @@ public:
     const QString& unit() const { return m_unit; }
     // The text of key in the office's language section, else russian.
     QString text(const char* key, const QString& russian) const;
+    // The same with its %1, %2 ... filled in by values (a value holding "%1" shows as it is).
+    QString text(const char* key, const QString& russian, const QStringList& values) const;
+    // The settings the texts come from.
+    const TextSource& settings() const { return m_settings; }
 
 private:
     const TextSource& m_settings;

@@ -3,6 +3,7 @@
 #include "banks/bankanalysis.h"
 #include "banks/bankcheck.h"
 #include "banks/banktext.h"
+#include "check/bankwording.h"
 #include "core/category.h"
 #include "core/failure.h"
 #include "core/questionbank.h"
@@ -239,15 +240,38 @@ struct ItemsOptions
     QString lang, site, output, language;
 };
 
+// The installation's settings: the language file (--lang, else lang/lang.ini beside the program)
+// with its site file (--site, else the one of that installation) over it.
+struct InstallationFiles
+{
+    explicit InstallationFiles(const ItemsOptions& o)
+        : languagePath(o.lang.isEmpty() ? joinPath(programFolder(), QStringLiteral("lang/lang.ini"))
+                                        : o.lang),
+          settings(languagePath, o.site.isEmpty() ? siteFileOfLanguageFile(languagePath) : o.site)
+    {
+    }
+    QString languagePath;
+    SiteSettings settings;
+};
+
+// The office's language when the site file (or the language file) names one in [office]; empty
+// when none is named, and the check then speaks English.
+QString namedOfficeLanguage(const TextSource& settings)
+{
+    const QString language =
+        settings.ReadString(QStringLiteral("office"), QStringLiteral("language"), QString())
+            .trimmed()
+            .toLower();
+    return language == QLatin1String("kz") || language == QLatin1String("ru") ? language : QString();
+}
+
 // Names in every bank the blocks whose question the register's item statistics flag; false with
 // the register's own message when it cannot be read.
 bool reportItems(const QStringList& targets, const ItemsOptions& o, QTextStream& report)
 {
-    const QString languagePath =
-        o.lang.isEmpty() ? joinPath(programFolder(), QStringLiteral("lang/lang.ini")) : o.lang;
-    const LanguageFile languageFile(languagePath);
-    const SiteSettings settings(languagePath,
-                                o.site.isEmpty() ? siteFileOfLanguageFile(languagePath) : o.site);
+    const InstallationFiles files(o);
+    const LanguageFile languageFile(files.languagePath);
+    const SiteSettings& settings = files.settings;
     const QString outputDir = o.output.isEmpty() ? OutputDir(settings) : o.output;
     const AdminTexts texts(settings);
     std::unique_ptr<SittingRegister> reg = SittingRegister::open(settings, outputDir);
@@ -256,7 +280,7 @@ bool reportItems(const QStringList& targets, const ItemsOptions& o, QTextStream&
     const std::optional<QList<ItemSums>> sums = reg->itemSums(query);
     if (!sums) {
         QTextStream& err = standardError();
-        err << "kevo-bank: " << reg->problem().message(languageFile, texts.language()) << '\n';
+        err << "kevo-bank: " << reg->problem().problemText(languageFile, texts.language()) << '\n';
         err.flush();
         return false;
     }
@@ -367,9 +391,17 @@ int check(const QStringList& args)
     if (!itemsOptions.language.isEmpty() && itemsOptions.language != QLatin1String("kz") &&
         itemsOptions.language != QLatin1String("ru"))
         return wrongArguments(QStringLiteral("--language needs kz or ru"));
+    // The banks' lines in the office's language when it is named, and always beside the item
+    // statistics, which speak it (Russian when none is named); else in English.
+    const InstallationFiles files(itemsOptions);
+    QString language = namedOfficeLanguage(files.settings);
+    if (language.isEmpty() && items)
+        language = AdminTexts(files.settings).language();
+    const LanguageBankWords officeWords(files.settings, language);
+    const BankCheckWords english;
     QString report;
     QTextStream stream(&report);
-    const bool ok = bankCheck.run(stream);
+    const bool ok = bankCheck.run(stream, nullptr, language.isEmpty() ? english : officeWords);
     const bool registerRead = !items || reportItems(targets, itemsOptions, stream);
     stream.flush();
     StandardOutput out;

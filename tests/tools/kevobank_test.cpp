@@ -724,7 +724,13 @@ TEST(KevoBankCheckItems, NamesTheFlaggedBlocksOfTheRegister)
                  QStringLiteral("--site"), site, QStringLiteral("--output"), output});
     EXPECT_EQ(run.code, plain.code) << run.errText().toStdString();
     const QString text = run.outText();
-    EXPECT_TRUE(text.startsWith(plain.outText())) << text.toStdString();
+    // The bank's lines in the office's language, as the items' lines beside them.
+    const QString bankLines =
+        bank + QStringLiteral(": блоков %1, разных вопросов %1, тест берёт 10\nБанк может составить тест.\n")
+                   .arg(number);
+    EXPECT_TRUE(plain.outText().startsWith(bank + QStringLiteral(": %1 blocks, ").arg(number)))
+        << plain.outText().toStdString();
+    EXPECT_TRUE(text.startsWith(bankLines)) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("%1:%2: блок %3: %4\n")
                                   .arg(bank)
                                   .arg(wrongKeyLine)
@@ -746,7 +752,7 @@ TEST(KevoBankCheckItems, NamesTheFlaggedBlocksOfTheRegister)
                  QStringLiteral("--site"), site, QStringLiteral("--output"), broken});
     EXPECT_EQ(failed.code, 1);
     EXPECT_TRUE(failed.errText().contains(QStringLiteral("повреждён"))) << failed.errText().toStdString();
-    EXPECT_TRUE(failed.outText().startsWith(plain.outText())) << failed.outText().toStdString();
+    EXPECT_TRUE(failed.outText().startsWith(bankLines)) << failed.outText().toStdString();
     EXPECT_EQ(readBytes(broken + QStringLiteral("register.sqlite")).size(), 0);
 }
 
