@@ -59,15 +59,15 @@ Every command also takes:
                   [register] names a PostgreSQL server (host, port, database, user), else the
                   register is the file register.sqlite in the output folder; its section
                   [office] names the unit (unit=) that the reports name and the office's
-                  language (language=kz or ru, default ru) they speak. A section the site
+                  language (language=kz or ru, default ru) they and every message speak. A section the site
                   file does not hold ([dir], [register], [office]) is read from the language file.
   --output DIR    the output folder (default: the one the site file or the language file names)
 
-DATE is YYYY-MM-DD; --to includes its whole day. The password of a PostgreSQL server is never
+DATE is YYYY-MM-DD; --to includes its whole day, and a --to before --from is refused. The password of a PostgreSQL server is never
 in the language file: libpq reads it from ~/.pgpass (or PGPASSFILE) or from PGPASSWORD.
 
-Exit status: 0 done, 1 failed (verify: something is missing, changed or without a row),
-2 wrong arguments.
+Exit status: 0 done, 1 failed (verify: something is missing, changed or without a row; import:
+a protocol was refused), 2 wrong arguments.
 )";
 
 const QHash<QString, QString>& commandHelp()
@@ -105,7 +105,11 @@ const QHash<QString, QString>& commandHelp()
              "that the register does not hold yet: names, times, questions and right answers per\n"
              "subject, each question's answer (for kevo-admin items), and the hashes of the protocol\n"
              "and of its sheet. The protocol holds no rank, so\n"
-             "these rows have no verdict. Importing the same files again adds nothing. The rows carry\n"
+             "these rows have no verdict. A protocol is read by its bytes, whatever the locale: UTF-8,\n"
+             "UTF-16 or the Windows Cyrillic code page, any line ending. A sitting is known by its\n"
+             "content, so importing the same protocols again, or copies saved with another encoding,\n"
+             "byte-order mark or line ending, adds nothing. A protocol any line of which does not fit\n"
+             "is refused whole, with its file and line, and the command exits with 1. The rows carry\n"
              "this computer's name as their workstation (--workstation: another), so that verify\n"
              "looks for their files in this output folder.\n")},
         {QStringLiteral("items"),

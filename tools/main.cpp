@@ -95,6 +95,60 @@ Exit status: 0 done (check: every bank can make a test), 1 failed (or the regist
 used), 2 wrong arguments.
 )";
 
+struct ItemsOptions
+{
+    QString lang, site, output, language;
+};
+
+// The installation's settings: the language file (--lang, else lang/lang.ini beside the program)
+// with its site file (--site, else the one of that installation) over it.
+struct InstallationFiles
+{
+    explicit InstallationFiles(const ItemsOptions& o)
+        : languagePath(o.lang.isEmpty() ? joinPath(programFolder(), QStringLiteral("lang/lang.ini"))
+                                        : o.lang),
+          settings(languagePath, o.site.isEmpty() ? siteFileOfLanguageFile(languagePath) : o.site)
+    {
+    }
+    QString languagePath;
+    SiteSettings settings;
+};
+
+// The office's language when the site file (or the language file) names one in [office]; empty
+// when none is named, and the check then speaks English.
+QString namedOfficeLanguage(const TextSource& settings)
+{
+    const QString language =
+        settings.ReadString(QStringLiteral("office"), QStringLiteral("language"), QString())
+            .trimmed()
+            .toLower();
+    return language == QLatin1String("kz") || language == QLatin1String("ru") ? language : QString();
+}
+
+// kevo-bank's own words: English, or the office's language when the installation beside the
+// program names one, from its language file.
+struct OfficeWords
+{
+    OfficeWords() : files(ItemsOptions{}), language(namedOfficeLanguage(files.settings)) {}
+    InstallationFiles files;
+    QString language;
+};
+
+const OfficeWords& officeWords()
+{
+    static const OfficeWords words;
+    return words;
+}
+
+QString say(const char* key, const char* english, const QStringList& values = {})
+{
+    const OfficeWords& w = officeWords();
+    const QString text = w.language.isEmpty() ? QString::fromUtf8(english)
+                                              : w.files.settings.ReadString(w.language, QLatin1String(key),
+                                                                            QString::fromUtf8(english));
+    return fillIn(text, values);
+}
+
 QTextStream& standardError()
 {
     static QTextStream stream(stderr);
@@ -124,7 +178,8 @@ int finishOutput(StandardOutput& out, int code)
     const QString reason = out.finish();
     if (reason.isEmpty())
         return code;
-    return failed(QStringLiteral("kevo-bank: cannot write the standard output: %1").arg(reason));
+    return failed(QStringLiteral("kevo-bank: ") +
+                  say("bankOutputFailed", "cannot write the standard output: %1", {reason}));
 }
 
 int help()
@@ -154,12 +209,13 @@ int encode(const QStringList& args)
         if (a == QLatin1String("--force"))
             force = true;
         else if (a.startsWith(QLatin1Char('-')) && a.size() > 1)
-            return wrongArguments(QStringLiteral("unknown option %1 for encode").arg(a));
+            return wrongArguments(say("bankArgUnknownOption", "unknown option %1 for %2; its options: %3",
+                                      {a, QStringLiteral("encode"), QStringLiteral("--force")}));
         else
             paths.append(a);
     }
     if (paths.size() != 2)
-        return wrongArguments(QStringLiteral("encode takes a source and an output file"));
+        return wrongArguments(say("bankArgEncode", "encode takes a source and an output file"));
     const QString& source = paths[0];
     const QString& out = paths[1];
 
@@ -169,28 +225,28 @@ int encode(const QStringList& args)
             const Category* subject = subjectOf(source, out);
             if (!subject)
                 return failed(
-                    QStringLiteral("%1: cannot tell the subject: name the output after it (%2.tst ...), "
-                                   "or use --force")
-                        .arg(out, categories()[0].key));
+                    say("bankEncodeNoSubject",
+                        "%1: cannot tell the subject: name the output after it (%2.tst ...), or use "
+                        "--force",
+                        {out, categories()[0].key}));
             const BankAnalysis analysis = analyseBank(lines, *subject);
             QTextStream& err = standardError();
-            for (const BankProblem& p : analysis.problems) {
-                err << source;
-                if (p.line > 0)
-                    err << ':' << p.line;
-                err << (p.error ? ": error: " : ": warning: ") << p.text << '\n';
-            }
+            const BankCheckWords english;
+            const LanguageBankWords office(officeWords().files.settings, officeWords().language);
+            const BankCheckWords& words = officeWords().language.isEmpty() ? english : office;
+            for (const BankProblem& p : analysis.problems)
+                err << words.problem(source, p) << '\n';
             bool refused = analysis.hasErrors();
             if (const auto shortfall = quotaShortfall(*subject, analysis.questions.size(), 0)) {
-                err << source << ": error: " << shortfall->text << '\n';
+                err << words.problem(source, *shortfall) << '\n';
                 refused = true;
             }
             err.flush();
             if (refused)
-                return failed(
-                    QStringLiteral("%1 not written: the source cannot make a test as the bank of %2 "
-                                   "(--force writes it all the same)")
-                        .arg(out, subject->key));
+                return failed(say("bankEncodeRefused",
+                                  "%1 not written: the source cannot make a test as the bank of %2 (--force "
+                                  "writes it all the same)",
+                                  {out, subject->key}));
         }
         writeFileWhole(out, encodeLines(lines));
     } catch (const Failure& failure) {
@@ -202,7 +258,7 @@ int encode(const QStringList& args)
 int decode(const QStringList& args)
 {
     if (args.size() != 1 || (args[0].startsWith(QLatin1Char('-')) && args[0].size() > 1))
-        return wrongArguments(QStringLiteral("decode takes one bank file"));
+        return wrongArguments(say("bankArgDecode", "decode takes one bank file"));
     QStringList lines;
     try {
         lines = readBankLines(args[0]);
@@ -233,36 +289,6 @@ QStringList bankFilesOf(const QStringList& targets)
         }
     }
     return files;
-}
-
-struct ItemsOptions
-{
-    QString lang, site, output, language;
-};
-
-// The installation's settings: the language file (--lang, else lang/lang.ini beside the program)
-// with its site file (--site, else the one of that installation) over it.
-struct InstallationFiles
-{
-    explicit InstallationFiles(const ItemsOptions& o)
-        : languagePath(o.lang.isEmpty() ? joinPath(programFolder(), QStringLiteral("lang/lang.ini"))
-                                        : o.lang),
-          settings(languagePath, o.site.isEmpty() ? siteFileOfLanguageFile(languagePath) : o.site)
-    {
-    }
-    QString languagePath;
-    SiteSettings settings;
-};
-
-// The office's language when the site file (or the language file) names one in [office]; empty
-// when none is named, and the check then speaks English.
-QString namedOfficeLanguage(const TextSource& settings)
-{
-    const QString language =
-        settings.ReadString(QStringLiteral("office"), QStringLiteral("language"), QString())
-            .trimmed()
-            .toLower();
-    return language == QLatin1String("kz") || language == QLatin1String("ru") ? language : QString();
 }
 
 // Names in every bank the blocks whose question the register's item statistics flag; false with
@@ -350,7 +376,7 @@ bool reportItems(const QStringList& targets, const ItemsOptions& o, QTextStream&
 int check(const QStringList& args)
 {
     if (args.isEmpty())
-        return wrongArguments(QStringLiteral("check takes a language folder or bank files"));
+        return wrongArguments(say("bankArgCheck", "check takes a language folder or bank files"));
     BankCheck bankCheck;
     bool items = false;
     ItemsOptions itemsOptions;
@@ -368,12 +394,14 @@ int check(const QStringList& args)
                                                             : nullptr;
         if (value) {
             if (i + 1 >= args.size())
-                return wrongArguments(QStringLiteral("%1 needs a value").arg(a));
+                return wrongArguments(say("bankArgNeedsValue", "%1 needs a value", {a}));
             *value = args[++i];
             continue;
         }
         if (a.startsWith(QLatin1Char('-')) && a.size() > 1)
-            return wrongArguments(QStringLiteral("unknown option %1 for check").arg(a));
+            return wrongArguments(say("bankArgUnknownOption", "unknown option %1 for %2; its options: %3",
+                                      {a, QStringLiteral("check"),
+                                       QStringLiteral("--items, --lang, --site, --output, --language")}));
         targets << a;
         if (QFileInfo(a).isDir())
             bankCheck.addFolder(a);
@@ -383,14 +411,16 @@ int check(const QStringList& args)
             bankCheck.addFolder(a); // reported as a missing folder
     }
     if (targets.isEmpty())
-        return wrongArguments(QStringLiteral("check takes a language folder or bank files"));
+        return wrongArguments(say("bankArgCheck", "check takes a language folder or bank files"));
     const bool registerOption = !itemsOptions.lang.isEmpty() || !itemsOptions.site.isEmpty() ||
                                 !itemsOptions.output.isEmpty() || !itemsOptions.language.isEmpty();
     if (registerOption && !items)
-        return wrongArguments(QStringLiteral("--lang, --site, --output and --language go with --items"));
+        return wrongArguments(
+            say("bankArgItemsOnly", "--lang, --site, --output and --language go with --items"));
     if (!itemsOptions.language.isEmpty() && itemsOptions.language != QLatin1String("kz") &&
         itemsOptions.language != QLatin1String("ru"))
-        return wrongArguments(QStringLiteral("--language needs kz or ru"));
+        return wrongArguments(
+            say("bankArgLanguage", "--language needs kz or ru, not %1", {itemsOptions.language}));
     // The banks' lines in the office's language when it is named, and always beside the item
     // statistics, which speak it (Russian when none is named); else in English.
     const InstallationFiles files(itemsOptions);
@@ -412,13 +442,14 @@ int check(const QStringList& args)
 int run(const QStringList& args)
 {
     if (args.isEmpty())
-        return wrongArguments(QStringLiteral("no command given"));
+        return wrongArguments(say("bankArgNoCommand", "no command given; the commands: %1",
+                                  {QStringLiteral("encode, decode, check")}));
     const QString& command = args[0];
     const QStringList rest = args.mid(1);
     if (command == QLatin1String("--help") || command == QLatin1String("-h") ||
         command == QLatin1String("help")) {
         if (!rest.isEmpty())
-            return wrongArguments(QStringLiteral("--help takes no arguments"));
+            return wrongArguments(say("bankArgHelp", "--help takes no arguments"));
         return help();
     }
     if (rest.contains(QLatin1String("--help")) || rest.contains(QLatin1String("-h")))
@@ -429,7 +460,8 @@ int run(const QStringList& args)
         return decode(rest);
     if (command == QLatin1String("check"))
         return check(rest);
-    return wrongArguments(QStringLiteral("unknown command %1").arg(command));
+    return wrongArguments(say("bankArgUnknownCommand", "unknown command %1; the commands: %2",
+                              {command, QStringLiteral("encode, decode, check")}));
 }
 
 } // namespace

@@ -757,3 +757,60 @@ TEST(KevoBankCheckItems, NamesTheFlaggedBlocksOfTheRegister)
 }
 
 } // namespace
+
+namespace {
+
+// With --items the bank's lines speak the office's language, in the words of the workstation
+// check, as the item lines after them; so does the register's trouble, without the workstation's
+// words about its queue.
+TEST(KevoBankCheckItems, SpeaksTheOfficesLanguageThroughout)
+{
+    QTemporaryDir dir;
+    makeBank(dir, QStringLiteral("konst.tst"),
+             goodBlocks(QStringLiteral("[konst]"), 10) + goodBlocks(QStringLiteral("[konst]"), 1));
+    const QString bank = dir.filePath(QStringLiteral("konst.tst"));
+    const QString lang = QStringLiteral(KEVO_SOURCE_DIR "/data/lang/lang.ini");
+    const QString broken = dir.filePath(QStringLiteral("broken/"));
+    QDir().mkpath(broken);
+    writeBytes(broken + QStringLiteral("register.sqlite"), QByteArray());
+    struct Case
+    {
+        const char* language;
+        const char* figures;
+        const char* warning;
+        const char* verdict;
+        const char* heading;
+        const char* damaged;
+    };
+    for (const Case& c :
+         {Case{"kz", ": блоктар 11, әртүрлі сұрақтар 10, тест 10 сұрақ алады\n",
+               ":62: ескерту: 2-жолдағы сұрақпен бірдей", "Банк тест құра алады.",
+               "Тізілім статистикасы белгілеген сұрақтар:", "бүлінген"},
+          Case{"ru", ": блоков 11, разных вопросов 10, тест берёт 10\n",
+               ":62: предупреждение: тот же вопрос, что в строке 2", "Банк может составить тест.",
+               "Вопросы, отмеченные статистикой реестра:", "повреждён"}}) {
+        SCOPED_TRACE(c.language);
+        const QString site = dir.filePath(QStringLiteral("kevo-%1.ini").arg(QLatin1String(c.language)));
+        writeBytes(site, QStringLiteral("[office]\nlanguage=%1\n").arg(QLatin1String(c.language)).toUtf8());
+        const QStringList args = {
+            QStringLiteral("check"),  bank, QStringLiteral("--items"), QStringLiteral("--lang"), lang,
+            QStringLiteral("--site"), site, QStringLiteral("--output")};
+        ToolRun run = runTool(args + QStringList{dir.filePath(QStringLiteral("out/"))});
+        EXPECT_EQ(run.code, 0) << run.errText().toStdString();
+        const QString text = run.outText();
+        EXPECT_TRUE(text.startsWith(bank + QString::fromUtf8(c.figures))) << text.toStdString();
+        EXPECT_TRUE(text.contains(bank + QString::fromUtf8(c.warning))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.verdict) + QStringLiteral("\n\n") +
+                                  QString::fromUtf8(c.heading)))
+            << text.toStdString();
+
+        run = runTool(args + QStringList{broken});
+        EXPECT_EQ(run.code, 1);
+        EXPECT_TRUE(run.errText().contains(QString::fromUtf8(c.damaged))) << run.errText().toStdString();
+        EXPECT_FALSE(run.errText().contains(QStringLiteral("Повторная сдача")) ||
+                     run.errText().contains(QStringLiteral("Қайта тапсыру")))
+            << run.errText().toStdString();
+    }
+}
+
+} // namespace
