@@ -85,9 +85,9 @@ const QHash<QString, QString>& commandHelp()
              "kevo-admin export --csv FILE [--from DATE] [--to DATE] [--name TEXT] [--lang FILE] [--site "
              "FILE] [--output DIR]\n"
              "Writes the sittings as CSV: UTF-8 with a byte-order mark (spreadsheet programs then show\n"
-             "Cyrillic and Kazakh letters), one row per sitting, a header row, fields separated by\n"
-             "commas. A text that begins with = + - or @ gets a leading ' so that no spreadsheet takes\n"
-             "it for a formula.\n")},
+             "Cyrillic and Kazakh letters), one row per sitting, a header row in the office's language\n"
+             "(a subject's columns named by its key), fields separated by commas. A text that begins\n"
+             "with = + - or @ gets a leading ' so that no spreadsheet takes it for a formula.\n")},
         {QStringLiteral("verify"),
          QStringLiteral(
              "kevo-admin verify [--workstation NAME | --all] [--lang FILE] [--site FILE] [--output DIR]\n"
@@ -398,19 +398,37 @@ int runExport(Context& c, const Options& options)
     if (!rows)
         return registerFailure(c);
 
-    QStringList header = {
-        QStringLiteral("sitting_id"),  QStringLiteral("state"),           QStringLiteral("surname"),
-        QStringLiteral("name"),        QStringLiteral("patronymic"),      QStringLiteral("position"),
-        QStringLiteral("rank"),        QStringLiteral("rank_index"),      QStringLiteral("language"),
-        QStringLiteral("workstation"), QStringLiteral("program_version"), QStringLiteral("start"),
-        QStringLiteral("end"),         QStringLiteral("interruptions")};
+    // The header in the office's language; a subject's columns carry its key.
+    const AdminTexts& w = *c.texts;
+    QStringList header = {w.text("adminCsvSittingId", QStringLiteral("сдача")),
+                          w.text("adminCsvState", QStringLiteral("состояние")),
+                          w.text("adminCsvSurname", QStringLiteral("фамилия")),
+                          w.text("adminCsvName", QStringLiteral("имя")),
+                          w.text("adminCsvPatronymic", QStringLiteral("отчество")),
+                          w.text("adminCsvPosition", QStringLiteral("должность")),
+                          w.text("adminCsvRank", QStringLiteral("звание")),
+                          w.text("adminCsvRankIndex", QStringLiteral("номер звания")),
+                          w.text("adminCsvLanguage", QStringLiteral("язык")),
+                          w.text("adminCsvWorkstation", QStringLiteral("рабочее место")),
+                          w.text("adminCsvProgramVersion", QStringLiteral("версия программы")),
+                          w.text("adminCsvStart", QStringLiteral("начало")),
+                          w.text("adminCsvEnd", QStringLiteral("окончание")),
+                          w.text("adminCsvInterruptions", QStringLiteral("перерывы"))};
     for (const Category& c : categories()) {
-        header << c.key + QStringLiteral("_questions") << c.key + QStringLiteral("_correct")
-               << c.key + QStringLiteral("_percent") << c.key + QStringLiteral("_verdict");
+        header << w.text("adminCsvQuestions", QStringLiteral("%1: вопросов"), {c.key})
+               << w.text("adminCsvCorrect", QStringLiteral("%1: верных"), {c.key})
+               << w.text("adminCsvPercent", QStringLiteral("%1: процент"), {c.key})
+               << w.text("adminCsvVerdict", QStringLiteral("%1: итог"), {c.key});
     }
-    header << QStringLiteral("passed") << QStringLiteral("sheet_file") << QStringLiteral("sheet_sha256")
-           << QStringLiteral("protocol_file") << QStringLiteral("protocol_sha256")
-           << QStringLiteral("journal_last_hash") << QStringLiteral("imported");
+    header << w.text("adminCsvPassed", QStringLiteral("прошёл"))
+           << w.text("adminCsvSheetFile", QStringLiteral("файл листа"))
+           << w.text("adminCsvSheetSha256", QStringLiteral("SHA-256 листа"))
+           << w.text("adminCsvProtocolFile", QStringLiteral("файл протокола"))
+           << w.text("adminCsvProtocolSha256", QStringLiteral("SHA-256 протокола"))
+           << w.text("adminCsvJournalLastHash", QStringLiteral("последний хеш журнала"))
+           << w.text("adminCsvImported", QStringLiteral("из протокола"));
+    for (QString& name : header)
+        name = csvField(name, true);
 
     QString text = header.join(QLatin1Char(',')) + QStringLiteral("\r\n");
     for (const SittingRow& row : *rows) {
@@ -418,7 +436,8 @@ int runExport(Context& c, const Options& options)
         const auto t = [&f](const QString& v) { f << csvField(v, true); };
         const auto n = [&f](const QString& v) { f << csvField(v, false); };
         t(row.sittingId);
-        n(row.state == SittingRow::State::Finished ? QStringLiteral("finished") : QStringLiteral("running"));
+        t(row.state == SittingRow::State::Finished ? w.text("adminCsvFinished", QStringLiteral("завершена"))
+                                                   : w.text("adminCsvRunning", QStringLiteral("идёт")));
         t(row.examinee.surname);
         t(row.examinee.name);
         t(row.examinee.patronymic);

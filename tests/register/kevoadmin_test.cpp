@@ -618,12 +618,13 @@ TEST_F(KevoAdmin, MessagesSpeakTheOfficesLanguage)
         const char* wrongSubject;
         const char* damagedRegister;
         const char* imported;
+        const char* csvHeader;
     };
     const QString lang = QStringLiteral(KEVO_BIN_DIR "/lang/lang.ini");
     for (const Case& c : {Case{"kz", "--subject: konstitutsiya пәні жоқ; пәндер: ", "тізілімінің файлы бүлінген",
-                               "Көшірілді: 0;"},
+                               "Көшірілді: 0;", "тапсыру,күйі,тегі,аты,әкесінің аты,"},
                           Case{"ru", "--subject: нет предмета konstitutsiya; предметы: ", "повреждён",
-                               "Перенесено: 0;"}}) {
+                               "Перенесено: 0;", "сдача,состояние,фамилия,имя,отчество,"}}) {
         SCOPED_TRACE(c.language);
         const QString out = dir.filePath(QStringLiteral("office-%1/").arg(c.language));
         QDir().mkpath(out + "appel");
@@ -639,6 +640,10 @@ TEST_F(KevoAdmin, MessagesSpeakTheOfficesLanguage)
         r = run({"import"});
         EXPECT_EQ(r.code, 0) << r.err.toStdString();
         EXPECT_TRUE(r.out.contains(QString::fromUtf8(c.imported))) << r.out.toStdString();
+        const QString csv = dir.filePath(QStringLiteral("sittings-%1.csv").arg(c.language));
+        r = run({"export", "--csv", csv});
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_TRUE(read(csv).startsWith("\xEF\xBB\xBF" + QByteArray(c.csvHeader))) << read(csv).toStdString();
 
         write(out + "register.sqlite", {});
         r = run({"list"});
