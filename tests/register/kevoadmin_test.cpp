@@ -646,10 +646,12 @@ TEST_F(KevoAdmin, MessagesSpeakTheOfficesLanguage)
         EXPECT_TRUE(read(csv).startsWith("\xEF\xBB\xBF" + QByteArray(c.csvHeader))) << read(csv).toStdString();
 
         write(out + "register.sqlite", {});
-        r = run({"list"});
-        EXPECT_EQ(r.code, 1);
-        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.damagedRegister))) << r.err.toStdString();
-        EXPECT_FALSE(r.err.contains("Повторная сдача") || r.err.contains("Қайта тапсыру")) << r.err.toStdString();
+        for (const char* command : {"list", "room"}) {
+            r = run({command});
+            EXPECT_EQ(r.code, 1) << command;
+            EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.damagedRegister))) << command << r.err.toStdString();
+            EXPECT_FALSE(r.err.contains("Повторная сдача") || r.err.contains("Қайта тапсыру")) << r.err.toStdString();
+        }
     }
 }
 
