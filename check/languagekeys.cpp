@@ -233,7 +233,18 @@ const QStringList& languageKeys()
                                 "adminCsvProtocolFile",
                                 "adminCsvProtocolSha256",
                                 "adminCsvJournalLastHash",
-                                "adminCsvImported"})
+                                "adminCsvImported",
+                                "adminHelpUsage",
+                                "adminHelpList",
+                                "adminHelpExport",
+                                "adminHelpVerify",
+                                "adminHelpImport",
+                                "adminHelpItems",
+                                "adminHelpRebuildItems",
+                                "adminHelpReport",
+                                "adminHelpRoom",
+                                "adminHelpRelease",
+                                "adminHelpSetPassword"})
             k << QLatin1String(key);
         // the room and kevo-admin release
         for (const char* key :

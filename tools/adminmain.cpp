@@ -36,20 +36,23 @@ namespace {
 
 enum ExitCode { Success = 0, Failed = 1, WrongArguments = 2 };
 
-const char usageText[] = R"(kevo-admin: the register of sittings of KEVO, for the supervisor and the office.
+// The usage: the command line's grammar, then what it means (in the office's language when the
+// site file names one, adminHelpUsage).
+const char usageSynopsis[] = R"(kevo-admin list [--from DATE] [--to DATE] [--name TEXT]
+kevo-admin export --csv FILE [--from DATE] [--to DATE] [--name TEXT]
+kevo-admin verify [--workstation NAME | --all]
+kevo-admin import [FOLDER | FILE.txt...] [--workstation NAME]
+kevo-admin report --from DATE --to DATE FILE.pdf
+kevo-admin items [--from DATE] [--to DATE] [--language kz|ru] [--subject KEY] [--csv FILE | --pdf FILE]
+kevo-admin rebuild-items
+kevo-admin set-password ...
+kevo-admin room [--language kz|ru]
+kevo-admin release SURNAME NAME PATRONYMIC [--reason TEXT] [--language kz|ru]
+kevo-admin COMMAND --help
+kevo-admin COMMAND ... [--lang FILE] [--site FILE] [--output DIR]
+)";
 
-Usage:
-  kevo-admin list [--from DATE] [--to DATE] [--name TEXT]
-  kevo-admin export --csv FILE [--from DATE] [--to DATE] [--name TEXT]
-  kevo-admin verify [--workstation NAME | --all]
-  kevo-admin import [FOLDER | FILE.txt...] [--workstation NAME]
-  kevo-admin report --from DATE --to DATE FILE.pdf
-  kevo-admin items [--from DATE] [--to DATE] [--language kz|ru] [--subject KEY] [--csv FILE | --pdf FILE]
-  kevo-admin rebuild-items
-  kevo-admin set-password ...
-  kevo-admin room [--language kz|ru]
-  kevo-admin release SURNAME NAME PATRONYMIC [--reason TEXT] [--language kz|ru]
-  kevo-admin COMMAND --help
+const char usageText[] = R"(kevo-admin: the register of sittings of KEVO, for the supervisor and the office.
 
 Every command also takes:
   --lang FILE     the language file (default: lang/lang.ini beside the program)
@@ -59,87 +62,108 @@ Every command also takes:
                   [register] names a PostgreSQL server (host, port, database, user), else the
                   register is the file register.sqlite in the output folder; its section
                   [office] names the unit (unit=) that the reports name and the office's
-                  language (language=kz or ru, default ru) they and every message speak. A section the site
-                  file does not hold ([dir], [register], [office]) is read from the language file.
+                  language (language=kz or ru, default ru) that they and every message speak.
+                  A section the site file does not hold ([dir], [register], [office]) is read
+                  from the language file.
   --output DIR    the output folder (default: the one the site file or the language file names)
 
-DATE is YYYY-MM-DD; --to includes its whole day, and a --to before --from is refused. The password of a PostgreSQL server is never
-in the language file: libpq reads it from ~/.pgpass (or PGPASSFILE) or from PGPASSWORD.
+DATE is YYYY-MM-DD; --to includes its whole day, and a --to before --from is refused. The
+password of a PostgreSQL server is never in the language file: libpq reads it from ~/.pgpass
+(or PGPASSFILE) or from PGPASSWORD.
 
 Exit status: 0 done, 1 failed (verify: something is missing, changed or without a row; import:
 a protocol was refused), 2 wrong arguments.
 )";
 
-const QHash<QString, QString>& commandHelp()
+// A command's help: its grammar, and what it does (its language-file key and English text).
+struct CommandHelp
 {
-    static const QHash<QString, QString> help = {
+    QString synopsis;
+    const char* key;
+    QString description;
+};
+
+const QHash<QString, CommandHelp>& commandHelp()
+{
+    static const QHash<QString, CommandHelp> help = {
         {QStringLiteral("list"),
-         QStringLiteral(
-             "kevo-admin list [--from DATE] [--to DATE] [--name TEXT] [--lang FILE] [--site FILE] [--output "
-             "DIR]\n"
-             "Prints the sittings that started in the period, oldest first: start, name, rank, language,\n"
-             "outcome, workstation. --name keeps those whose surname, name or patronymic contain TEXT\n"
-             "(any letter case).\n")},
+         {QStringLiteral(
+              "kevo-admin list [--from DATE] [--to DATE] [--name TEXT] [--lang FILE] [--site FILE] "
+              "[--output DIR]\n"),
+          "adminHelpList",
+          QStringLiteral(
+              "Prints the sittings that started in the period, oldest first: start, name, rank, language,\n"
+              "outcome, workstation. --name keeps those whose surname, name or patronymic contain TEXT\n"
+              "(any letter case).\n")}},
         {QStringLiteral("export"),
-         QStringLiteral(
-             "kevo-admin export --csv FILE [--from DATE] [--to DATE] [--name TEXT] [--lang FILE] [--site "
-             "FILE] [--output DIR]\n"
-             "Writes the sittings as CSV: UTF-8 with a byte-order mark (spreadsheet programs then show\n"
-             "Cyrillic and Kazakh letters), one row per sitting, a header row in the office's language\n"
-             "(a subject's columns named by its key), fields separated by commas. A text that begins\n"
-             "with = + - or @ gets a leading ' so that no spreadsheet takes it for a formula.\n")},
+         {QStringLiteral("kevo-admin export --csv FILE [--from DATE] [--to DATE] [--name TEXT] [--lang FILE] "
+                         "[--site FILE] [--output DIR]\n"),
+          "adminHelpExport",
+          QStringLiteral(
+              "Writes the sittings as CSV: UTF-8 with a byte-order mark (spreadsheet programs then show\n"
+              "Cyrillic and Kazakh letters), one row per sitting, a header row in the office's language\n"
+              "(a subject's columns named by its key), fields separated by commas. A text that begins\n"
+              "with = + - or @ gets a leading ' so that no spreadsheet takes it for a formula.\n")}},
         {QStringLiteral("verify"),
-         QStringLiteral(
-             "kevo-admin verify [--workstation NAME | --all] [--lang FILE] [--site FILE] [--output DIR]\n"
-             "Recomputes the SHA-256 of every result sheet (result/) and protocol (appel/) in the output\n"
-             "folder and compares them with the register's rows of this workstation (--workstation:\n"
-             "of the one named; default: this computer's name). Lists the files that are missing,\n"
-             "changed, or present without a row, and says how many rows belong to other workstations.\n"
-             "--all compares an output folder the workstations share with every row.\n"
-             "Exit status 1 when it lists any file.\n")},
+         {QStringLiteral(
+              "kevo-admin verify [--workstation NAME | --all] [--lang FILE] [--site FILE] [--output DIR]\n"),
+          "adminHelpVerify",
+          QStringLiteral(
+              "Recomputes the SHA-256 of every result sheet (result/) and protocol (appel/) in the output\n"
+              "folder and compares them with the register's rows of this workstation (--workstation:\n"
+              "of the one named; default: this computer's name). Lists the files that are missing,\n"
+              "changed, or present without a row, and says how many rows belong to other workstations.\n"
+              "--all compares an output folder the workstations share with every row.\n"
+              "Exit status 1 when it lists any file.\n")}},
         {QStringLiteral("import"),
-         QStringLiteral(
-             "kevo-admin import [FOLDER | FILE.txt...] [--workstation NAME] [--lang FILE] [--site FILE]\n"
-             "[--output DIR]\n"
-             "Enters a row for each protocol file (default: every .txt in the output folder's appel/)\n"
-             "that the register does not hold yet: names, times, questions and right answers per\n"
-             "subject, each question's answer (for kevo-admin items), and the hashes of the protocol\n"
-             "and of its sheet. The protocol holds no rank, so\n"
-             "these rows have no verdict. A protocol is read by its bytes, whatever the locale: UTF-8,\n"
-             "UTF-16 or the Windows Cyrillic code page, any line ending. A sitting is known by its\n"
-             "content, so importing the same protocols again, or copies saved with another encoding,\n"
-             "byte-order mark or line ending, adds nothing. A protocol any line of which does not fit\n"
-             "is refused whole, with its file and line, and the command exits with 1. The rows carry\n"
-             "this computer's name as their workstation (--workstation: another), so that verify\n"
-             "looks for their files in this output folder.\n")},
+         {QStringLiteral(
+              "kevo-admin import [FOLDER | FILE.txt...] [--workstation NAME] [--lang FILE] [--site "
+              "FILE] [--output DIR]\n"),
+          "adminHelpImport",
+          QStringLiteral(
+              "Enters a row for each protocol file (default: every .txt in the output folder's appel/)\n"
+              "that the register does not hold yet: names, times, questions and right answers per\n"
+              "subject, each question's answer (for kevo-admin items), and the hashes of the protocol\n"
+              "and of its sheet. The protocol holds no rank, so these rows have no verdict. A protocol\n"
+              "is read by its bytes, whatever the locale: UTF-8, UTF-16 or the Windows Cyrillic code\n"
+              "page, any line ending. A sitting is known by its content, so importing the same protocols\n"
+              "again, or copies saved with another encoding, byte-order mark or line ending, adds\n"
+              "nothing. A protocol any line of which does not fit is refused whole, with its file and\n"
+              "line, and the command exits with 1. The rows carry this computer's name as their\n"
+              "workstation (--workstation: another), so that verify looks for their files in this\n"
+              "output folder.\n")}},
         {QStringLiteral("items"),
-         QStringLiteral(
-             "kevo-admin items [--from DATE] [--to DATE] [--language kz|ru] [--subject KEY] [--csv FILE | "
-             "--pdf\n"
-             "FILE] [--lang FILE] [--site FILE] [--output DIR]\n"
-             "What the questions say: per question (and test language) its answers, facility (the share\n"
-             "answered right), discrimination (the corrected point-biserial correlation with the rest of\n"
-             "the subject's score), how often each answer was chosen and the mean subject score of those\n"
-             "who chose it, and its flags: too hard (facility below 20 %), too easy (above 95 %), does not\n"
-             "discriminate (below 0.15), the key may be wrong (a negative discrimination, or a distractor\n"
-             "whose choosers score higher than the key's, beyond chance), too few answers to judge (fewer\n"
-             "than 30). Without a period it reads the register's running sums at once; with --from or\n"
-             "--to it recomputes them from the answers of the sittings that started in the period.\n"
-             "--subject takes a subject's key (konst, pravoohr, ovd, korrup, kodeks, logic). Prints the\n"
-             "report; --csv writes it as CSV, --pdf as a PDF with one section per subject, flagged\n"
-             "questions first with a chart of their answers. Texts in the office's language.\n")},
+         {QStringLiteral(
+              "kevo-admin items [--from DATE] [--to DATE] [--language kz|ru] [--subject KEY] [--csv "
+              "FILE | --pdf FILE] [--lang FILE] [--site FILE] [--output DIR]\n"),
+          "adminHelpItems",
+          QStringLiteral(
+              "What the questions say: per question (and test language) its answers, facility (the share\n"
+              "answered right), discrimination (the corrected point-biserial correlation with the rest of\n"
+              "the subject's score), how often each answer was chosen and the mean subject score of those\n"
+              "who chose it, and its flags: too hard (facility below 20 %), too easy (above 95 %), does not\n"
+              "discriminate (below 0.15), the key may be wrong (a negative discrimination, or a distractor\n"
+              "whose choosers score higher than the key's, beyond chance), too few answers to judge (fewer\n"
+              "than 30). Without a period it reads the register's running sums at once; with --from or\n"
+              "--to it recomputes them from the answers of the sittings that started in the period.\n"
+              "--subject takes a subject's key (konst, pravoohr, ovd, korrup, kodeks, logic). Prints the\n"
+              "report; --csv writes it as CSV, --pdf as a PDF with one section per subject, flagged\n"
+              "questions first with a chart of their answers. Texts in the office's language.\n")}},
         {QStringLiteral("rebuild-items"),
-         QStringLiteral(
-             "kevo-admin rebuild-items [--lang FILE] [--site FILE] [--output DIR]\n"
-             "Recomputes the item statistics' running sums from the answers in the register, in one\n"
-             "transaction; the figures are the same unless the sums were damaged.\n")},
+         {QStringLiteral("kevo-admin rebuild-items [--lang FILE] [--site FILE] [--output DIR]\n"),
+          "adminHelpRebuildItems",
+          QStringLiteral(
+              "Recomputes the item statistics' running sums from the answers in the register, in one\n"
+              "transaction; the figures are the same unless the sums were damaged.\n")}},
         {QStringLiteral("report"),
-         QStringLiteral(
-             "kevo-admin report --from DATE --to DATE FILE.pdf [--lang FILE] [--site FILE] [--output DIR]\n"
-             "Writes a one-page summary for the personnel office: the unit ([office] unit=), sittings\n"
-             "passed, failed and not finished, the logic test's results (it has no verdict), bar charts\n"
-             "of the pass rate per subject and per rank, and a line for the head's signature, in the\n"
-             "office's language ([office] language=).\n")},
+         {QStringLiteral("kevo-admin report --from DATE --to DATE FILE.pdf [--lang FILE] [--site FILE] "
+                         "[--output DIR]\n"),
+          "adminHelpReport",
+          QStringLiteral(
+              "Writes a one-page summary for the personnel office: the unit ([office] unit=), sittings\n"
+              "passed, failed and not finished, the logic test's results (it has no verdict), bar charts\n"
+              "of the pass rate per subject and per rank, and a line for the head's signature, in the\n"
+              "office's language ([office] language=).\n")}},
     };
     return help;
 }
@@ -795,7 +819,8 @@ int run(const QStringList& args)
     const QString command = args.first();
     if (command == QLatin1String("--help") || command == QLatin1String("-h") ||
         command == QLatin1String("help")) {
-        out() << usageText;
+        const Context c = openInstallation(installationOptions(args));
+        out() << usageSynopsis << "\n" << c.texts->help("adminHelpUsage", QString::fromUtf8(usageText));
         return Success;
     }
     if (command == QLatin1String("set-password"))
@@ -829,7 +854,8 @@ int run(const QStringList& args)
     options.command = command;
     const QString error = parse(args.mid(1), allowed, options);
     if (options.help) {
-        out() << commandHelp().value(command);
+        const CommandHelp& help = commandHelp()[command];
+        out() << help.synopsis << openInstallation(options).texts->help(help.key, help.description);
         return Success;
     }
     Context c = openInstallation(options);

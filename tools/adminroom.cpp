@@ -27,8 +27,9 @@ namespace {
 
 enum ExitCode { Success = 0, Failed = 1, WrongArguments = 2 };
 
-const char roomHelp[] = R"(kevo-admin room [--language kz|ru] [--lang FILE] [--site FILE] [--output DIR]
-Prints the room once: one line per sitting of today (and per running sitting of an earlier day
+const char roomSynopsis[] = "kevo-admin room [--language kz|ru] [--lang FILE] [--site FILE] [--output DIR]\n";
+const char roomHelp[] =
+    R"(Prints the room once: one line per sitting of today (and per running sitting of an earlier day
 that still holds its name): workstation, examinee, language, start, questions answered of 70
 with a bar, time left, and its state: testing, silent for over a minute, interrupted (silent for
 longer than the test can last, or its name released), or finished with its verdict. The silent
@@ -36,9 +37,11 @@ come first. Texts in the language kz or ru of --language (default: the office's 
 [office] language= of the site file, else ru).
 )";
 
+const char releaseSynopsis[] =
+    "kevo-admin release SURNAME NAME PATRONYMIC [--reason TEXT] [--language kz|ru] "
+    "[--lang FILE] [--site FILE] [--output DIR]\n";
 const char releaseHelp[] =
-    R"(kevo-admin release SURNAME NAME PATRONYMIC [--reason TEXT] [--language kz|ru] [--lang FILE] [--site FILE] [--output DIR]
-Frees a name that a running sitting holds in the register although its workstation has been
+    R"(Frees a name that a running sitting holds in the register although its workstation has been
 silent for longer than the test can last (it died with its disk, or the sitting was never taken
 up): the name may then sit again on any workstation. The release is recorded in the register
 with its time and reason. A sitting whose workstation was heard from within the test's length
@@ -121,7 +124,8 @@ std::function<QString(const AdminTexts&)> parse(const QString& command, const QS
 // The command's arguments, its own options besides those of every command here (--language,
 // --lang, --site, --output); an exit status when the command ends at them: its help shown, or
 // wrong arguments.
-std::optional<int> readArguments(const char* command, const char* help, const QStringList& arguments,
+std::optional<int> readArguments(const char* command, const char* synopsis, const char* helpKey,
+                                 const char* help, const QStringList& arguments,
                                  const QStringList& ownOptions, Arguments& args)
 {
     const auto error = parse(QLatin1String(command), arguments,
@@ -129,7 +133,9 @@ std::optional<int> readArguments(const char* command, const char* help, const QS
                                                       QStringLiteral("--site"), QStringLiteral("--output")},
                              args);
     if (args.help) {
-        print(stdout, QString::fromUtf8(help));
+        const SiteSettings settings(languagePathOf(args), sitePathOf(args));
+        print(stdout,
+              QString::fromUtf8(synopsis) + AdminTexts(settings).help(helpKey, QString::fromUtf8(help)));
         return Success;
     }
     if (error)
@@ -191,7 +197,8 @@ QString keyOfTypedName(const QStringList& words)
 int runRoom(const QStringList& arguments)
 {
     Arguments args;
-    if (const std::optional<int> status = readArguments("room", roomHelp, arguments, {}, args))
+    if (const std::optional<int> status =
+            readArguments("room", roomSynopsis, "adminHelpRoom", roomHelp, arguments, {}, args))
         return *status;
     if (!args.positional.isEmpty())
         return usageError(args, QStringLiteral("room"), [&](const AdminTexts& t) {
@@ -212,7 +219,8 @@ int runRelease(const QStringList& arguments)
 {
     Arguments args;
     if (const std::optional<int> status =
-            readArguments("release", releaseHelp, arguments, {QStringLiteral("--reason")}, args))
+            readArguments("release", releaseSynopsis, "adminHelpRelease", releaseHelp, arguments,
+                          {QStringLiteral("--reason")}, args))
         return *status;
     const QString key = keyOfTypedName(args.positional);
     if (key.isEmpty())

@@ -30,8 +30,8 @@ namespace {
 
 enum ExitCode { Success = 0, Failed = 1, WrongArguments = 2 };
 
-const char helpText[] = R"(kevo-admin set-password [--lang FILE] [--site FILE] [--language kz|ru]
-Sets the supervisor's password, which resuming or finishing an interrupted test asks for.
+const char synopsis[] = "kevo-admin set-password [--lang FILE] [--site FILE] [--language kz|ru]\n";
+const char helpText[] = R"(Sets the supervisor's password, which resuming or finishing an interrupted test asks for.
 It speaks the language file's texts of the given language (default: the office's language,
 [office] language= of the site file, else ru).
 From a terminal the password is asked twice without being shown; otherwise the first line of
@@ -163,14 +163,15 @@ int runSetPassword(const QStringList& arguments)
     QString languageFile = joinPath(programFolder(), QStringLiteral("lang/lang.ini"));
     QString siteFile;
     QString language;
+    bool help = false;
     // The first wrong argument, worded once the office's language is known.
     std::function<QString(const AdminTexts&)> wrong;
     const QStringList options = {QStringLiteral("--lang"), QStringLiteral("--site"), QStringLiteral("--language")};
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& a = arguments[i];
         if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            print(stdout, QString::fromUtf8(helpText));
-            return Success;
+            help = true;
+            continue;
         }
         if (options.contains(a) && i + 1 >= arguments.size()) {
             if (!wrong)
@@ -198,6 +199,10 @@ int runSetPassword(const QStringList& arguments)
     const SiteSettings settings(languageFile,
                                 siteFile.isEmpty() ? siteFileOfLanguageFile(languageFile) : siteFile);
     const AdminTexts office(settings);
+    if (help) {
+        print(stdout, QString::fromUtf8(synopsis) + office.help("adminHelpSetPassword", QString::fromUtf8(helpText)));
+        return Success;
+    }
     if (wrong)
         return usageError(office, wrong(office));
     if (language.isEmpty())

@@ -21,6 +21,11 @@ public:
     QString text(const char* key, const QString& russian) const;
     // The same with its %1, %2 ... filled in by values (a value holding "%1" shows as it is).
     QString text(const char* key, const QString& russian, const QStringList& values) const;
+    // True when the settings name the office's language (kz or ru), not only default to it.
+    bool languageNamed() const { return m_named; }
+    // A help text: in the office's language when the settings name one (its "\n" a line break),
+    // else in English, as the command line's own grammar is.
+    QString help(const char* key, const QString& english) const;
     // The settings the texts come from.
     const TextSource& settings() const { return m_settings; }
 
@@ -28,6 +33,7 @@ private:
     const TextSource& m_settings;
     QString m_language;
     QString m_unit;
+    bool m_named = false;
 };
 
 } // namespace kevo

@@ -619,12 +619,15 @@ TEST_F(KevoAdmin, MessagesSpeakTheOfficesLanguage)
         const char* damagedRegister;
         const char* imported;
         const char* csvHeader;
+        const char* importHelp;
     };
     const QString lang = QStringLiteral(KEVO_BIN_DIR "/lang/lang.ini");
     for (const Case& c : {Case{"kz", "--subject: konstitutsiya пәні жоқ; пәндер: ", "тізілімінің файлы бүлінген",
-                               "Көшірілді: 0;", "тапсыру,күйі,тегі,аты,әкесінің аты,"},
+                               "Көшірілді: 0;", "тапсыру,күйі,тегі,аты,әкесінің аты,",
+                               "әр хаттама файлы үшін"},
                           Case{"ru", "--subject: нет предмета konstitutsiya; предметы: ", "повреждён",
-                               "Перенесено: 0;", "сдача,состояние,фамилия,имя,отчество,"}}) {
+                               "Перенесено: 0;", "сдача,состояние,фамилия,имя,отчество,",
+                               "Вносит запись для каждого файла протокола"}}) {
         SCOPED_TRACE(c.language);
         const QString out = dir.filePath(QStringLiteral("office-%1/").arg(c.language));
         QDir().mkpath(out + "appel");
@@ -632,7 +635,13 @@ TEST_F(KevoAdmin, MessagesSpeakTheOfficesLanguage)
         write(site, QStringLiteral("[dir]\ndir=%1\n[office]\nlanguage=%2\n").arg(out, c.language).toUtf8());
         const auto run = [&](QStringList args) { return adminAt(args << "--site" << site, lang); };
 
-        AdminRun r = run({"items", "--subject", "konstitutsiya"});
+        // The help: the command line's grammar as it is, what it means in the office's language.
+        AdminRun r = run({"import", "--help"});
+        EXPECT_EQ(r.code, 0);
+        EXPECT_TRUE(r.out.startsWith("kevo-admin import [FOLDER | FILE.txt...] [--workstation NAME]")) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(QString::fromUtf8(c.importHelp))) << r.out.toStdString();
+
+        r = run({"items", "--subject", "konstitutsiya"});
         EXPECT_EQ(r.code, 2);
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.wrongSubject) + "konst, pravoohr, ovd, korrup, kodeks, logic"))
             << r.err.toStdString();
