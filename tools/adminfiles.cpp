@@ -79,10 +79,10 @@ VerifyFindings verifyOutputFolder(const QList<SittingRow>& rows, const QString& 
 
 namespace {
 
-// The text of a protocol by its bytes: a byte-order mark names its encoding; without one, NUL
-// bytes in every other place are UTF-16 (the name line is Latin and Cyrillic letters, each with a
-// zero high byte or a non-zero one: the "/\" that begins it always has one); else UTF-8 when the
-// bytes are UTF-8, else the Windows Cyrillic code page, which the workstations write.
+// The text of a protocol by its bytes: a byte-order mark names its encoding; without one, zero
+// bytes in every other place are UTF-16 (a protocol begins with "/\", whose high bytes are zero);
+// else UTF-8 when the bytes are UTF-8, else the Windows Cyrillic code page, which the workstations
+// write.
 QString decodeProtocol(const QByteArray& bytes)
 {
     const auto decode = [](QStringConverter::Encoding encoding, QByteArrayView b) {
@@ -102,9 +102,14 @@ QString decodeProtocol(const QByteArray& bytes)
         zeroEven += bytes[i] == '\0';
         zeroOdd += bytes[i + 1] == '\0';
     }
-    if (probe >= 2 && bytes[0] != '\0' && bytes[1] == '\0' && zeroOdd * 4 >= probe / 2 && zeroEven == 0)
+    // At least a quarter of the units Latin (digits, spaces, markers, separators), and the other
+    // half of the bytes all but never zero (only U+0400 and U+0500 have a zero low byte).
+    const qsizetype units = probe / 2;
+    if (probe >= 2 && bytes[0] != '\0' && bytes[1] == '\0' && zeroOdd * 4 >= units &&
+        zeroEven * 16 <= zeroOdd)
         return decode(QStringConverter::Utf16LE, bytes).first;
-    if (probe >= 2 && bytes[0] == '\0' && bytes[1] != '\0' && zeroEven * 4 >= probe / 2 && zeroOdd == 0)
+    if (probe >= 2 && bytes[0] == '\0' && bytes[1] != '\0' && zeroEven * 4 >= units &&
+        zeroOdd * 16 <= zeroEven)
         return decode(QStringConverter::Utf16BE, bytes).first;
     const auto [text, utf8] = decode(QStringConverter::Utf8, bytes);
     if (utf8)
