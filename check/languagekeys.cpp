@@ -325,6 +325,8 @@ const QStringList& languageKeys()
                                 "bankArgLanguage",
                                 "bankEncodeNoSubject",
                                 "bankEncodeRefused",
+                                "bankHelpBanks",
+                                "bankHelpCommands",
                                 "checkTexts",
                                 "checkTextsOk",
                                 "checkTextsMissing",

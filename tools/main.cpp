@@ -37,7 +37,9 @@ namespace {
 
 enum ExitCode { Success = 0, Failed = 1, WrongArguments = 2 };
 
-const char usageText[] = R"(kevo-bank: the question bank tool of KEVO.
+// The usage: the command line's grammar and the examples as they are; what they mean in the
+// office's language when the installation names one (bankHelpBanks, bankHelpCommands).
+const char usageSynopsis[] = R"(kevo-bank: the question bank tool of KEVO.
 
 Usage:
   kevo-bank encode [--force] SOURCE.txt OUT.tst
@@ -46,8 +48,9 @@ Usage:
   kevo-bank check FOLDER | FILE.tst... --items [--language kz|ru] [--lang FILE] [--site FILE]
             [--output DIR]
   kevo-bank --help
+)";
 
-A bank holds the questions of one subject; its file is named after the subject:
+const char usageBanks[] = R"(A bank holds the questions of one subject; its file is named after the subject:
   konst.tst     Constitution                   10 questions in a test
   pravoohr.tst  law-enforcement service        20
   ovd.tst       internal-affairs bodies        10
@@ -65,8 +68,10 @@ A bank source is plain UTF-8 text, one block per question:
   \/                                         terminator line
 Blank lines between blocks are allowed. The tag must not appear in a question or an
 answer, and a question line must not begin with "\/".
+)";
 
-encode  writes SOURCE.txt encoded as OUT.tst: one line in which each UTF-16 code unit
+const char usageCommands[] =
+    R"(encode  writes SOURCE.txt encoded as OUT.tst: one line in which each UTF-16 code unit
         is a filler, four hexadecimal digits and a filler. OUT.tst is replaced whole.
         The subject comes from OUT's name (or the source's); a source that check would
         reject is refused, unless --force is given.
@@ -76,7 +81,9 @@ check   judges the six banks of a language folder, or the bank files given: bloc
         file and line. A test never asks a question twice: where a bank shares
         questions with the bank of an earlier subject (in the order above), check
         reports the most of them the earlier subjects can draw, and the bank must keep
-        its quota even then. Warnings do not fail the check.
+        its quota even then. Warnings do not fail the check. Its lines are in English,
+        or in the office's language when the installation's site file names one
+        ([office] language=kz or ru), and always so with --items.
         --items: then, from the register of sittings the installation names (as kevo-admin
         finds it: --lang, --site, --output), names in every bank the blocks whose question
         the office's item statistics flag: file, block number and line, the start of the
@@ -85,14 +92,15 @@ check   judges the six banks of a language folder, or the bank files given: bloc
         the figures of the tests in that language only. A register that cannot be used
         is reported and fails the command.
 
-Example:
+Exit status: 0 done (check: every bank can make a test), 1 failed (or the register cannot be
+used), 2 wrong arguments.
+)";
+
+const char usageExamples[] = R"(Example:
   kevo-bank encode banks/kz/konst.txt subdivision/kz/konst.tst
   kevo-bank decode subdivision/kz/konst.tst
   kevo-bank check subdivision/kz
   kevo-bank check subdivision/ru --items
-
-Exit status: 0 done (check: every bank can make a test), 1 failed (or the register cannot be
-used), 2 wrong arguments.
 )";
 
 struct ItemsOptions
@@ -149,6 +157,23 @@ QString say(const char* key, const char* english, const QStringList& values = {}
     return fillIn(text, values);
 }
 
+// A help text in the office's language when the installation names one ("\n" a line break).
+QString helpText(const char* key, const char* english)
+{
+    const OfficeWords& w = officeWords();
+    if (w.language.isEmpty())
+        return QString::fromUtf8(english);
+    return w.files.settings.ReadString(w.language, QLatin1String(key), QString::fromUtf8(english))
+        .replace(QLatin1String("\\n"), QLatin1String("\n"));
+}
+
+QString usage()
+{
+    return QString::fromUtf8(usageSynopsis) + QLatin1Char('\n') + helpText("bankHelpBanks", usageBanks) +
+           QLatin1Char('\n') + helpText("bankHelpCommands", usageCommands) + QLatin1Char('\n') +
+           QString::fromUtf8(usageExamples);
+}
+
 QTextStream& standardError()
 {
     static QTextStream stream(stderr);
@@ -159,7 +184,7 @@ QTextStream& standardError()
 int wrongArguments(const QString& why)
 {
     QTextStream& err = standardError();
-    err << "kevo-bank: " << why << "\n\n" << usageText;
+    err << "kevo-bank: " << why << "\n\n" << usage();
     err.flush();
     return WrongArguments;
 }
@@ -185,7 +210,7 @@ int finishOutput(StandardOutput& out, int code)
 int help()
 {
     StandardOutput out;
-    out.write(QByteArrayView(usageText));
+    out.writeText(usage());
     return finishOutput(out, Success);
 }
 

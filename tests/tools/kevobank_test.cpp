@@ -814,3 +814,59 @@ TEST(KevoBankCheckItems, SpeaksTheOfficesLanguageThroughout)
 }
 
 } // namespace
+
+namespace {
+
+// An installation whose site file names the office's language: kevo-bank's help, check lines and
+// refusals speak it; without a name, English.
+TEST(KevoBankArguments, AnInstallationNamingTheOfficesLanguageSpeaksIt)
+{
+    QTemporaryDir dir;
+    const QString program = dir.filePath(QStringLiteral("kevo-bank"));
+    ASSERT_TRUE(QFile::copy(toolPath(), program));
+    QDir().mkpath(dir.filePath(QStringLiteral("lang")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KEVO_SOURCE_DIR "/data/lang/lang.ini"),
+                            dir.filePath(QStringLiteral("lang/lang.ini"))));
+    const QString notABank = dir.filePath(QStringLiteral("history.tst"));
+    writeBytes(notABank, "x");
+    const auto run = [&](const QStringList& args) {
+        QProcess process;
+        process.start(program, args);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        return std::make_pair(process.exitCode(), QString::fromUtf8(process.readAllStandardOutput() +
+                                                                    process.readAllStandardError()));
+    };
+    struct Case
+    {
+        const char* site; // the site file's text; null: none
+        const char* help;
+        const char* check;
+        const char* wrong;
+    };
+    for (const Case& c :
+         {Case{nullptr, "A bank holds the questions of one subject",
+               ": error: not the name of a bank: a bank is named",
+               "encode takes a source and an output file"},
+          Case{"[office]\nlanguage=kz\n", "Банкте бір пәннің сұрақтары болады", ": қате: бұл банк атауы емес",
+               "encode бастапқы файл мен банк файлын қабылдайды"},
+          Case{"[office]\nlanguage=ru\n", "Банк содержит вопросы одного предмета",
+               ": ошибка: это не имя банка", "encode принимает исходный файл и файл банка"}}) {
+        SCOPED_TRACE(c.site ? c.site : "no site file");
+        QFile::remove(dir.filePath(QStringLiteral("kevo.ini")));
+        if (c.site)
+            writeBytes(dir.filePath(QStringLiteral("kevo.ini")), c.site);
+        auto [code, text] = run({QStringLiteral("--help")});
+        EXPECT_EQ(code, 0);
+        EXPECT_TRUE(text.contains(QStringLiteral("kevo-bank encode [--force] SOURCE.txt OUT.tst")));
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.help))) << text.toStdString();
+        std::tie(code, text) = run({QStringLiteral("check"), notABank});
+        EXPECT_EQ(code, 1);
+        EXPECT_TRUE(text.contains(notABank + QString::fromUtf8(c.check))) << text.toStdString();
+        std::tie(code, text) = run({QStringLiteral("encode")});
+        EXPECT_EQ(code, 2);
+        EXPECT_TRUE(text.startsWith(QStringLiteral("kevo-bank: ") + QString::fromUtf8(c.wrong)))
+            << text.toStdString();
+    }
+}
+
+} // namespace
