@@ -599,11 +599,21 @@ int runImport(Context& c, const Options& options)
         readings << r;
         progress.read(readings.size());
     }
+    // A sitting as its row and its protocol both tell it: the examinee and the start and end, to
+    // the second.
+    const auto examineeAndTimes = [](const SittingRow& row) {
+        return sittingKey(row.examinee.surname, row.examinee.name, row.examinee.patronymic) +
+               QLatin1Char('@') + QString::number(row.start.toSecsSinceEpoch()) + QLatin1Char('-') +
+               QString::number(row.end.toSecsSinceEpoch());
+    };
     QSet<QString> knownIds;      // sitting ids in the register
     QSet<QString> knownContents; // content identities of the register's protocols
     QSet<QString> knownBytes;    // protocol hashes in the register
+    QSet<QString> knownSittings; // examinee and times of the finished rows
     for (const SittingRow& row : *existing) {
         knownIds.insert(row.sittingId);
+        if (row.state == SittingRow::State::Finished && row.start.isValid() && row.end.isValid())
+            knownSittings.insert(examineeAndTimes(row));
         if (row.protocolSha256.isEmpty())
             continue;
         knownBytes.insert(row.protocolSha256);
@@ -654,12 +664,13 @@ int runImport(Context& c, const Options& options)
         SittingRow& row = *r.reading.row;
         row.workstation = workstationOf(options);
         if (knownIds.contains(row.sittingId) || knownBytes.contains(row.protocolSha256) ||
-            knownContents.contains(r.reading.contentId)) {
+            knownContents.contains(r.reading.contentId) || knownSittings.contains(examineeAndTimes(row))) {
             ++known;
             continue;
         }
         knownIds.insert(row.sittingId);
         knownContents.insert(r.reading.contentId);
+        knownSittings.insert(examineeAndTimes(row));
         rows.append(row);
     }
     const std::optional<int> entered = c.reg->insertRows(rows);

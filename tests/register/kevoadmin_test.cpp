@@ -574,6 +574,7 @@ TEST_F(KevoAdmin, ImportKnowsTheSittingOfARowEnteredByItsProtocolsBytes)
     earlier.protocolFile = name;
     earlier.examinee = sat.examinee;
     earlier.start = QDateTime(QDate(2026, 3, 11), QTime(9, 5));
+    earlier.end = QDateTime(QDate(2026, 3, 11), QTime(10, 1, 30));
     earlier.state = SittingRow::State::Finished;
     earlier.imported = true;
     ASSERT_EQ(SittingRegister::open(LanguageFile(langPath), outputDir)->insertRows({earlier}), 1);
@@ -584,6 +585,11 @@ TEST_F(KevoAdmin, ImportKnowsTheSittingOfARowEnteredByItsProtocolsBytes)
     EXPECT_EQ(run.code, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains("Перенесено: 0; уже в реестре: 1")) << run.out.toStdString();
     run = admin({"import"});
+    EXPECT_TRUE(run.out.contains("Перенесено: 0; уже в реестре: 1")) << run.out.toStdString();
+    // Its protocol gone, the row is still the sitting of that examinee at those times.
+    QFile::remove(outputDir + "appel/" + name);
+    write(copy, QString::fromUtf8(bytes).replace("\r\n", "\n").toUtf8());
+    run = admin({"import", copy});
     EXPECT_TRUE(run.out.contains("Перенесено: 0; уже в реестре: 1")) << run.out.toStdString();
     EXPECT_EQ(rows().size(), 1);
 }
