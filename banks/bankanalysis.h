@@ -15,28 +15,38 @@ namespace kevo {
 struct BankProblem
 {
     // The findings another report words in its own language (the workstation check), from the
-    // kind and the values in args, which fill its text's %1, %2 ... in order. Every error has a
-    // kind of its own; warnings other than SameAnswer are Other.
+    // kind and the values in args, which fill its text's %1, %2 ... in order. Every finding has a
+    // kind of its own.
     enum class Kind {
         Other,
-        SameAnswer,          // firstLine
-        NoLines,             //
-        TagInOtherQuestion,  // the other subject, the tag, this subject
-        TagLineIsTerminator, //
-        TagLineOtherSubject, // the other tag, its subject
-        TagLineIsLast,       //
-        NoQuestionLine,      //
-        NoTerminator,        //
-        TooManyAnswers,      // the count
-        TagInQuestionLine,   // the tag
-        TagInAnswerLine,     // the tag
-        RefusedByReader,     // the reader's message
-        Unreadable,          // the reader's message
-        QuotaShort,          // different questions, the quota
-        QuotaShortShared,    // left, the quota, earlier subjects, taken, shared
-        NoFolder,            // the bank names
-        MissingBank,         //
-        NotABankName,        // the bank names
+        SameAnswer,             // firstLine
+        NoLines,                //
+        TagInOtherQuestion,     // the other subject, the tag, this subject
+        TagLineIsTerminator,    //
+        TagLineOtherSubject,    // the other tag, its subject
+        TagLineIsLast,          //
+        NoQuestionLine,         //
+        NoTerminator,           //
+        TooManyAnswers,         // the count
+        TagInQuestionLine,      // the tag
+        TagInAnswerLine,        // the tag
+        RefusedByReader,        // the reader's message
+        Unreadable,             // the reader's message
+        QuotaShort,             // different questions, the quota
+        QuotaShortShared,       // left, the quota, earlier subjects, taken, shared
+        NoFolder,               // the bank names
+        MissingBank,            //
+        NotABankName,           // the bank names
+        OtherSubjectQuestion,   // the other tag, this subject, the other bank's file
+        TextOutside,            // the tag
+        OtherTagInQuestionLine, // the other tag
+        OtherTagInAnswerLine,   // the other tag
+        EmptyQuestionLine,      //
+        EmptyAnswerLine,        //
+        NoAnswers,              //
+        NoneMarked,             //
+        SameQuestion,           // the earlier question's line
+        StrayFile,              //
     };
 
     int line = 0;

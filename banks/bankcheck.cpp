@@ -83,16 +83,49 @@ void BankCheck::addFile(const QString& path)
         .banks.append(Bank{QDir::toNativeSeparators(path), category, false});
 }
 
-bool BankCheck::run(QTextStream& out, QList<BankFinding>* findings) const
+QString BankCheckWords::summary(const BankSummary& bank) const
+{
+    QString line = QStringLiteral("%1: %2 blocks, %3 different questions, quota %4")
+                       .arg(bank.path)
+                       .arg(bank.blocks)
+                       .arg(bank.different)
+                       .arg(bank.quota);
+    if (bank.shared > 0)
+        line +=
+            QStringLiteral("; %1 of them also in earlier banks (%2), whose draws take at most %3: at least "
+                           "%4 left")
+                .arg(bank.shared)
+                .arg(bank.sharing.join(QStringLiteral(", ")))
+                .arg(bank.taken)
+                .arg(std::max<qsizetype>(bank.different - bank.taken, 0));
+    return line;
+}
+
+QString BankCheckWords::problem(const QString& path, const BankProblem& problem) const
+{
+    QString line = path;
+    if (problem.line > 0)
+        line += QLatin1Char(':') + QString::number(problem.line);
+    return line + (problem.error ? QStringLiteral(": error: ") : QStringLiteral(": warning: ")) +
+           problem.text;
+}
+
+QString BankCheckWords::verdict(int failing, int banks) const
+{
+    if (failing == 0)
+        return banks == 1 ? QStringLiteral("The bank can make a test.")
+                          : QStringLiteral("All %1 banks can make a test.").arg(banks);
+    return banks == 1 ? QStringLiteral("The bank cannot make a test.")
+                      : QStringLiteral("%1 of %2 banks cannot make a test.").arg(failing).arg(banks);
+}
+
+bool BankCheck::run(QTextStream& out, QList<BankFinding>* findings, const BankCheckWords& words) const
 {
     int banks = 0;
     int failing = 0;
 
     const auto reportProblem = [&](const QString& path, const BankProblem& problem) {
-        out << path;
-        if (problem.line > 0)
-            out << ':' << problem.line;
-        out << (problem.error ? ": error: " : ": warning: ") << problem.text << '\n';
+        out << words.problem(path, problem) << '\n';
         if (findings)
             findings->append(BankFinding{path, problem});
     };
@@ -162,13 +195,9 @@ bool BankCheck::run(QTextStream& out, QList<BankFinding>* findings) const
                 }
                 const qsizetype taken = shared > 0 ? mostTakenByEarlier(analysis.questions, earlier) : 0;
 
-                out << bank.shownPath << ": " << analysis.blocks << " blocks, " << different
-                    << " different questions, quota " << c.count;
-                if (shared > 0)
-                    out << "; " << shared << " of them also in earlier banks ("
-                        << sharing.join(QStringLiteral(", ")) << "), whose draws take at most " << taken
-                        << ": at least " << std::max<qsizetype>(different - taken, 0) << " left";
-                out << '\n';
+                out << words.summary(BankSummary{bank.shownPath, analysis.blocks, different, c.count, shared,
+                                                 sharing, taken})
+                    << '\n';
                 for (const BankProblem& p : analysis.problems)
                     reportProblem(bank.shownPath, p);
                 bool ok = !analysis.hasErrors();
@@ -184,19 +213,11 @@ bool BankCheck::run(QTextStream& out, QList<BankFinding>* findings) const
             }
         }
         for (const QString& stray : group.strayFiles)
-            report(stray, false, Kind::Other,
+            report(stray, false, Kind::StrayFile,
                    QStringLiteral("not a bank of the test: the program never reads it"));
     }
 
-    if (failing == 0)
-        out << (banks == 1 ? QStringLiteral("The bank can make a test.")
-                           : QStringLiteral("All %1 banks can make a test.").arg(banks))
-            << '\n';
-    else
-        out << (banks == 1 ? QStringLiteral("The bank cannot make a test.")
-                           : QStringLiteral("%1 of %2 banks cannot make a test.")
-                                 .arg(QString::number(failing), QString::number(banks)))
-            << '\n';
+    out << words.verdict(failing, banks) << '\n';
     out.flush();
     return failing == 0;
 }

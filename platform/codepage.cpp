@@ -137,6 +137,24 @@ QString fromAnsi(QByteArrayView bytes)
     return text;
 }
 
+QString fromCodePage(const QByteArray& name, QByteArrayView bytes)
+{
+    UConverter* conv = openEightBit(name);
+    if (!conv)
+        return {};
+    QString text(bytes.size(), Qt::Uninitialized);
+    UErrorCode status = U_ZERO_ERROR;
+    UChar* target = reinterpret_cast<UChar*>(text.data());
+    const char* source = bytes.data();
+    ucnv_toUnicode(conv, &target, target + text.size(), &source, source + bytes.size(), nullptr, true,
+                   &status);
+    ucnv_close(conv);
+    if (U_FAILURE(status))
+        return {};
+    text.truncate(target - reinterpret_cast<UChar*>(text.data()));
+    return text;
+}
+
 QByteArray toAnsi(QStringView text)
 {
     std::lock_guard<std::mutex> guard(lock());

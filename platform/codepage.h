@@ -14,6 +14,10 @@ QString ansiCodePageName();
 QString fromAnsi(QByteArrayView bytes);
 QByteArray toAnsi(QStringView text);
 
+// Bytes of a named 8-bit code page ("windows-1251"), whatever the workstation's: for files
+// written on another workstation. Empty when the name is no 8-bit code page ICU knows.
+QString fromCodePage(const QByteArray& name, QByteArrayView bytes);
+
 // For tests: use this code page name instead of the locale's (empty: back to the locale's).
 void setAnsiCodePageOverride(const QString& name);
 

@@ -200,6 +200,17 @@ void RegisterSettings::connectToServer(QSqlDatabase& db, int timeoutSeconds, con
 
 QString RegisterProblem::message(const TextSource& languageFile, const QString& section) const
 {
+    if (kind == Kind::None)
+        return {};
+    const QString after = languageFile.ReadString(
+        section, QStringLiteral("registerFallback"),
+        QStringLiteral("Повторная сдача проверяется по папке результатов; результаты ждут в очереди и будут "
+                       "переданы, когда реестр станет доступен."));
+    return problemText(languageFile, section) + QLatin1Char(' ') + after;
+}
+
+QString RegisterProblem::problemText(const TextSource& languageFile, const QString& section) const
+{
     QString key, text;
     switch (kind) {
     case Kind::None:
@@ -231,12 +242,7 @@ QString RegisterProblem::message(const TextSource& languageFile, const QString& 
         detailKey.isEmpty()
             ? detail
             : fillIn(languageFile.ReadString(section, detailKey, detailWording), detailValues);
-    const QString what = languageFile.ReadString(section, key, text).arg(location, shownDetail);
-    const QString after = languageFile.ReadString(
-        section, QStringLiteral("registerFallback"),
-        QStringLiteral("Повторная сдача проверяется по папке результатов; результаты ждут в очереди и будут "
-                       "переданы, когда реестр станет доступен."));
-    return what + QLatin1Char(' ') + after;
+    return languageFile.ReadString(section, key, text).arg(location, shownDetail);
 }
 
 QString registerQueuedText(const TextSource& languageFile, const QString& section, const QString& queueFolder)

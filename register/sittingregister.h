@@ -71,6 +71,9 @@ struct RegisterProblem
     // registerDamaged, registerLocked, registerNewer, registerFailed (%1 location, %2 detail, the
     // program's own in the same language), then registerFallback.
     QString message(const TextSource& languageFile, const QString& section) const;
+    // What is wrong, with which file or server, without what the workstation does about it: for
+    // the tools, which queue nothing.
+    QString problemText(const TextSource& languageFile, const QString& section) const;
 };
 
 // "The result waits in the queue (folder) ...": key registerQueued, %1 the queue folder.

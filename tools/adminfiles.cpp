@@ -79,13 +79,42 @@ VerifyFindings verifyOutputFolder(const QList<SittingRow>& rows, const QString& 
 
 namespace {
 
+// The text of a protocol by its bytes: a byte-order mark names its encoding; without one, zero
+// bytes in every other place are UTF-16 (a protocol begins with "/\", whose high bytes are zero);
+// else UTF-8 when the bytes are UTF-8, else the Windows Cyrillic code page, which the workstations
+// write.
 QString decodeProtocol(const QByteArray& bytes)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
+    const auto decode = [](QStringConverter::Encoding encoding, QByteArrayView b) {
+        QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless);
+        QString text = decoder.decode(b);
+        return std::make_pair(text, !decoder.hasError());
+    };
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return decode(QStringConverter::Utf8, QByteArrayView(bytes).sliced(3)).first;
+    if (bytes.startsWith("\xFF\xFE"))
+        return decode(QStringConverter::Utf16LE, QByteArrayView(bytes).sliced(2)).first;
+    if (bytes.startsWith("\xFE\xFF"))
+        return decode(QStringConverter::Utf16BE, QByteArrayView(bytes).sliced(2)).first;
+    const qsizetype probe = std::min<qsizetype>(bytes.size(), 4096) & ~qsizetype(1);
+    qsizetype zeroEven = 0, zeroOdd = 0;
+    for (qsizetype i = 0; i < probe; i += 2) {
+        zeroEven += bytes[i] == '\0';
+        zeroOdd += bytes[i + 1] == '\0';
+    }
+    // At least a quarter of the units Latin (digits, spaces, markers, separators), and the other
+    // half of the bytes all but never zero (only U+0400 and U+0500 have a zero low byte).
+    const qsizetype units = probe / 2;
+    if (probe >= 2 && bytes[0] != '\0' && bytes[1] == '\0' && zeroOdd * 4 >= units &&
+        zeroEven * 16 <= zeroOdd)
+        return decode(QStringConverter::Utf16LE, bytes).first;
+    if (probe >= 2 && bytes[0] == '\0' && bytes[1] != '\0' && zeroEven * 4 >= units &&
+        zeroOdd * 16 <= zeroEven)
+        return decode(QStringConverter::Utf16BE, bytes).first;
+    const auto [text, utf8] = decode(QStringConverter::Utf8, bytes);
+    if (utf8)
         return text;
-    return fromAnsi(bytes);
+    return fromCodePage("windows-1251", bytes);
 }
 
 QDate dateFromText(const QString& text)
@@ -225,16 +254,276 @@ QList<SittingAnswer> answersFromProtocol(const QStringList& lines, SittingRow& r
     return answers;
 }
 
-std::optional<SittingRow> rowFromProtocol(const QString& protocolPath, const QString& outputDir,
-                                          const TextSource* languageFile)
+namespace {
+
+// What a protocol says of each question: its subject and its score.
+struct ProtocolGroup
 {
+    size_t subject = 0;
+    int score = 0;
+};
+
+// The structure of a protocol's lines, line by line; the first line that does not fit is the
+// protocol's damage.
+class ProtocolLayout
+{
+public:
+    ProtocolLayout(const QStringList& lines, const TextSource& languageFile) : m_lines(lines)
+    {
+        for (const QString& section : {QStringLiteral("kz"), QStringLiteral("ru")}) {
+            Language l;
+            l.section = section;
+            for (const Category& c : categories())
+                l.subjectNames << languageFile.ReadString(section, c.languageKey(), c.fullNameDefault);
+            l.answerPrefix = languageFile
+                                 .ReadString(section, QStringLiteral("appelanswer"),
+                                             QStringLiteral("Тестируемый ответил: "))
+                                 .trimmed();
+            l.scorePrefix =
+                languageFile
+                    .ReadString(section, QStringLiteral("appelbal"), QStringLiteral("Балл за ответ: "))
+                    .trimmed();
+            m_languages << l;
+        }
+    }
+
+    // True when the lines are a whole protocol; else the damage is filled in.
+    bool check(ProtocolReading& damage)
+    {
+        m_damage = &damage;
+        return head() && groups() && summaries() && end();
+    }
+
+private:
+    struct Language
+    {
+        QString section;
+        QStringList subjectNames;
+        QString answerPrefix;
+        QString scorePrefix;
+    };
+
+    bool fail(qsizetype index, const char* key, const char* wording, const QStringList& values = {})
+    {
+        m_damage->outcome = ProtocolReading::Outcome::Damaged;
+        m_damage->line = int(std::min(index, m_lines.size()) + 1);
+        m_damage->reasonKey = key;
+        m_damage->reasonWording = QString::fromUtf8(wording);
+        m_damage->reasonValues = values;
+        return false;
+    }
+    bool ended(qsizetype index)
+    {
+        return fail(index, "adminProtocolEnds", "протокол обрывается: здесь ожидалась ещё строка");
+    }
+    bool blank(qsizetype index) const { return index < m_lines.size() && m_lines[index].trimmed().isEmpty(); }
+    void skipBlank()
+    {
+        while (blank(m_at))
+            ++m_at;
+    }
+
+    bool head()
+    {
+        if (m_lines.size() < 5)
+            return ended(m_lines.size());
+        if (m_lines[0].mid(2).trimmed().isEmpty())
+            return fail(0, "adminProtocolNoName", "в строке имени нет фамилии экзаменуемого");
+        if (!timeFromText(m_lines[1]).isValid())
+            return fail(1, "adminProtocolNoStart", "ожидалось время начала теста (как 9:05:00)");
+        if (!timeFromText(m_lines[2]).isValid())
+            return fail(2, "adminProtocolNoEnd", "ожидалось время окончания теста (как 10:01:30)");
+        if (!dateFromText(m_lines[3]).isValid())
+            return fail(3, "adminProtocolNoDate", "ожидалась дата теста (как 11.03.2026)");
+        if (!blank(4))
+            return fail(4, "adminProtocolNoBlank", "ожидалась пустая строка");
+        m_at = 5;
+        return true;
+    }
+
+    static bool isSummary(const QString& line) { return line.startsWith(QStringLiteral("По предмету \"")); }
+
+    bool groups()
+    {
+        // The languages whose subject names every heading so far is.
+        QList<const Language*> possible;
+        for (const Language& l : m_languages)
+            possible << &l;
+        size_t lastSubject = 0;
+        for (;;) {
+            skipBlank();
+            if (m_at >= m_lines.size())
+                return ended(m_at);
+            const QString& heading = m_lines[m_at];
+            if (isSummary(heading))
+                return true;
+            // The subject of the heading, in a language still possible.
+            std::optional<size_t> subject;
+            QList<const Language*> naming;
+            for (const Language& l : m_languages) {
+                const qsizetype i = l.subjectNames.indexOf(heading);
+                if (i >= 0) {
+                    subject = size_t(i);
+                    if (possible.contains(&l))
+                        naming << &l;
+                }
+            }
+            if (!subject) {
+                QStringList names;
+                for (const Language* l : possible)
+                    for (const QString& n : l->subjectNames)
+                        if (!names.contains(n))
+                            names << n;
+                return fail(m_at, "adminProtocolUnknownSubject",
+                            "«%1» — не название предмета; вопрос начинается с названия предмета: %2",
+                            {heading, names.join(QStringLiteral(", "))});
+            }
+            if (naming.isEmpty())
+                return fail(m_at, "adminProtocolOtherLanguage",
+                            "название предмета на другом языке, чем у вопросов выше");
+            if (*subject < lastSubject)
+                return fail(m_at, "adminProtocolOutOfOrder",
+                            "вопрос предмета «%1» стоит после вопросов предмета «%2»",
+                            {heading, naming.first()->subjectNames[lastSubject]});
+            possible = naming;
+            lastSubject = *subject;
+            ++m_at;
+            if (m_at >= m_lines.size())
+                return ended(m_at);
+            if (blank(m_at))
+                return fail(m_at, "adminProtocolNoQuestion", "ожидалась строка вопроса");
+            ++m_at;
+            if (m_at >= m_lines.size())
+                return ended(m_at);
+            int answers = 0;
+            for (; m_at < m_lines.size() && !blank(m_at); ++m_at, ++answers) {
+                const QString& line = m_lines[m_at];
+                if (!line.startsWith(QLatin1Char('+')) && !line.startsWith(QLatin1Char('-')))
+                    return fail(m_at, "adminProtocolNoMarker",
+                                "строка ответа начинается не с «+» (верный) и не с «-» (неверный)");
+                if (answers == 5)
+                    return fail(m_at, "adminProtocolTooManyAnswers", "у вопроса больше пяти ответов");
+            }
+            if (m_at >= m_lines.size())
+                return ended(m_at);
+            if (answers == 0)
+                return fail(m_at, "adminProtocolNoAnswers", "у вопроса нет строк ответов");
+            ++m_at; // the blank line after the answers
+            if (m_at >= m_lines.size())
+                return ended(m_at);
+            const auto prefixed = [&](QString Language::*prefix) {
+                for (const Language* l : possible)
+                    if (m_at < m_lines.size() && m_lines[m_at].startsWith(l->*prefix))
+                        return true;
+                return false;
+            };
+            if (!prefixed(&Language::answerPrefix))
+                return fail(m_at, "adminProtocolNoGiven", "ожидалась строка «%1 …» с данным ответом",
+                            {possible.first()->answerPrefix});
+            ++m_at;
+            if (m_at >= m_lines.size())
+                return ended(m_at);
+            if (!prefixed(&Language::scorePrefix))
+                return fail(m_at, "adminProtocolNoScore", "ожидалась строка «%1 0» или «%1 1»",
+                            {possible.first()->scorePrefix});
+            const QString score = m_lines[m_at].mid(possible.first()->scorePrefix.size()).trimmed();
+            if (score != QLatin1String("0") && score != QLatin1String("1"))
+                return fail(m_at, "adminProtocolNoScore", "ожидалась строка «%1 0» или «%1 1»",
+                            {possible.first()->scorePrefix});
+            ++m_at;
+            if (m_at >= m_lines.size())
+                return ended(m_at);
+            if (m_lines[m_at] != QString(55, QLatin1Char('-')))
+                return fail(m_at, "adminProtocolNoSeparator",
+                            "ожидалась строка из 55 знаков «-», которой кончается вопрос");
+            ++m_at;
+            m_groups << ProtocolGroup{*subject, score == QLatin1String("1") ? 1 : 0};
+        }
+    }
+
+    bool summaries()
+    {
+        static const QRegularExpression summary(
+            QStringLiteral("^По предмету \"(.*)\" экзаменуемый ответил на (\\d+) вопрос\\(а\\) из (\\d+)$"));
+        for (size_t i = 0; i < categories().size(); ++i) {
+            const Category& c = categories()[i];
+            skipBlank();
+            if (m_at >= m_lines.size())
+                return ended(m_at);
+            const QRegularExpressionMatch m = summary.match(m_lines[m_at]);
+            if (!m.hasMatch() || m.captured(1) != c.summaryTitle)
+                return fail(m_at, "adminProtocolNoSummary",
+                            "ожидалась строка «По предмету \"%1\" экзаменуемый ответил на … вопрос(а) из …»",
+                            {c.summaryTitle});
+            int questions = 0, right = 0;
+            for (const ProtocolGroup& g : m_groups) {
+                if (g.subject == i) {
+                    ++questions;
+                    right += g.score;
+                }
+            }
+            if (m.captured(2).toInt() != right || m.captured(3).toInt() != questions)
+                return fail(
+                    m_at, "adminProtocolSummaryDiffers",
+                    "итог «%1 из %2» не сходится с вопросами протокола по предмету: верных %3 из %4",
+                    {m.captured(2), m.captured(3), QString::number(right), QString::number(questions)});
+            ++m_at;
+        }
+        return true;
+    }
+
+    bool end()
+    {
+        skipBlank();
+        if (m_at >= m_lines.size())
+            return ended(m_at);
+        if (m_lines[m_at] != QString(71, QLatin1Char('=')))
+            return fail(m_at, "adminProtocolNoEndLine", "ожидалась строка из 71 знака «=» после итогов");
+        ++m_at;
+        skipBlank();
+        if (m_at >= m_lines.size())
+            return ended(m_at);
+        if (!isTerminator(m_lines[m_at]))
+            return fail(m_at, "adminProtocolNoEndMark", "ожидалась строка «\\/», которой кончается протокол");
+        return true;
+    }
+
+    const QStringList& m_lines;
+    QList<Language> m_languages;
+    QList<ProtocolGroup> m_groups;
+    qsizetype m_at = 0;
+    ProtocolReading* m_damage = nullptr;
+};
+
+} // namespace
+
+QString importedIdOfBytes(const QString& protocolSha256)
+{
+    return QStringLiteral("import-") + protocolSha256.left(40);
+}
+
+ProtocolReading readProtocol(const QString& protocolPath, const QString& outputDir,
+                             const TextSource& languageFile)
+{
+    ProtocolReading reading;
     QFile file(protocolPath);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > 64 * 1024 * 1024)
-        return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly)) {
+        reading.outcome = ProtocolReading::Outcome::Unreadable;
+        reading.detail = file.errorString();
+        return reading;
+    }
+    if (file.size() > 64 * 1024 * 1024)
+        return reading; // no protocol is that long
     const QByteArray bytes = file.readAll();
-    const QStringList lines = decodeProtocol(bytes).split(QStringLiteral("\r\n"));
-    if (lines.size() < 5 || !lines[0].startsWith(QStringLiteral("/\\")))
-        return std::nullopt;
+    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\n|\r"));
+    QStringList lines = decodeProtocol(bytes).split(lineEnd);
+    if (lines.size() > 1 && lines.last().isEmpty())
+        lines.removeLast(); // the line end of the last line
+    if (lines.isEmpty() || !lines[0].startsWith(QStringLiteral("/\\")))
+        return reading;
+    ProtocolLayout layout(lines, languageFile);
+    if (!layout.check(reading))
+        return reading;
 
     SittingRow row;
     const QStringList names = lines[0].mid(2).split(QLatin1Char(' '));
@@ -246,23 +535,14 @@ std::optional<SittingRow> rowFromProtocol(const QString& protocolPath, const QSt
     row.sittingKey =
         fileName.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive) ? fileName.chopped(4) : fileName;
 
-    QDate date = dateFromText(lines[3]);
-    if (!date.isValid())
-        date = QFileInfo(protocolPath).lastModified().date();
-    const QTime begin = timeFromText(lines[1]);
-    const QTime end = timeFromText(lines[2]);
-    if (begin.isValid())
-        row.start = QDateTime(date, begin);
-    if (end.isValid())
-        row.end = QDateTime(date, end);
-    if (!row.start.isValid())
-        row.start = row.end.isValid() ? row.end : QFileInfo(protocolPath).lastModified();
-    if (row.end.isValid() && row.end < row.start)
+    const QDate date = dateFromText(lines[3]);
+    row.start = QDateTime(date, timeFromText(lines[1]));
+    row.end = QDateTime(date, timeFromText(lines[2]));
+    if (row.end < row.start)
         row.end = row.end.addDays(1);
 
     static const QRegularExpression summary(
         QStringLiteral("^По предмету \"(.*)\" экзаменуемый ответил на (\\d+) вопрос\\(а\\) из (\\d+)$"));
-    int found = 0;
     for (const QString& line : lines) {
         const QRegularExpressionMatch m = summary.match(line);
         if (!m.hasMatch())
@@ -272,17 +552,21 @@ std::optional<SittingRow> rowFromProtocol(const QString& protocolPath, const QSt
                 row.correct[i] = m.captured(2).toInt();
                 row.questions[i] = m.captured(3).toInt();
                 row.percent[i] = row.questions[i] > 0 ? percentage(row.questions[i], row.correct[i]) : 0;
-                ++found;
             }
         }
     }
-    if (found == 0)
-        return std::nullopt;
+
+    // The sitting is its lines, whatever bytes hold them: the examinee, the times, every
+    // question with the answer given, the summaries and the interruptions.
+    while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
+        lines.removeLast();
+    reading.contentId = QString::fromLatin1(
+        QCryptographicHash::hash(lines.join(QLatin1Char('\n')).toUtf8(), QCryptographicHash::Sha256).toHex());
 
     row.protocolFile = fileName;
     row.protocolSha256 =
         QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-    row.sittingId = QStringLiteral("import-") + row.protocolSha256.left(40);
+    row.sittingId = QStringLiteral("import-") + reading.contentId.left(40);
     const QString sheet =
         joinPath(joinPath(outputDir, QStringLiteral("result")), row.sittingKey + QStringLiteral(".PDF"));
     if (QFileInfo(sheet).isFile()) {
@@ -291,9 +575,10 @@ std::optional<SittingRow> rowFromProtocol(const QString& protocolPath, const QSt
     }
     row.state = SittingRow::State::Finished;
     row.imported = true;
-    if (languageFile)
-        row.answers = answersFromProtocol(lines, row, *languageFile);
-    return row;
+    row.answers = answersFromProtocol(lines, row, languageFile);
+    reading.outcome = ProtocolReading::Outcome::Read;
+    reading.row = row;
+    return reading;
 }
 
 } // namespace kevo

@@ -11,6 +11,7 @@
 #include "platform/paths.h"
 #include "register/roomregister.h"
 #include "register/sittingregister.h"
+#include "tools/adminarguments.h"
 #include "tools/adminfiles.h"
 #include "tools/adminitems.h"
 #include "tools/adminreport.h"
@@ -26,6 +27,7 @@
 #include <QSet>
 #include <QSysInfo>
 #include <QTextStream>
+#include <functional>
 
 #include <cstdio>
 
@@ -34,20 +36,23 @@ namespace {
 
 enum ExitCode { Success = 0, Failed = 1, WrongArguments = 2 };
 
-const char usageText[] = R"(kevo-admin: the register of sittings of KEVO, for the supervisor and the office.
+// The usage: the command line's grammar, then what it means (in the office's language when the
+// site file names one, adminHelpUsage).
+const char usageSynopsis[] = R"(kevo-admin list [--from DATE] [--to DATE] [--name TEXT]
+kevo-admin export --csv FILE [--from DATE] [--to DATE] [--name TEXT]
+kevo-admin verify [--workstation NAME | --all]
+kevo-admin import [FOLDER | FILE.txt...] [--workstation NAME]
+kevo-admin report --from DATE --to DATE FILE.pdf
+kevo-admin items [--from DATE] [--to DATE] [--language kz|ru] [--subject KEY] [--csv FILE | --pdf FILE]
+kevo-admin rebuild-items
+kevo-admin set-password ...
+kevo-admin room [--language kz|ru]
+kevo-admin release SURNAME NAME PATRONYMIC [--reason TEXT] [--language kz|ru]
+kevo-admin COMMAND --help
+kevo-admin COMMAND ... [--lang FILE] [--site FILE] [--output DIR]
+)";
 
-Usage:
-  kevo-admin list [--from DATE] [--to DATE] [--name TEXT]
-  kevo-admin export --csv FILE [--from DATE] [--to DATE] [--name TEXT]
-  kevo-admin verify [--workstation NAME | --all]
-  kevo-admin import [FOLDER | FILE.txt...] [--workstation NAME]
-  kevo-admin report --from DATE --to DATE FILE.pdf
-  kevo-admin items [--from DATE] [--to DATE] [--language kz|ru] [--subject KEY] [--csv FILE | --pdf FILE]
-  kevo-admin rebuild-items
-  kevo-admin set-password ...
-  kevo-admin room [--language kz|ru]
-  kevo-admin release SURNAME NAME PATRONYMIC [--reason TEXT] [--language kz|ru]
-  kevo-admin COMMAND --help
+const char usageText[] = R"(kevo-admin: the register of sittings of KEVO, for the supervisor and the office.
 
 Every command also takes:
   --lang FILE     the language file (default: lang/lang.ini beside the program)
@@ -57,85 +62,110 @@ Every command also takes:
                   [register] names a PostgreSQL server (host, port, database, user), else the
                   register is the file register.sqlite in the output folder; its section
                   [office] names the unit (unit=) that the reports name and the office's
-                  language (language=kz or ru, default ru) they speak. A section the site
-                  file does not hold ([dir], [register], [office]) is read from the language file.
+                  language (language=kz or ru, default ru) that they and every message speak.
+                  A section the site file does not hold ([dir], [register], [office]) is read
+                  from the language file.
   --output DIR    the output folder (default: the one the site file or the language file names)
 
-DATE is YYYY-MM-DD; --to includes its whole day. The password of a PostgreSQL server is never
-in the language file: libpq reads it from ~/.pgpass (or PGPASSFILE) or from PGPASSWORD.
+DATE is YYYY-MM-DD; --to includes its whole day, and a --to before --from is refused. The
+password of a PostgreSQL server is never in the language file: libpq reads it from ~/.pgpass
+(or PGPASSFILE) or from PGPASSWORD.
 
-Exit status: 0 done, 1 failed (verify: something is missing, changed or without a row),
-2 wrong arguments.
+Exit status: 0 done, 1 failed (verify: something is missing, changed or without a row; import:
+a protocol was refused), 2 wrong arguments.
 )";
 
-const QHash<QString, QString>& commandHelp()
+// A command's help: its grammar, and what it does (its language-file key and English text).
+struct CommandHelp
 {
-    static const QHash<QString, QString> help = {
+    QString synopsis;
+    const char* key;
+    QString description;
+};
+
+const QHash<QString, CommandHelp>& commandHelp()
+{
+    static const QHash<QString, CommandHelp> help = {
         {QStringLiteral("list"),
-         QStringLiteral(
-             "kevo-admin list [--from DATE] [--to DATE] [--name TEXT] [--lang FILE] [--site FILE] [--output "
-             "DIR]\n"
-             "Prints the sittings that started in the period, oldest first: start, name, rank, language,\n"
-             "outcome, workstation. --name keeps those whose surname, name or patronymic contain TEXT\n"
-             "(any letter case).\n")},
+         {QStringLiteral(
+              "kevo-admin list [--from DATE] [--to DATE] [--name TEXT] [--lang FILE] [--site FILE] "
+              "[--output DIR]\n"),
+          "adminHelpList",
+          QStringLiteral(
+              "Prints the sittings that started in the period, oldest first: start, name, rank, language,\n"
+              "outcome, workstation. --name keeps those whose surname, name or patronymic contain TEXT\n"
+              "(any letter case).\n")}},
         {QStringLiteral("export"),
-         QStringLiteral(
-             "kevo-admin export --csv FILE [--from DATE] [--to DATE] [--name TEXT] [--lang FILE] [--site "
-             "FILE] [--output DIR]\n"
-             "Writes the sittings as CSV: UTF-8 with a byte-order mark (spreadsheet programs then show\n"
-             "Cyrillic and Kazakh letters), one row per sitting, a header row, fields separated by\n"
-             "commas. A text that begins with = + - or @ gets a leading ' so that no spreadsheet takes\n"
-             "it for a formula.\n")},
+         {QStringLiteral("kevo-admin export --csv FILE [--from DATE] [--to DATE] [--name TEXT] [--lang FILE] "
+                         "[--site FILE] [--output DIR]\n"),
+          "adminHelpExport",
+          QStringLiteral(
+              "Writes the sittings as CSV: UTF-8 with a byte-order mark (spreadsheet programs then show\n"
+              "Cyrillic and Kazakh letters), one row per sitting, a header row in the office's language\n"
+              "(a subject's columns named by its key), fields separated by commas. A text that begins\n"
+              "with = + - or @ gets a leading ' so that no spreadsheet takes it for a formula.\n")}},
         {QStringLiteral("verify"),
-         QStringLiteral(
-             "kevo-admin verify [--workstation NAME | --all] [--lang FILE] [--site FILE] [--output DIR]\n"
-             "Recomputes the SHA-256 of every result sheet (result/) and protocol (appel/) in the output\n"
-             "folder and compares them with the register's rows of this workstation (--workstation:\n"
-             "of the one named; default: this computer's name). Lists the files that are missing,\n"
-             "changed, or present without a row, and says how many rows belong to other workstations.\n"
-             "--all compares an output folder the workstations share with every row.\n"
-             "Exit status 1 when it lists any file.\n")},
+         {QStringLiteral(
+              "kevo-admin verify [--workstation NAME | --all] [--lang FILE] [--site FILE] [--output DIR]\n"),
+          "adminHelpVerify",
+          QStringLiteral(
+              "Recomputes the SHA-256 of every result sheet (result/) and protocol (appel/) in the output\n"
+              "folder and compares them with the register's rows of this workstation (--workstation:\n"
+              "of the one named; default: this computer's name). Lists the files that are missing,\n"
+              "changed, or present without a row, and says how many rows belong to other workstations.\n"
+              "--all compares an output folder the workstations share with every row.\n"
+              "Exit status 1 when it lists any file.\n")}},
         {QStringLiteral("import"),
-         QStringLiteral(
-             "kevo-admin import [FOLDER | FILE.txt...] [--workstation NAME] [--lang FILE] [--site FILE]\n"
-             "[--output DIR]\n"
-             "Enters a row for each protocol file (default: every .txt in the output folder's appel/)\n"
-             "that the register does not hold yet: names, times, questions and right answers per\n"
-             "subject, each question's answer (for kevo-admin items), and the hashes of the protocol\n"
-             "and of its sheet. The protocol holds no rank, so\n"
-             "these rows have no verdict. Importing the same files again adds nothing. The rows carry\n"
-             "this computer's name as their workstation (--workstation: another), so that verify\n"
-             "looks for their files in this output folder.\n")},
+         {QStringLiteral(
+              "kevo-admin import [FOLDER | FILE.txt...] [--workstation NAME] [--lang FILE] [--site "
+              "FILE] [--output DIR]\n"),
+          "adminHelpImport",
+          QStringLiteral(
+              "Enters a row for each protocol file (default: every .txt in the output folder's appel/)\n"
+              "that the register does not hold yet: names, times, questions and right answers per\n"
+              "subject, each question's answer (for kevo-admin items), and the hashes of the protocol\n"
+              "and of its sheet. The protocol holds no rank, so these rows have no verdict. A protocol\n"
+              "is read by its bytes, whatever the locale: UTF-8, UTF-16 or the Windows Cyrillic code\n"
+              "page, any line ending. A sitting is known by its content, so importing the same protocols\n"
+              "again, or copies saved with another encoding, byte-order mark or line ending, adds\n"
+              "nothing. A protocol any line of which does not fit is refused whole, with its file and\n"
+              "line, and the command exits with 1. The rows carry this computer's name as their\n"
+              "workstation (--workstation: another), so that verify looks for their files in this\n"
+              "output folder.\n")}},
         {QStringLiteral("items"),
-         QStringLiteral(
-             "kevo-admin items [--from DATE] [--to DATE] [--language kz|ru] [--subject KEY] [--csv FILE | "
-             "--pdf\n"
-             "FILE] [--lang FILE] [--site FILE] [--output DIR]\n"
-             "What the questions say: per question (and test language) its answers, facility (the share\n"
-             "answered right), discrimination (the corrected point-biserial correlation with the rest of\n"
-             "the subject's score), how often each answer was chosen and the mean rest-of-subject score\n"
-             "of those who chose it, and its flags: too hard (facility below 20 %), too easy\n"
-             "(above 95 %), does not discriminate (below 0.15), the key may be wrong (a negative\n"
-             "discrimination, or a distractor whose choosers score higher than the key's; one-sided\n"
-             "tests at 1 % over all of a question's tests), too few answers to judge (fewer than 30).\n"
-             "Without a period it reads the register's running sums at once; with --from or\n"
-             "--to it recomputes them from the answers of the sittings that started in the period.\n"
-             "--subject takes a subject's key (konst, pravoohr, ovd, korrup, kodeks, logic). Prints the\n"
-             "report; --csv writes it as CSV, --pdf as a PDF with a legend and one section per subject,\n"
-             "flagged questions first with their answers' texts (from the installation's banks) and a\n"
-             "chart of their answers. Texts in the office's language.\n")},
+         {QStringLiteral(
+              "kevo-admin items [--from DATE] [--to DATE] [--language kz|ru] [--subject KEY] [--csv "
+              "FILE | --pdf FILE] [--lang FILE] [--site FILE] [--output DIR]\n"),
+          "adminHelpItems",
+          QStringLiteral(
+              "What the questions say: per question (and test language) its answers, facility (the share\n"
+              "answered right), discrimination (the corrected point-biserial correlation with the rest of\n"
+              "the subject's score), how often each answer was chosen and the mean rest-of-subject score\n"
+              "of those who chose it, and its flags: too hard (facility below 20 %), too easy\n"
+              "(above 95 %), does not discriminate (below 0.15), the key may be wrong (a negative\n"
+              "discrimination, or a distractor whose choosers score higher than the key's; one-sided\n"
+              "tests at 1 % over all of a question's tests), too few answers to judge (fewer than 30).\n"
+              "Without a period it reads the register's running sums at once; with --from or\n"
+              "--to it recomputes them from the answers of the sittings that started in the period.\n"
+              "--subject takes a subject's key (konst, pravoohr, ovd, korrup, kodeks, logic). Prints the\n"
+              "report; --csv writes it as CSV, --pdf as a PDF with a legend and one section per subject,\n"
+              "flagged questions first with their answers' texts (from the installation's banks) and a\n"
+              "chart of their answers. Texts in the office's language.\n")}},
         {QStringLiteral("rebuild-items"),
-         QStringLiteral(
-             "kevo-admin rebuild-items [--lang FILE] [--site FILE] [--output DIR]\n"
-             "Recomputes the item statistics' running sums from the answers in the register, in one\n"
-             "transaction; the figures are the same unless the sums were damaged.\n")},
+         {QStringLiteral("kevo-admin rebuild-items [--lang FILE] [--site FILE] [--output DIR]\n"),
+          "adminHelpRebuildItems",
+          QStringLiteral(
+              "Recomputes the item statistics' running sums from the answers in the register, in one\n"
+              "transaction; the figures are the same unless the sums were damaged.\n")}},
         {QStringLiteral("report"),
-         QStringLiteral(
-             "kevo-admin report --from DATE --to DATE FILE.pdf [--lang FILE] [--site FILE] [--output DIR]\n"
-             "Writes a one-page summary for the personnel office: the unit ([office] unit=), sittings\n"
-             "passed, failed and not finished, the logic test's results (it has no verdict), bar charts\n"
-             "of the pass rate per subject and per rank, and a line for the head's signature, in the\n"
-             "office's language ([office] language=).\n")},
+         {QStringLiteral("kevo-admin report --from DATE --to DATE FILE.pdf [--lang FILE] [--site FILE] "
+                         "[--output DIR]\n"),
+          "adminHelpReport",
+          QStringLiteral(
+              "Writes a one-page summary for the personnel office: the unit ([office] unit=), sittings\n"
+              "passed, failed and not finished, the logic test's results (it has no verdict), bar charts\n"
+              "of the pass rate per subject and per rank, and a line for the head's signature, in the\n"
+              "office's language ([office] language=).\n")}},
     };
     return help;
 }
@@ -154,12 +184,11 @@ QTextStream& err()
     return stream;
 }
 
-int usageError(const QString& message)
+// The commands, as a wrong one lists them.
+QString commandNames()
 {
-    err() << "kevo-admin: " << message << "\n"
-          << "kevo-admin --help: usage\n";
-    err().flush();
-    return WrongArguments;
+    return QStringLiteral("list, export, verify, import, report, items, rebuild-items, set-password, room, "
+                          "release");
 }
 
 struct Options
@@ -170,57 +199,19 @@ struct Options
     bool help = false;
 };
 
-// Options take one value each; positional arguments are collected. Gives an error text or nothing.
-QString parse(const QStringList& args, const QStringList& allowed, Options& options)
-{
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            options.help = true;
-        } else if (a == QLatin1String("--all") && allowed.contains(a)) {
-            options.values.insert(a, QStringLiteral("yes")); // a flag, without a value
-        } else if (a.startsWith(QLatin1String("--"))) {
-            if (!allowed.contains(a))
-                return QStringLiteral("unknown option %1").arg(a);
-            if (i + 1 >= args.size())
-                return QStringLiteral("%1 needs a value").arg(a);
-            options.values.insert(a, args[++i]);
-        } else {
-            options.positional << a;
-        }
-    }
-    return {};
-}
-
-bool dateOption(const Options& options, const QString& name, QDate& date, QString& error)
-{
-    if (!options.values.contains(name))
-        return true;
-    date = QDate::fromString(options.values.value(name), QStringLiteral("yyyy-MM-dd"));
-    if (!date.isValid()) {
-        error = QStringLiteral("%1: not a date (YYYY-MM-DD): %2").arg(name, options.values.value(name));
-        return false;
-    }
-    return true;
-}
-
+// The installation's files (the language file, the site file over it, the output folder), the
+// office's texts, and the register once it is opened.
 struct Context
 {
     std::unique_ptr<LanguageFile> languageFile;
     std::unique_ptr<SiteSettings> settings;
     QString outputDir;
-    std::unique_ptr<SittingRegister> reg;
     std::unique_ptr<AdminTexts> texts;
+    std::unique_ptr<SittingRegister> reg;
 };
 
-// The workstation whose rows verify and import concern: --workstation, else this computer's name,
-// the name its sittings' rows carry.
-QString workstationOf(const Options& options)
-{
-    return options.values.value(QStringLiteral("--workstation"), QSysInfo::machineHostName());
-}
-
-Context openRegister(const Options& options)
+// Reads the installation the options name (--lang, --site, --output); the register is not opened.
+Context openInstallation(const Options& options)
 {
     Context c;
     const QString languagePath = options.values.value(
@@ -231,18 +222,113 @@ Context openRegister(const Options& options)
     c.outputDir = options.values.contains(QStringLiteral("--output"))
                       ? options.values.value(QStringLiteral("--output"))
                       : OutputDir(*c.settings);
-    c.reg = SittingRegister::open(*c.settings, c.outputDir);
     c.texts = std::make_unique<AdminTexts>(*c.settings);
     return c;
 }
 
+void openRegister(Context& c)
+{
+    c.reg = SittingRegister::open(*c.settings, c.outputDir);
+}
+
+// A wrong argument, said in the office's language with what would be right.
+int usageError(const AdminTexts& t, const QString& message)
+{
+    err() << "kevo-admin: " << message << "\n" << usageHintText(t, QStringLiteral("kevo-admin")) << "\n";
+    err().flush();
+    return WrongArguments;
+}
+
+// Options take one value each; positional arguments are collected. Gives the first wrong option
+// in the office's language (the installation read from the options naming its files), or nothing.
+QString parse(const QStringList& args, const QStringList& allowed, Options& options)
+{
+    std::function<QString(const AdminTexts&)> error;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            options.help = true;
+        } else if (a == QLatin1String("--all") && allowed.contains(a)) {
+            options.values.insert(a, QStringLiteral("yes")); // a flag, without a value
+        } else if (a.startsWith(QLatin1String("--"))) {
+            if (!allowed.contains(a)) {
+                if (!error)
+                    error = [a, &options, allowed](const AdminTexts& t) {
+                        return unknownOptionText(t, a, options.command, allowed);
+                    };
+                continue;
+            }
+            if (i + 1 >= args.size()) {
+                if (!error)
+                    error = [a](const AdminTexts& t) { return needsValueText(t, a); };
+                continue;
+            }
+            options.values.insert(a, args[++i]);
+        } else {
+            options.positional << a;
+        }
+    }
+    return error ? error(*openInstallation(options).texts) : QString();
+}
+
+// The options that name the installation's files, wherever they stand: for a wrong argument found
+// before the command is known.
+Options installationOptions(const QStringList& args)
+{
+    Options options;
+    for (qsizetype i = 0; i + 1 < args.size(); ++i) {
+        if (args[i] == QLatin1String("--lang") || args[i] == QLatin1String("--site"))
+            options.values.insert(args[i], args[i + 1]);
+    }
+    return options;
+}
+
+bool dateOption(const Options& options, const AdminTexts& t, const QString& name, QDate& date, QString& error)
+{
+    if (!options.values.contains(name))
+        return true;
+    date = QDate::fromString(options.values.value(name), QStringLiteral("yyyy-MM-dd"));
+    if (!date.isValid()) {
+        error = t.text("adminArgNotADate",
+                       QStringLiteral("%1: %2 — не дата; дата пишется ГГГГ-ММ-ДД (2026-03-11)"),
+                       {name, options.values.value(name)});
+        return false;
+    }
+    return true;
+}
+
+// The period of --from and --to (either may be missing); a reversed one is refused.
+bool periodOption(const Options& options, const AdminTexts& t, QDate& from, QDate& to, QString& error)
+{
+    if (!dateOption(options, t, QStringLiteral("--from"), from, error) ||
+        !dateOption(options, t, QStringLiteral("--to"), to, error))
+        return false;
+    if (from.isValid() && to.isValid() && to < from) {
+        error = t.text(
+            "adminArgReversedPeriod",
+            QStringLiteral("период задан наоборот: --to %1 раньше --from %2; поменяйте даты местами"),
+            {options.values.value(QStringLiteral("--to")), options.values.value(QStringLiteral("--from"))});
+        return false;
+    }
+    return true;
+}
+
+// The workstation whose rows verify and import concern: --workstation, else this computer's name,
+// the name its sittings' rows carry.
+QString workstationOf(const Options& options)
+{
+    return options.values.value(QStringLiteral("--workstation"), QSysInfo::machineHostName());
+}
+
+// The register cannot be used: what is wrong, with which file or server, in the office's language,
+// and the rows the workstations have left waiting in the queue.
 int registerFailure(const Context& c)
 {
-    err() << "kevo-admin: " << c.reg->problem().message(*c.languageFile, QStringLiteral("ru")) << "\n";
+    const QString& language = c.texts->language();
+    err() << "kevo-admin: " << c.reg->problem().problemText(*c.languageFile, language) << "\n";
     if (c.reg->queuedCount() > 0)
-        err() << "kevo-admin: "
-              << registerWaitingText(*c.languageFile, QStringLiteral("ru"), c.reg->queuedCount()) << " ("
-              << c.reg->queue().folder() << ")\n";
+        err() << "kevo-admin: " << registerWaitingText(*c.languageFile, language, c.reg->queuedCount())
+              << " (" << c.reg->queue().folder() << ")\n";
     return Failed;
 }
 
@@ -250,8 +336,7 @@ int registerFailure(const Context& c)
 std::optional<QList<SittingRow>> selectedRows(Context& c, const Options& options, QString& error)
 {
     QDate from, to;
-    if (!dateOption(options, QStringLiteral("--from"), from, error) ||
-        !dateOption(options, QStringLiteral("--to"), to, error))
+    if (!periodOption(options, *c.texts, from, to, error))
         return std::nullopt;
     std::optional<QList<SittingRow>> rows =
         c.reg->sittings(from.isValid() ? from.startOfDay() : QDateTime(),
@@ -278,13 +363,15 @@ QString localTime(const QDateTime& time)
 }
 
 // released: the supervisor freed the name of this running row (kevo-admin release, the room).
-QString outcomeText(const SittingRow& row, bool released)
+QString outcomeText(const SittingRow& row, bool released, const AdminTexts& t)
 {
     if (row.state == SittingRow::State::Running)
-        return released ? QStringLiteral("прервана, имя освобождено") : QStringLiteral("идёт");
+        return released ? t.text("adminListReleased", QStringLiteral("прервана, имя освобождено"))
+                        : t.text("adminListRunning", QStringLiteral("идёт"));
     if (!row.passed)
-        return QStringLiteral("без итога");
-    return *row.passed ? QStringLiteral("прошёл") : QStringLiteral("не прошёл");
+        return t.text("adminListNoVerdict", QStringLiteral("без итога"));
+    return *row.passed ? t.text("adminListPassed", QStringLiteral("прошёл"))
+                       : t.text("adminListFailed", QStringLiteral("не прошёл"));
 }
 
 int runList(Context& c, const Options& options)
@@ -292,7 +379,7 @@ int runList(Context& c, const Options& options)
     QString error;
     const std::optional<QList<SittingRow>> rows = selectedRows(c, options, error);
     if (!error.isEmpty())
-        return usageError(error);
+        return usageError(*c.texts, error);
     if (!rows)
         return registerFailure(c);
     const std::optional<QList<NameRelease>> releases = RoomRegister(*c.reg).releases();
@@ -306,10 +393,11 @@ int runList(Context& c, const Options& options)
               << row.examinee.patronymic << "  "
               << (row.examinee.rankText.isEmpty() ? QStringLiteral("-") : row.examinee.rankText) << "  "
               << (row.language.isEmpty() ? QStringLiteral("-") : row.language) << "  "
-              << outcomeText(row, released.contains(row.sittingId)) << "  "
+              << outcomeText(row, released.contains(row.sittingId), *c.texts) << "  "
               << (row.workstation.isEmpty() ? QStringLiteral("-") : row.workstation) << "\n";
     }
-    out() << "Сдач: " << rows->size() << "\n";
+    out() << c.texts->text("adminListCount", QStringLiteral("Сдач: %1"), {QString::number(rows->size())})
+          << "\n";
     return Success;
 }
 
@@ -332,23 +420,41 @@ int runExport(Context& c, const Options& options)
     QString error;
     const std::optional<QList<SittingRow>> rows = selectedRows(c, options, error);
     if (!error.isEmpty())
-        return usageError(error);
+        return usageError(*c.texts, error);
     if (!rows)
         return registerFailure(c);
 
-    QStringList header = {
-        QStringLiteral("sitting_id"),  QStringLiteral("state"),           QStringLiteral("surname"),
-        QStringLiteral("name"),        QStringLiteral("patronymic"),      QStringLiteral("position"),
-        QStringLiteral("rank"),        QStringLiteral("rank_index"),      QStringLiteral("language"),
-        QStringLiteral("workstation"), QStringLiteral("program_version"), QStringLiteral("start"),
-        QStringLiteral("end"),         QStringLiteral("interruptions")};
+    // The header in the office's language; a subject's columns carry its key.
+    const AdminTexts& w = *c.texts;
+    QStringList header = {w.text("adminCsvSittingId", QStringLiteral("сдача")),
+                          w.text("adminCsvState", QStringLiteral("состояние")),
+                          w.text("adminCsvSurname", QStringLiteral("фамилия")),
+                          w.text("adminCsvName", QStringLiteral("имя")),
+                          w.text("adminCsvPatronymic", QStringLiteral("отчество")),
+                          w.text("adminCsvPosition", QStringLiteral("должность")),
+                          w.text("adminCsvRank", QStringLiteral("звание")),
+                          w.text("adminCsvRankIndex", QStringLiteral("номер звания")),
+                          w.text("adminCsvLanguage", QStringLiteral("язык")),
+                          w.text("adminCsvWorkstation", QStringLiteral("рабочее место")),
+                          w.text("adminCsvProgramVersion", QStringLiteral("версия программы")),
+                          w.text("adminCsvStart", QStringLiteral("начало")),
+                          w.text("adminCsvEnd", QStringLiteral("окончание")),
+                          w.text("adminCsvInterruptions", QStringLiteral("перерывы"))};
     for (const Category& c : categories()) {
-        header << c.key + QStringLiteral("_questions") << c.key + QStringLiteral("_correct")
-               << c.key + QStringLiteral("_percent") << c.key + QStringLiteral("_verdict");
+        header << w.text("adminCsvQuestions", QStringLiteral("%1: вопросов"), {c.key})
+               << w.text("adminCsvCorrect", QStringLiteral("%1: верных"), {c.key})
+               << w.text("adminCsvPercent", QStringLiteral("%1: процент"), {c.key})
+               << w.text("adminCsvVerdict", QStringLiteral("%1: итог"), {c.key});
     }
-    header << QStringLiteral("passed") << QStringLiteral("sheet_file") << QStringLiteral("sheet_sha256")
-           << QStringLiteral("protocol_file") << QStringLiteral("protocol_sha256")
-           << QStringLiteral("journal_last_hash") << QStringLiteral("imported");
+    header << w.text("adminCsvPassed", QStringLiteral("прошёл"))
+           << w.text("adminCsvSheetFile", QStringLiteral("файл листа"))
+           << w.text("adminCsvSheetSha256", QStringLiteral("SHA-256 листа"))
+           << w.text("adminCsvProtocolFile", QStringLiteral("файл протокола"))
+           << w.text("adminCsvProtocolSha256", QStringLiteral("SHA-256 протокола"))
+           << w.text("adminCsvJournalLastHash", QStringLiteral("последний хеш журнала"))
+           << w.text("adminCsvImported", QStringLiteral("из протокола"));
+    for (QString& name : header)
+        name = csvField(name, true);
 
     QString text = header.join(QLatin1Char(',')) + QStringLiteral("\r\n");
     for (const SittingRow& row : *rows) {
@@ -356,7 +462,8 @@ int runExport(Context& c, const Options& options)
         const auto t = [&f](const QString& v) { f << csvField(v, true); };
         const auto n = [&f](const QString& v) { f << csvField(v, false); };
         t(row.sittingId);
-        n(row.state == SittingRow::State::Finished ? QStringLiteral("finished") : QStringLiteral("running"));
+        t(row.state == SittingRow::State::Finished ? w.text("adminCsvFinished", QStringLiteral("завершена"))
+                                                   : w.text("adminCsvRunning", QStringLiteral("идёт")));
         t(row.examinee.surname);
         t(row.examinee.name);
         t(row.examinee.patronymic);
@@ -387,11 +494,15 @@ int runExport(Context& c, const Options& options)
     QSaveFile file(path);
     const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        err() << "kevo-admin: не удалось записать " << path << ": "
-              << systemErrorText(c.languageFile.get(), QStringLiteral("ru"), file) << "\n";
+        err() << "kevo-admin: "
+              << c.texts->text("adminNotWritten", QStringLiteral("не удалось записать %1: %2"),
+                               {path, systemErrorText(c.languageFile.get(), c.texts->language(), file)})
+              << "\n";
         return Failed;
     }
-    out() << "Записано сдач: " << rows->size() << " в " << path << "\n";
+    out() << c.texts->text("adminExportWritten", QStringLiteral("Записано сдач: %1 в %2"),
+                           {QString::number(rows->size()), path})
+          << "\n";
     return Success;
 }
 
@@ -402,14 +513,18 @@ int runVerify(Context& c, const Options& options)
         return registerFailure(c);
     const bool all = options.values.contains(QStringLiteral("--all"));
     const VerifyFindings f = verifyOutputFolder(*rows, c.outputDir, all ? QString() : workstationOf(options));
+    const AdminTexts& t = *c.texts;
     for (const QString& p : f.missing)
-        out() << "нет файла: " << p << "\n";
+        out() << t.text("adminVerifyMissing", QStringLiteral("нет файла: %1"), {p}) << "\n";
     for (const QString& p : f.changed)
-        out() << "изменён: " << p << "\n";
+        out() << t.text("adminVerifyChanged", QStringLiteral("изменён: %1"), {p}) << "\n";
     for (const QString& p : f.withoutRow)
-        out() << "нет записи в реестре: " << p << "\n";
-    out() << "Проверено файлов: " << f.checked << "; нет: " << f.missing.size()
-          << ", изменено: " << f.changed.size() << ", без записи: " << f.withoutRow.size() << "\n";
+        out() << t.text("adminVerifyWithoutRow", QStringLiteral("нет записи в реестре: %1"), {p}) << "\n";
+    out() << t.text("adminVerifyCounts",
+                    QStringLiteral("Проверено файлов: %1; нет: %2, изменено: %3, без записи: %4"),
+                    {QString::number(f.checked), QString::number(f.missing.size()),
+                     QString::number(f.changed.size()), QString::number(f.withoutRow.size())})
+          << "\n";
     if (!all)
         out() << c.texts
                      ->text("adminVerifyOthers",
@@ -421,8 +536,32 @@ int runVerify(Context& c, const Options& options)
     return f.clean() ? Success : Failed;
 }
 
+// The progress of an import of many files, on the standard error: every tenth of them.
+class ImportProgress
+{
+public:
+    ImportProgress(qsizetype total, const AdminTexts& texts) : m_total(total), m_texts(texts) {}
+    void read(qsizetype done)
+    {
+        if (m_total < kMany || done * 10 / m_total == (done - 1) * 10 / m_total)
+            return;
+        err() << "kevo-admin: "
+              << m_texts.text(
+                     "adminImportProgress", QStringLiteral("прочитано протоколов: %1 из %2 (%3 %)"),
+                     {QString::number(done), QString::number(m_total), QString::number(done * 100 / m_total)})
+              << "\n";
+        err().flush();
+    }
+
+private:
+    static constexpr qsizetype kMany = 200;
+    qsizetype m_total;
+    const AdminTexts& m_texts;
+};
+
 int runImport(Context& c, const Options& options)
 {
+    const AdminTexts& t = *c.texts;
     QStringList files;
     const QStringList sources = options.positional.isEmpty()
                                     ? QStringList{joinPath(c.outputDir, QStringLiteral("appel"))}
@@ -437,48 +576,128 @@ int runImport(Context& c, const Options& options)
         } else if (info.isFile()) {
             files << source;
         } else {
-            return usageError(QStringLiteral("no such file or folder: %1").arg(source));
+            return usageError(
+                t, t.text("adminArgNoSource", QStringLiteral("нет такого файла или папки: %1"), {source}));
         }
     }
     const std::optional<QList<SittingRow>> existing = c.reg->sittings();
     if (!existing)
         return registerFailure(c);
-    QSet<QString> known;
-    for (const SittingRow& row : *existing)
-        known.insert(row.protocolSha256);
+
+    // Every file read first: a sitting is known by its content, and a row of the register by its
+    // protocol's bytes, whichever copy of the protocol it was made from.
+    struct Read
+    {
+        QString path;
+        ProtocolReading reading;
+    };
+    QList<Read> readings;
+    QHash<QString, QString> contentOfBytes; // protocol SHA-256 -> content identity
+    ImportProgress progress(files.size(), t);
+    for (const QString& path : files) {
+        Read r{path, readProtocol(path, c.outputDir, *c.settings)};
+        if (r.reading.row)
+            contentOfBytes.insert(r.reading.row->protocolSha256, r.reading.contentId);
+        readings << r;
+        progress.read(readings.size());
+    }
+    // A sitting as its row and its protocol both tell it: the examinee and the start and end, to
+    // the second.
+    const auto examineeAndTimes = [](const SittingRow& row) {
+        return sittingKey(row.examinee.surname, row.examinee.name, row.examinee.patronymic) +
+               QLatin1Char('@') + QString::number(row.start.toSecsSinceEpoch()) + QLatin1Char('-') +
+               QString::number(row.end.toSecsSinceEpoch());
+    };
+    QSet<QString> knownIds;      // sitting ids in the register
+    QSet<QString> knownContents; // content identities of the register's protocols
+    QSet<QString> knownBytes;    // protocol hashes in the register
+    QSet<QString> knownSittings; // examinee and times of the finished rows
+    for (const SittingRow& row : *existing) {
+        knownIds.insert(row.sittingId);
+        if (row.state == SittingRow::State::Finished && row.start.isValid() && row.end.isValid())
+            knownSittings.insert(examineeAndTimes(row));
+        if (row.protocolSha256.isEmpty())
+            continue;
+        knownBytes.insert(row.protocolSha256);
+        // A row entered before sittings were known by their content (an earlier import, or the
+        // workstation's own): its content is that of its protocol, when a copy is at hand.
+        auto content = contentOfBytes.constFind(row.protocolSha256);
+        if (content == contentOfBytes.constEnd() && !row.protocolFile.isEmpty()) {
+            const QString own = joinPath(joinPath(c.outputDir, QStringLiteral("appel")), row.protocolFile);
+            if (QFileInfo(own).isFile() && fileSha256(own) == row.protocolSha256) {
+                const ProtocolReading r = readProtocol(own, c.outputDir, *c.settings);
+                if (r.row)
+                    content = contentOfBytes.insert(row.protocolSha256, r.contentId);
+            }
+        }
+        if (content != contentOfBytes.constEnd())
+            knownContents.insert(*content);
+    }
 
     QList<SittingRow> rows;
-    int skipped = 0;
-    for (const QString& path : files) {
-        std::optional<SittingRow> row = rowFromProtocol(path, c.outputDir, c.languageFile.get());
-        if (!row) {
-            err() << "kevo-admin: не протокол: " << path << "\n";
-            ++skipped;
+    int notProtocols = 0, refused = 0, known = 0;
+    for (Read& r : readings) {
+        const ProtocolReading& reading = r.reading;
+        switch (reading.outcome) {
+        case ProtocolReading::Outcome::Read:
+            break;
+        case ProtocolReading::Outcome::NotAProtocol:
+            err() << "kevo-admin: "
+                  << t.text("adminImportNotProtocol", QStringLiteral("не протокол: %1"), {r.path}) << "\n";
+            ++notProtocols;
+            continue;
+        case ProtocolReading::Outcome::Unreadable:
+            err() << "kevo-admin: "
+                  << t.text("adminImportUnreadable", QStringLiteral("%1: файл не читается, не перенесён: %2"),
+                            {r.path, reading.detail})
+                  << "\n";
+            ++refused;
+            continue;
+        case ProtocolReading::Outcome::Damaged:
+            err() << "kevo-admin: "
+                  << t.text("adminImportDamaged",
+                            QStringLiteral("%1:%2: протокол повреждён и не перенесён: %3"),
+                            {r.path, QString::number(reading.line),
+                             t.text(reading.reasonKey, reading.reasonWording, reading.reasonValues)})
+                  << "\n";
+            ++refused;
             continue;
         }
-        row->workstation = workstationOf(options);
-        if (!known.contains(row->protocolSha256))
-            rows.append(*row);
+        SittingRow& row = *r.reading.row;
+        row.workstation = workstationOf(options);
+        if (knownIds.contains(row.sittingId) || knownBytes.contains(row.protocolSha256) ||
+            knownContents.contains(r.reading.contentId) || knownSittings.contains(examineeAndTimes(row))) {
+            ++known;
+            continue;
+        }
+        knownIds.insert(row.sittingId);
+        knownContents.insert(r.reading.contentId);
+        knownSittings.insert(examineeAndTimes(row));
+        rows.append(row);
     }
     const std::optional<int> entered = c.reg->insertRows(rows);
     if (!entered)
         return registerFailure(c);
-    out() << "Перенесено: " << *entered << "; уже в реестре: " << (files.size() - skipped - *entered)
-          << "; не протоколы: " << skipped << "\n";
-    return Success;
+    out() << t.text(
+                 "adminImportDone",
+                 QStringLiteral(
+                     "Перенесено: %1; уже в реестре: %2; не протоколы: %3; повреждены и не перенесены: %4"),
+                 {QString::number(*entered), QString::number(known + rows.size() - *entered),
+                  QString::number(notProtocols), QString::number(refused)})
+          << "\n";
+    return refused > 0 ? Failed : Success;
 }
 
 int runReport(Context& c, const Options& options)
 {
     QString error;
     QDate from, to;
-    if (!dateOption(options, QStringLiteral("--from"), from, error) ||
-        !dateOption(options, QStringLiteral("--to"), to, error))
-        return usageError(error);
+    if (!periodOption(options, *c.texts, from, to, error))
+        return usageError(*c.texts, error);
     if (!from.isValid() || !to.isValid() || options.positional.size() != 1)
-        return usageError(QStringLiteral("report needs --from DATE --to DATE FILE.pdf"));
-    if (to < from)
-        return usageError(QStringLiteral("--to is before --from"));
+        return usageError(*c.texts,
+                          c.texts->text("adminArgReportNeeds",
+                                        QStringLiteral("report требует --from ДАТА --to ДАТА ФАЙЛ.pdf")));
     const std::optional<QList<SittingRow>> rows =
         c.reg->sittings(from.startOfDay(), to.addDays(1).startOfDay());
     if (!rows)
@@ -490,18 +709,24 @@ int runReport(Context& c, const Options& options)
         pdf = renderSheetPdf(summaryLayout(figures, from, to, *c.texts), ReportVariables(ResultSheetData{}),
                              summaryTitle(*c.texts), programFolder(), messages);
     } catch (const std::exception&) {
-        err() << "kevo-admin: не удалось нарисовать сводку\n";
+        err() << "kevo-admin: "
+              << c.texts->text("adminReportNotDrawn", QStringLiteral("не удалось нарисовать сводку")) << "\n";
         return Failed;
     }
     const QString path = options.positional.first();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit()) {
-        err() << "kevo-admin: не удалось записать " << path << ": "
-              << systemErrorText(c.languageFile.get(), QStringLiteral("ru"), file) << "\n";
+        err() << "kevo-admin: "
+              << c.texts->text("adminNotWritten", QStringLiteral("не удалось записать %1: %2"),
+                               {path, systemErrorText(c.languageFile.get(), c.texts->language(), file)})
+              << "\n";
         return Failed;
     }
-    out() << "Сдач: " << figures.sittings << ", прошли: " << figures.passed
-          << ", не прошли: " << figures.failed << "; сводка: " << path << "\n";
+    out() << c.texts->text("adminReportWritten",
+                           QStringLiteral("Сдач: %1, прошли: %2, не прошли: %3; сводка: %4"),
+                           {QString::number(figures.sittings), QString::number(figures.passed),
+                            QString::number(figures.failed), path})
+          << "\n";
     return Success;
 }
 
@@ -535,9 +760,8 @@ int runItems(Context& c, const Options& options)
 {
     QString error;
     QDate from, to;
-    if (!dateOption(options, QStringLiteral("--from"), from, error) ||
-        !dateOption(options, QStringLiteral("--to"), to, error))
-        return usageError(error);
+    if (!periodOption(options, *c.texts, from, to, error))
+        return usageError(*c.texts, error);
     ItemQuery query;
     query.from = from.isValid() ? from.startOfDay() : QDateTime();
     query.to = to.isValid() ? to.addDays(1).startOfDay() : QDateTime();
@@ -545,13 +769,21 @@ int runItems(Context& c, const Options& options)
     query.subject = options.values.value(QStringLiteral("--subject"));
     if (!query.language.isEmpty() && query.language != QLatin1String("kz") &&
         query.language != QLatin1String("ru"))
-        return usageError(QStringLiteral("--language needs kz or ru"));
-    if (!query.subject.isEmpty() && !categoryByKey(query.subject))
-        return usageError(QStringLiteral("--subject: no subject %1").arg(query.subject));
+        return usageError(*c.texts, languageArgumentText(*c.texts, query.language));
+    if (!query.subject.isEmpty() && !categoryByKey(query.subject)) {
+        QStringList keys;
+        for (const Category& category : categories())
+            keys << category.key;
+        return usageError(*c.texts, c.texts->text("adminArgSubject",
+                                                  QStringLiteral("--subject: нет предмета %1; предметы: %2"),
+                                                  {query.subject, keys.join(QStringLiteral(", "))}));
+    }
     const QString csv = options.values.value(QStringLiteral("--csv"));
     const QString pdf = options.values.value(QStringLiteral("--pdf"));
     if (!csv.isEmpty() && !pdf.isEmpty())
-        return usageError(QStringLiteral("items takes --csv or --pdf, not both"));
+        return usageError(
+            *c.texts,
+            c.texts->text("adminArgCsvOrPdf", QStringLiteral("items пишет --csv или --pdf, не оба сразу")));
 
     const std::optional<QList<ItemSums>> sums = c.reg->itemSums(query);
     if (!sums)
@@ -617,12 +849,17 @@ int runRebuildItems(Context& c)
 
 int run(const QStringList& args)
 {
-    if (args.isEmpty())
-        return usageError(QStringLiteral("no command"));
+    if (args.isEmpty()) {
+        const Context c = openInstallation(Options());
+        return usageError(*c.texts,
+                          c.texts->text("adminArgNoCommand",
+                                        QStringLiteral("не названа команда; команды: %1"), {commandNames()}));
+    }
     const QString command = args.first();
     if (command == QLatin1String("--help") || command == QLatin1String("-h") ||
         command == QLatin1String("help")) {
-        out() << usageText;
+        const Context c = openInstallation(installationOptions(args));
+        out() << usageSynopsis << "\n" << c.texts->help("adminHelpUsage", QString::fromUtf8(usageText));
         return Success;
     }
     if (command == QLatin1String("set-password"))
@@ -631,8 +868,12 @@ int run(const QStringList& args)
         return runRoom(args.mid(1));
     if (command == QLatin1String("release"))
         return runRelease(args.mid(1));
-    if (!commandHelp().contains(command))
-        return usageError(QStringLiteral("unknown command %1").arg(command));
+    if (!commandHelp().contains(command)) {
+        const Context c = openInstallation(installationOptions(args));
+        return usageError(*c.texts, c.texts->text("adminArgUnknownCommand",
+                                                  QStringLiteral("нет команды %1; команды: %2"),
+                                                  {command, commandNames()}));
+    }
 
     QStringList allowed = {QStringLiteral("--lang"), QStringLiteral("--site"), QStringLiteral("--output")};
     if (command == QLatin1String("list") || command == QLatin1String("export"))
@@ -652,18 +893,26 @@ int run(const QStringList& args)
     options.command = command;
     const QString error = parse(args.mid(1), allowed, options);
     if (options.help) {
-        out() << commandHelp().value(command);
+        const CommandHelp& help = commandHelp()[command];
+        out() << help.synopsis << openInstallation(options).texts->help(help.key, help.description);
         return Success;
     }
+    Context c = openInstallation(options);
     if (!error.isEmpty())
-        return usageError(error);
+        return usageError(*c.texts, error);
     if (command != QLatin1String("import") && command != QLatin1String("report") &&
         !options.positional.isEmpty())
-        return usageError(QStringLiteral("unexpected argument %1").arg(options.positional.first()));
+        return usageError(*c.texts, unexpectedArgumentText(*c.texts, options.positional.first(), command));
     if (command == QLatin1String("export") && options.values.value(QStringLiteral("--csv")).isEmpty())
-        return usageError(QStringLiteral("export needs --csv FILE"));
+        return usageError(*c.texts,
+                          c.texts->text("adminArgExportCsv", QStringLiteral("export требует --csv ФАЙЛ")));
+    // A reversed period is refused before the register is asked anything.
+    QDate from, to;
+    QString periodError;
+    if (!periodOption(options, *c.texts, from, to, periodError))
+        return usageError(*c.texts, periodError);
 
-    Context c = openRegister(options);
+    openRegister(c);
     if (command == QLatin1String("list"))
         return runList(c, options);
     if (command == QLatin1String("export"))

@@ -9,12 +9,15 @@
 #include "register/roomregister.h"
 #include "register/sittingregister.h"
 #include "sitting/roomview.h"
+#include "tools/adminarguments.h"
 #include "tools/adminsetpassword.h"
+#include "tools/admintexts.h"
 
 #include <QHash>
 #include <QRegularExpression>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -24,17 +27,21 @@ namespace {
 
 enum ExitCode { Success = 0, Failed = 1, WrongArguments = 2 };
 
-const char roomHelp[] = R"(kevo-admin room [--language kz|ru] [--lang FILE] [--site FILE] [--output DIR]
-Prints the room once: one line per sitting of today (and per running sitting of an earlier day
+const char roomSynopsis[] = "kevo-admin room [--language kz|ru] [--lang FILE] [--site FILE] [--output DIR]\n";
+const char roomHelp[] =
+    R"(Prints the room once: one line per sitting of today (and per running sitting of an earlier day
 that still holds its name): workstation, examinee, language, start, questions answered of 70
 with a bar, time left, and its state: testing, silent for over a minute, interrupted (silent for
 longer than the test can last, or its name released), or finished with its verdict. The silent
-come first. Texts in the language file's language kz or ru (default ru).
+come first. Texts in the language kz or ru of --language (default: the office's language,
+[office] language= of the site file, else ru).
 )";
 
+const char releaseSynopsis[] =
+    "kevo-admin release SURNAME NAME PATRONYMIC [--reason TEXT] [--language kz|ru] "
+    "[--lang FILE] [--site FILE] [--output DIR]\n";
 const char releaseHelp[] =
-    R"(kevo-admin release SURNAME NAME PATRONYMIC [--reason TEXT] [--language kz|ru] [--lang FILE] [--site FILE] [--output DIR]
-Frees a name that a running sitting holds in the register although its workstation has been
+    R"(Frees a name that a running sitting holds in the register although its workstation has been
 silent for longer than the test can last (it died with its disk, or the sitting was never taken
 up): the name may then sit again on any workstation. The release is recorded in the register
 with its time and reason. A sitting whose workstation was heard from within the test's length
@@ -52,12 +59,6 @@ void print(FILE* stream, const QString& text)
     std::fflush(stream);
 }
 
-int usageError(const QString& command, const QString& message)
-{
-    print(stderr, QStringLiteral("kevo-admin %1: %2\nkevo-admin %1 --help: usage\n").arg(command, message));
-    return WrongArguments;
-}
-
 struct Arguments
 {
     QStringList positional;
@@ -65,45 +66,80 @@ struct Arguments
     bool help = false;
 };
 
-QString parse(const QStringList& args, const QStringList& allowed, Arguments& parsed)
+// The installation's language file and site file as the options name them.
+QString languagePathOf(const Arguments& args)
 {
+    return args.values.value(QStringLiteral("--lang"),
+                             joinPath(programFolder(), QStringLiteral("lang/lang.ini")));
+}
+
+QString sitePathOf(const Arguments& args)
+{
+    return args.values.value(QStringLiteral("--site"), siteFileOfLanguageFile(languagePathOf(args)));
+}
+
+int usageError(const Arguments& args, const QString& command,
+               const std::function<QString(const AdminTexts&)>& message)
+{
+    const SiteSettings settings(languagePathOf(args), sitePathOf(args));
+    const AdminTexts t(settings);
+    print(stderr, QStringLiteral("kevo-admin %1: ").arg(command) + message(t) + QLatin1Char('\n') +
+                      usageHintText(t, QStringLiteral("kevo-admin ") + command) + QLatin1Char('\n'));
+    return WrongArguments;
+}
+
+// The first wrong argument, worded once the office's language is known; empty when none.
+std::function<QString(const AdminTexts&)> parse(const QString& command, const QStringList& args,
+                                                const QStringList& allowed, Arguments& parsed)
+{
+    std::function<QString(const AdminTexts&)> error;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             parsed.help = true;
         } else if (a.startsWith(QLatin1String("--"))) {
-            if (!allowed.contains(a))
-                return QStringLiteral("unknown option %1").arg(a);
-            if (i + 1 >= args.size())
-                return QStringLiteral("%1 needs a value").arg(a);
+            if (!allowed.contains(a)) {
+                if (!error)
+                    error = [a, command, allowed](const AdminTexts& t) {
+                        return unknownOptionText(t, a, command, allowed);
+                    };
+                continue;
+            }
+            if (i + 1 >= args.size()) {
+                if (!error)
+                    error = [a](const AdminTexts& t) { return needsValueText(t, a); };
+                continue;
+            }
             parsed.values.insert(a, args[++i]);
         } else {
             parsed.positional << a;
         }
     }
     const QString language = parsed.values.value(QStringLiteral("--language"), QStringLiteral("ru"));
-    if (language != QLatin1String("kz") && language != QLatin1String("ru"))
-        return QStringLiteral("--language needs kz or ru");
-    return {};
+    if (language != QLatin1String("kz") && language != QLatin1String("ru") && !error)
+        error = [language](const AdminTexts& t) { return languageArgumentText(t, language); };
+    return error;
 }
 
 // The command's arguments, its own options besides those of every command here (--language,
 // --lang, --site, --output); an exit status when the command ends at them: its help shown, or
 // wrong arguments.
-std::optional<int> readArguments(const char* command, const char* help, const QStringList& arguments,
+std::optional<int> readArguments(const char* command, const char* synopsis, const char* helpKey,
+                                 const char* help, const QStringList& arguments,
                                  const QStringList& ownOptions, Arguments& args)
 {
-    const QString error =
-        parse(arguments,
-              ownOptions + QStringList{QStringLiteral("--language"), QStringLiteral("--lang"),
-                                       QStringLiteral("--site"), QStringLiteral("--output")},
-              args);
+    const auto error = parse(QLatin1String(command), arguments,
+                             ownOptions + QStringList{QStringLiteral("--language"), QStringLiteral("--lang"),
+                                                      QStringLiteral("--site"), QStringLiteral("--output")},
+                             args);
     if (args.help) {
-        print(stdout, QString::fromUtf8(help));
+        const SiteSettings settings(languagePathOf(args), sitePathOf(args));
+        print(stdout,
+              QString::fromUtf8(synopsis) + AdminTexts(settings).help(helpKey, QString::fromUtf8(help)));
         return Success;
     }
-    if (!error.isEmpty())
-        return usageError(QLatin1String(command), error);
+    if (error)
+        return usageError(args, QLatin1String(command), error);
     return std::nullopt;
 }
 
@@ -120,12 +156,12 @@ struct Opened
 Opened open(const Arguments& args)
 {
     Opened o;
-    o.languagePath = args.values.value(QStringLiteral("--lang"),
-                                       joinPath(programFolder(), QStringLiteral("lang/lang.ini")));
-    o.sitePath = args.values.value(QStringLiteral("--site"), siteFileOfLanguageFile(o.languagePath));
-    o.section = args.values.value(QStringLiteral("--language"), QStringLiteral("ru"));
+    o.languagePath = languagePathOf(args);
+    o.sitePath = sitePathOf(args);
     o.texts = std::make_unique<LanguageFile>(o.languagePath);
     const SiteSettings settings(o.languagePath, o.sitePath);
+    // The office's language unless --language names another.
+    o.section = args.values.value(QStringLiteral("--language"), AdminTexts(settings).language());
     const QString outputDir = args.values.contains(QStringLiteral("--output"))
                                   ? args.values.value(QStringLiteral("--output"))
                                   : OutputDir(settings);
@@ -135,8 +171,8 @@ Opened open(const Arguments& args)
 
 int registerFailure(const Opened& o)
 {
-    print(stderr,
-          QStringLiteral("kevo-admin: ") + o.reg->problem().message(*o.texts, o.section) + QLatin1Char('\n'));
+    print(stderr, QStringLiteral("kevo-admin: ") + o.reg->problem().problemText(*o.texts, o.section) +
+                      QLatin1Char('\n'));
     return Failed;
 }
 
@@ -161,11 +197,13 @@ QString keyOfTypedName(const QStringList& words)
 int runRoom(const QStringList& arguments)
 {
     Arguments args;
-    if (const std::optional<int> status = readArguments("room", roomHelp, arguments, {}, args))
+    if (const std::optional<int> status =
+            readArguments("room", roomSynopsis, "adminHelpRoom", roomHelp, arguments, {}, args))
         return *status;
     if (!args.positional.isEmpty())
-        return usageError(QStringLiteral("room"),
-                          QStringLiteral("unexpected argument %1").arg(args.positional.first()));
+        return usageError(args, QStringLiteral("room"), [&](const AdminTexts& t) {
+            return unexpectedArgumentText(t, args.positional.first(), QStringLiteral("room"));
+        });
     Opened o = open(args);
     const QDateTime now = Clock::system().now();
     const std::optional<QList<RoomLine>> lines = RoomRegister(*o.reg).room(roomDayStart(now), now);
@@ -181,11 +219,15 @@ int runRelease(const QStringList& arguments)
 {
     Arguments args;
     if (const std::optional<int> status =
-            readArguments("release", releaseHelp, arguments, {QStringLiteral("--reason")}, args))
+            readArguments("release", releaseSynopsis, "adminHelpRelease", releaseHelp, arguments,
+                          {QStringLiteral("--reason")}, args))
         return *status;
     const QString key = keyOfTypedName(args.positional);
     if (key.isEmpty())
-        return usageError(QStringLiteral("release"), QStringLiteral("release needs SURNAME NAME PATRONYMIC"));
+        return usageError(args, QStringLiteral("release"), [](const AdminTexts& t) {
+            return t.text("adminArgReleaseName",
+                          QStringLiteral("release требует ФАМИЛИЯ ИМЯ ОТЧЕСТВО (или ФАМИЛИЯ_ИМЯ_ОТЧЕСТВО)"));
+        });
 
     Opened o = open(args);
     const auto text = [&](const char* k, const char* fallback) {

@@ -5,12 +5,15 @@
 #include "localisation/supervisorpassword.h"
 #include "localisation/systemerror.h"
 #include "platform/paths.h"
+#include "tools/adminarguments.h"
+#include "tools/admintexts.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFileInfo>
 
 #include <csignal>
+#include <functional>
 #include <cstdio>
 
 #ifdef Q_OS_WIN
@@ -27,9 +30,10 @@ namespace {
 
 enum ExitCode { Success = 0, Failed = 1, WrongArguments = 2 };
 
-const char helpText[] = R"(kevo-admin set-password [--lang FILE] [--site FILE] [--language kz|ru]
-Sets the supervisor's password, which resuming or finishing an interrupted test asks for.
-It speaks the language file's texts of the given language (default ru).
+const char synopsis[] = "kevo-admin set-password [--lang FILE] [--site FILE] [--language kz|ru]\n";
+const char helpText[] = R"(Sets the supervisor's password, which resuming or finishing an interrupted test asks for.
+It speaks the language file's texts of the given language (default: the office's language,
+[office] language= of the site file, else ru).
 From a terminal the password is asked twice without being shown; otherwise the first line of
 standard input is the password:
   printf '%s\n' "$PASSWORD" | kevo-admin set-password
@@ -48,9 +52,10 @@ void print(FILE* stream, const QString& text)
     std::fflush(stream);
 }
 
-int usageError(const QString& message)
+int usageError(const AdminTexts& t, const QString& message)
 {
-    print(stderr, QStringLiteral("kevo-admin set-password: %1\nkevo-admin set-password --help: usage\n").arg(message));
+    print(stderr, QStringLiteral("kevo-admin set-password: ") + message + QLatin1Char('\n') +
+                      usageHintText(t, QStringLiteral("kevo-admin set-password")) + QLatin1Char('\n'));
     return WrongArguments;
 }
 
@@ -157,32 +162,56 @@ int runSetPassword(const QStringList& arguments)
 {
     QString languageFile = joinPath(programFolder(), QStringLiteral("lang/lang.ini"));
     QString siteFile;
-    QString language = QStringLiteral("ru");
+    QString language;
+    bool help = false;
+    // The first wrong argument, worded once the office's language is known.
+    std::function<QString(const AdminTexts&)> wrong;
+    const QStringList options = {QStringLiteral("--lang"), QStringLiteral("--site"), QStringLiteral("--language")};
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& a = arguments[i];
         if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            print(stdout, QString::fromUtf8(helpText));
-            return Success;
+            help = true;
+            continue;
         }
-        if (a == QLatin1String("--lang")) {
-            if (i + 1 >= arguments.size())
-                return usageError(QStringLiteral("--lang needs a file"));
+        if (options.contains(a) && i + 1 >= arguments.size()) {
+            if (!wrong)
+                wrong = [a](const AdminTexts& t) { return needsValueText(t, a); };
+        } else if (a == QLatin1String("--lang")) {
             languageFile = arguments[++i];
         } else if (a == QLatin1String("--site")) {
-            if (i + 1 >= arguments.size())
-                return usageError(QStringLiteral("--site needs a file"));
             siteFile = arguments[++i];
         } else if (a == QLatin1String("--language")) {
-            if (i + 1 >= arguments.size() ||
-                (arguments[i + 1] != QLatin1String("kz") && arguments[i + 1] != QLatin1String("ru")))
-                return usageError(QStringLiteral("--language needs kz or ru"));
             language = arguments[++i];
-        } else {
-            return usageError(QStringLiteral("unexpected argument %1").arg(a));
+            if (language != QLatin1String("kz") && language != QLatin1String("ru") && !wrong)
+                wrong = [language](const AdminTexts& t) { return languageArgumentText(t, language); };
+        } else if (a.startsWith(QLatin1String("--"))) {
+            if (!wrong)
+                wrong = [a, options](const AdminTexts& t) {
+                    return unknownOptionText(t, a, QStringLiteral("set-password"), options);
+                };
+        } else if (!wrong) {
+            wrong = [a](const AdminTexts& t) {
+                return unexpectedArgumentText(t, a, QStringLiteral("set-password"));
+            };
         }
     }
+    // The office's language unless --language names another.
+    const SiteSettings settings(languageFile,
+                                siteFile.isEmpty() ? siteFileOfLanguageFile(languageFile) : siteFile);
+    const AdminTexts office(settings);
+    if (help) {
+        print(stdout, QString::fromUtf8(synopsis) + office.help("adminHelpSetPassword", QString::fromUtf8(helpText)));
+        return Success;
+    }
+    if (wrong)
+        return usageError(office, wrong(office));
+    if (language.isEmpty())
+        language = office.language();
     if (!QFileInfo(languageFile).isFile()) {
-        print(stderr, QStringLiteral("kevo-admin: нет файла языков %1\n").arg(QDir::toNativeSeparators(languageFile)));
+        print(stderr, QStringLiteral("kevo-admin: ") +
+                          office.text("adminNoLanguageFile", QStringLiteral("нет файла языков %1"),
+                                      {QDir::toNativeSeparators(languageFile)}) +
+                          QLatin1Char('\n'));
         return Failed;
     }
 

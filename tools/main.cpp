@@ -3,6 +3,7 @@
 #include "banks/bankanalysis.h"
 #include "banks/bankcheck.h"
 #include "banks/banktext.h"
+#include "check/bankwording.h"
 #include "core/category.h"
 #include "core/failure.h"
 #include "core/questionbank.h"
@@ -37,7 +38,9 @@ namespace {
 
 enum ExitCode { Success = 0, Failed = 1, WrongArguments = 2 };
 
-const char usageText[] = R"(kevo-bank: the question bank tool of KEVO.
+// The usage: the command line's grammar and the examples as they are; what they mean in the
+// office's language when the installation names one (bankHelpBanks, bankHelpCommands).
+const char usageSynopsis[] = R"(kevo-bank: the question bank tool of KEVO.
 
 Usage:
   kevo-bank encode [--force] SOURCE.txt OUT.tst
@@ -49,8 +52,9 @@ Usage:
             [--bank BANK] [--duplicates] [--out FILE.txt|FOLDER/] [--lang FILE] [--site FILE]
   kevo-bank export BANK --format F --out FILE [--subject KEY] [--language kz|ru]
   kevo-bank --help
+)";
 
-A bank holds the questions of one subject; its file is named after the subject:
+const char usageBanks[] = R"(A bank holds the questions of one subject; its file is named after the subject:
   konst.tst     Constitution                   10 questions in a test
   pravoohr.tst  law-enforcement service        20
   ovd.tst       internal-affairs bodies        10
@@ -68,8 +72,10 @@ A bank source is plain UTF-8 text, one block per question:
   \/                                         terminator line
 Blank lines between blocks are allowed. The tag must not appear in a question or an
 answer, and a question line must not begin with "\/".
+)";
 
-encode  writes SOURCE.txt encoded as OUT.tst: one line in which each UTF-16 code unit
+const char usageCommands[] =
+    R"(encode  writes SOURCE.txt encoded as OUT.tst: one line in which each UTF-16 code unit
         is a filler, four hexadecimal digits and a filler. OUT.tst is replaced whole.
         The subject comes from OUT's name (or the source's); a source that check would
         reject is refused, unless --force is given.
@@ -79,7 +85,9 @@ check   judges the six banks of a language folder, or the bank files given: bloc
         file and line. A test never asks a question twice: where a bank shares
         questions with the bank of an earlier subject (in the order above), check
         reports the most of them the earlier subjects can draw, and the bank must keep
-        its quota even then. Warnings do not fail the check.
+        its quota even then. Warnings do not fail the check. Its lines are in English,
+        or in the office's language when the installation's site file names one
+        ([office] language=kz or ru), and always so with --items.
         --items: then, from the register of sittings the installation names (as kevo-admin
         finds it: --lang, --site, --output), names in every bank the blocks whose question
         the office's item statistics flag: file, block number and line, the start of the
@@ -101,15 +109,87 @@ import  reads questions from another format and shows what it found, in the offi
         xlsx, docx.
 export  writes a bank (.tst or source) in one of those formats.
 
-Example:
+Exit status: 0 done (check: every bank can make a test), 1 failed (or the register cannot be
+used), 2 wrong arguments.
+)";
+
+const char usageExamples[] = R"(Example:
   kevo-bank encode banks/kz/konst.txt subdivision/kz/konst.tst
   kevo-bank decode subdivision/kz/konst.tst
   kevo-bank check subdivision/kz
   kevo-bank check subdivision/ru --items
-
-Exit status: 0 done (check: every bank can make a test), 1 failed (or the register cannot be
-used), 2 wrong arguments.
 )";
+
+struct ItemsOptions
+{
+    QString lang, site, output, language;
+};
+
+// The installation's settings: the language file (--lang, else lang/lang.ini beside the program)
+// with its site file (--site, else the one of that installation) over it.
+struct InstallationFiles
+{
+    explicit InstallationFiles(const ItemsOptions& o)
+        : languagePath(o.lang.isEmpty() ? joinPath(programFolder(), QStringLiteral("lang/lang.ini"))
+                                        : o.lang),
+          settings(languagePath, o.site.isEmpty() ? siteFileOfLanguageFile(languagePath) : o.site)
+    {
+    }
+    QString languagePath;
+    SiteSettings settings;
+};
+
+// The office's language when the site file (or the language file) names one in [office]; empty
+// when none is named, and the check then speaks English.
+QString namedOfficeLanguage(const TextSource& settings)
+{
+    const QString language =
+        settings.ReadString(QStringLiteral("office"), QStringLiteral("language"), QString())
+            .trimmed()
+            .toLower();
+    return language == QLatin1String("kz") || language == QLatin1String("ru") ? language : QString();
+}
+
+// kevo-bank's own words: English, or the office's language when the installation beside the
+// program names one, from its language file.
+struct OfficeWords
+{
+    OfficeWords() : files(ItemsOptions{}), language(namedOfficeLanguage(files.settings)) {}
+    InstallationFiles files;
+    QString language;
+};
+
+const OfficeWords& officeWords()
+{
+    static const OfficeWords words;
+    return words;
+}
+
+QString say(const char* key, const char* english, const QStringList& values = {})
+{
+    const OfficeWords& w = officeWords();
+    const QString text = w.language.isEmpty() ? QString::fromUtf8(english)
+                                              : w.files.settings.ReadString(w.language, QLatin1String(key),
+                                                                            QString::fromUtf8(english));
+    return fillIn(text, values);
+}
+
+// A help text in the office's language when the installation names one ("\n" a line break).
+QString helpText(const char* key, const char* english)
+{
+    const OfficeWords& w = officeWords();
+    if (w.language.isEmpty())
+        return QString::fromUtf8(english);
+    return w.files.settings.ReadString(w.language, QLatin1String(key), QString::fromUtf8(english))
+        .replace(QLatin1String("\\n"), QLatin1String("\n"));
+}
+
+QString usage()
+{
+    return QString::fromUtf8(usageSynopsis) + QLatin1Char('\n') + helpText("bankHelpBanks", usageBanks) +
+           QLatin1Char('\n') + helpText("bankHelpCommands", usageCommands) + QLatin1Char('\n') +
+           QString::fromUtf8(usageExamples);
+}
 
 QTextStream& standardError()
 {
@@ -121,7 +201,7 @@ QTextStream& standardError()
 int wrongArguments(const QString& why)
 {
     QTextStream& err = standardError();
-    err << "kevo-bank: " << why << "\n\n" << usageText;
+    err << "kevo-bank: " << why << "\n\n" << usage();
     err.flush();
     return WrongArguments;
 }
@@ -140,13 +220,14 @@ int finishOutput(StandardOutput& out, int code)
     const QString reason = out.finish();
     if (reason.isEmpty())
         return code;
-    return failed(QStringLiteral("kevo-bank: cannot write the standard output: %1").arg(reason));
+    return failed(QStringLiteral("kevo-bank: ") +
+                  say("bankOutputFailed", "cannot write the standard output: %1", {reason}));
 }
 
 int help()
 {
     StandardOutput out;
-    out.write(QByteArrayView(usageText));
+    out.writeText(usage());
     return finishOutput(out, Success);
 }
 
@@ -170,12 +251,13 @@ int encode(const QStringList& args)
         if (a == QLatin1String("--force"))
             force = true;
         else if (a.startsWith(QLatin1Char('-')) && a.size() > 1)
-            return wrongArguments(QStringLiteral("unknown option %1 for encode").arg(a));
+            return wrongArguments(say("bankArgUnknownOption", "unknown option %1 for %2; its options: %3",
+                                      {a, QStringLiteral("encode"), QStringLiteral("--force")}));
         else
             paths.append(a);
     }
     if (paths.size() != 2)
-        return wrongArguments(QStringLiteral("encode takes a source and an output file"));
+        return wrongArguments(say("bankArgEncode", "encode takes a source and an output file"));
     const QString& source = paths[0];
     const QString& out = paths[1];
 
@@ -185,28 +267,28 @@ int encode(const QStringList& args)
             const Category* subject = subjectOf(source, out);
             if (!subject)
                 return failed(
-                    QStringLiteral("%1: cannot tell the subject: name the output after it (%2.tst ...), "
-                                   "or use --force")
-                        .arg(out, categories()[0].key));
+                    say("bankEncodeNoSubject",
+                        "%1: cannot tell the subject: name the output after it (%2.tst ...), or use "
+                        "--force",
+                        {out, categories()[0].key}));
             const BankAnalysis analysis = analyseBank(lines, *subject);
             QTextStream& err = standardError();
-            for (const BankProblem& p : analysis.problems) {
-                err << source;
-                if (p.line > 0)
-                    err << ':' << p.line;
-                err << (p.error ? ": error: " : ": warning: ") << p.text << '\n';
-            }
+            const BankCheckWords english;
+            const LanguageBankWords office(officeWords().files.settings, officeWords().language);
+            const BankCheckWords& words = officeWords().language.isEmpty() ? english : office;
+            for (const BankProblem& p : analysis.problems)
+                err << words.problem(source, p) << '\n';
             bool refused = analysis.hasErrors();
             if (const auto shortfall = quotaShortfall(*subject, analysis.questions.size(), 0)) {
-                err << source << ": error: " << shortfall->text << '\n';
+                err << words.problem(source, *shortfall) << '\n';
                 refused = true;
             }
             err.flush();
             if (refused)
-                return failed(
-                    QStringLiteral("%1 not written: the source cannot make a test as the bank of %2 "
-                                   "(--force writes it all the same)")
-                        .arg(out, subject->key));
+                return failed(say("bankEncodeRefused",
+                                  "%1 not written: the source cannot make a test as the bank of %2 (--force "
+                                  "writes it all the same)",
+                                  {out, subject->key}));
         }
         writeFileWhole(out, encodeLines(lines));
     } catch (const Failure& failure) {
@@ -218,7 +300,7 @@ int encode(const QStringList& args)
 int decode(const QStringList& args)
 {
     if (args.size() != 1 || (args[0].startsWith(QLatin1Char('-')) && args[0].size() > 1))
-        return wrongArguments(QStringLiteral("decode takes one bank file"));
+        return wrongArguments(say("bankArgDecode", "decode takes one bank file"));
     QStringList lines;
     try {
         lines = readBankLines(args[0]);
@@ -251,20 +333,13 @@ QStringList bankFilesOf(const QStringList& targets)
     return files;
 }
 
-struct ItemsOptions
-{
-    QString lang, site, output, language;
-};
-
 // Names in every bank the blocks whose question the register's item statistics flag; false with
 // the register's own message when it cannot be read.
 bool reportItems(const QStringList& targets, const ItemsOptions& o, QTextStream& report)
 {
-    const QString languagePath =
-        o.lang.isEmpty() ? joinPath(programFolder(), QStringLiteral("lang/lang.ini")) : o.lang;
-    const LanguageFile languageFile(languagePath);
-    const SiteSettings settings(languagePath,
-                                o.site.isEmpty() ? siteFileOfLanguageFile(languagePath) : o.site);
+    const InstallationFiles files(o);
+    const LanguageFile languageFile(files.languagePath);
+    const SiteSettings& settings = files.settings;
     const QString outputDir = o.output.isEmpty() ? OutputDir(settings) : o.output;
     const AdminTexts texts(settings);
     std::unique_ptr<SittingRegister> reg = SittingRegister::open(settings, outputDir);
@@ -273,7 +348,7 @@ bool reportItems(const QStringList& targets, const ItemsOptions& o, QTextStream&
     const std::optional<QList<ItemSums>> sums = reg->itemSums(query);
     if (!sums) {
         QTextStream& err = standardError();
-        err << "kevo-bank: " << reg->problem().message(languageFile, texts.language()) << '\n';
+        err << "kevo-bank: " << reg->problem().problemText(languageFile, texts.language()) << '\n';
         err.flush();
         return false;
     }
@@ -343,7 +418,7 @@ bool reportItems(const QStringList& targets, const ItemsOptions& o, QTextStream&
 int check(const QStringList& args)
 {
     if (args.isEmpty())
-        return wrongArguments(QStringLiteral("check takes a language folder or bank files"));
+        return wrongArguments(say("bankArgCheck", "check takes a language folder or bank files"));
     BankCheck bankCheck;
     bool items = false;
     ItemsOptions itemsOptions;
@@ -361,12 +436,14 @@ int check(const QStringList& args)
                                                             : nullptr;
         if (value) {
             if (i + 1 >= args.size())
-                return wrongArguments(QStringLiteral("%1 needs a value").arg(a));
+                return wrongArguments(say("bankArgNeedsValue", "%1 needs a value", {a}));
             *value = args[++i];
             continue;
         }
         if (a.startsWith(QLatin1Char('-')) && a.size() > 1)
-            return wrongArguments(QStringLiteral("unknown option %1 for check").arg(a));
+            return wrongArguments(say("bankArgUnknownOption", "unknown option %1 for %2; its options: %3",
+                                      {a, QStringLiteral("check"),
+                                       QStringLiteral("--items, --lang, --site, --output, --language")}));
         targets << a;
         if (QFileInfo(a).isDir())
             bankCheck.addFolder(a);
@@ -376,17 +453,27 @@ int check(const QStringList& args)
             bankCheck.addFolder(a); // reported as a missing folder
     }
     if (targets.isEmpty())
-        return wrongArguments(QStringLiteral("check takes a language folder or bank files"));
+        return wrongArguments(say("bankArgCheck", "check takes a language folder or bank files"));
     const bool registerOption = !itemsOptions.lang.isEmpty() || !itemsOptions.site.isEmpty() ||
                                 !itemsOptions.output.isEmpty() || !itemsOptions.language.isEmpty();
     if (registerOption && !items)
-        return wrongArguments(QStringLiteral("--lang, --site, --output and --language go with --items"));
+        return wrongArguments(
+            say("bankArgItemsOnly", "--lang, --site, --output and --language go with --items"));
     if (!itemsOptions.language.isEmpty() && itemsOptions.language != QLatin1String("kz") &&
         itemsOptions.language != QLatin1String("ru"))
-        return wrongArguments(QStringLiteral("--language needs kz or ru"));
+        return wrongArguments(
+            say("bankArgLanguage", "--language needs kz or ru, not %1", {itemsOptions.language}));
+    // The banks' lines in the office's language when it is named, and always beside the item
+    // statistics, which speak it (Russian when none is named); else in English.
+    const InstallationFiles files(itemsOptions);
+    QString language = namedOfficeLanguage(files.settings);
+    if (language.isEmpty() && items)
+        language = AdminTexts(files.settings).language();
+    const LanguageBankWords officeWords(files.settings, language);
+    const BankCheckWords english;
     QString report;
     QTextStream stream(&report);
-    const bool ok = bankCheck.run(stream);
+    const bool ok = bankCheck.run(stream, nullptr, language.isEmpty() ? english : officeWords);
     const bool registerRead = !items || reportItems(targets, itemsOptions, stream);
     stream.flush();
     StandardOutput out;
@@ -397,13 +484,14 @@ int check(const QStringList& args)
 int run(const QStringList& args)
 {
     if (args.isEmpty())
-        return wrongArguments(QStringLiteral("no command given"));
+        return wrongArguments(say("bankArgNoCommand", "no command given; the commands: %1",
+                                  {QStringLiteral("encode, decode, check")}));
     const QString& command = args[0];
     const QStringList rest = args.mid(1);
     if (command == QLatin1String("--help") || command == QLatin1String("-h") ||
         command == QLatin1String("help")) {
         if (!rest.isEmpty())
-            return wrongArguments(QStringLiteral("--help takes no arguments"));
+            return wrongArguments(say("bankArgHelp", "--help takes no arguments"));
         return help();
     }
     if (rest.contains(QLatin1String("--help")) || rest.contains(QLatin1String("-h")))
@@ -418,7 +506,8 @@ int run(const QStringList& args)
         return importQuestions(rest, wrongArguments);
     if (command == QLatin1String("export"))
         return exportQuestions(rest, wrongArguments);
-    return wrongArguments(QStringLiteral("unknown command %1").arg(command));
+    return wrongArguments(say("bankArgUnknownCommand", "unknown command %1; the commands: %2",
+                              {command, QStringLiteral("encode, decode, check, import, export")}));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "postgresserver.h"
 #include "register/sittingregister.h"
 #include "register/syntheticoffice.h"
+#include "platform/codepage.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -13,6 +14,8 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringEncoder>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <functional>
@@ -50,6 +53,7 @@ protected:
     {
         args << "--lang" << (lang.isEmpty() ? langPath : lang);
         QProcess p;
+        p.setProcessEnvironment(environment);
         p.start(QStringLiteral(KEVO_BIN_DIR "/kevo-admin"), args);
         p.write(input);
         p.closeWriteChannel();
@@ -121,9 +125,49 @@ protected:
         return row;
     }
 
+    // The protocol a workstation writes for a sitting of the synthetic office, line by line: the
+    // head, one group per question (subject, question, answers, the answer given, its score),
+    // the summaries and the end.
+    static QStringList protocolOf(const SittingRow& sat, const SyntheticOffice& office)
+    {
+        QStringList lines = {"/\\" + sat.examinee.surname + " " + sat.examinee.name + " " +
+                                 sat.examinee.patronymic,
+                             "9:05:00", "10:01:30", "11.03.2026", " "};
+        for (const SittingAnswer& a : sat.answers) {
+            const auto q = std::find_if(office.questions().begin(), office.questions().end(),
+                                        [&](const auto& q) { return q.id == a.questionId; });
+            lines << categoryByKey(a.subject)->fullNameDefault;
+            for (int slot = 1; slot <= 8 && !q->block[slot].startsWith("\\/"); ++slot)
+                lines << q->block[slot];
+            lines << " "
+                  << "Тестируемый ответил: " + (a.slot ? q->block.answerText(a.slot) : QString())
+                  << QStringLiteral("Балл за ответ: %1").arg(int(a.right)) << QString(55, '-') << " ";
+        }
+        for (const Category& c : categories())
+            lines << QStringLiteral("По предмету \"%1\" экзаменуемый ответил на %2 вопрос(а) из %3")
+                         .arg(c.summaryTitle)
+                         .arg(sat.correct[size_t(c.id)])
+                         .arg(c.count)
+                  << " ";
+        lines << QString(71, '=') << " "
+              << "\\/";
+        return lines;
+    }
+
+    static QByteArray crlf(const QStringList& lines) { return (lines.join("\r\n") + "\r\n").toUtf8(); }
+
+    // The rows of the register in the output folder.
+    QList<SittingRow> rows() const
+    {
+        const auto all = SittingRegister::open(LanguageFile(langPath), outputDir)->sittings();
+        EXPECT_TRUE(all.has_value());
+        return all.value_or(QList<SittingRow>());
+    }
+
     QTemporaryDir dir;
     QString outputDir;
     QString langPath;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
 };
 
 TEST_F(KevoAdmin, VerifyFindsAChangedProtocolADeletedSheetAndAFileWithoutARow)
@@ -226,23 +270,12 @@ TEST_F(KevoAdmin, EmptyRegisterFileIsReportedAndKept)
 
 TEST_F(KevoAdmin, ImportBuildsRowsFromProtocolsOnce)
 {
-    QByteArray protocol =
-        "/\\НҰРЛАНОВ ДӘУРЕН ҚАЙРАТҰЛЫ\r\n9:05:00\r\n10:01:30\r\n11.03.2026\r\n \r\n[question lines]\r\n";
-    static const char* const titles[] = {"Конституция Республики Казахстан",
-                                         "Закон о правоохранительной службе",
-                                         "Закон об ОВД",
-                                         "Закон о коррупции",
-                                         "Кодекс чести",
-                                         "Тест на логическое мышление"};
-    for (int i = 0; i < 6; ++i) {
-        protocol += QStringLiteral("По предмету \"%1\" экзаменуемый ответил на %2 вопрос(а) из %3\r\n \r\n")
-                        .arg(titles[i])
-                        .arg(i + 3)
-                        .arg(i == 1 ? 20 : 10)
-                        .toUtf8();
-    }
-    protocol += QByteArray(71, '=') + "\r\n \r\n\\/\r\n";
-    write(outputDir + "appel/НҰРЛАНОВ_ДӘУРЕН_ҚАЙРАТҰЛЫ.TXT", protocol);
+    SyntheticOffice office(3, 20);
+    SittingRow sat = office.sitting(1, QDateTime(QDate(2026, 3, 11), QTime(9, 5)));
+    sat.examinee.surname = "НҰРЛАНОВ";
+    sat.examinee.name = "ДӘУРЕН";
+    sat.examinee.patronymic = "ҚАЙРАТҰЛЫ";
+    write(outputDir + "appel/НҰРЛАНОВ_ДӘУРЕН_ҚАЙРАТҰЛЫ.TXT", crlf(protocolOf(sat, office)));
     write(outputDir + "result/НҰРЛАНОВ_ДӘУРЕН_ҚАЙРАТҰЛЫ.PDF", "%PDF-1.4 old sheet");
     write(outputDir + "appel/notes.txt", "shopping list\r\n");
 
@@ -262,9 +295,9 @@ TEST_F(KevoAdmin, ImportBuildsRowsFromProtocolsOnce)
     EXPECT_EQ(row.examinee.patronymic, "ҚАЙРАТҰЛЫ");
     EXPECT_EQ(row.start, QDateTime(QDate(2026, 3, 11), QTime(9, 5)));
     EXPECT_EQ(row.end, QDateTime(QDate(2026, 3, 11), QTime(10, 1, 30)));
-    EXPECT_EQ(row.correct, (std::array<int, 6>{3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(row.correct, sat.correct);
     EXPECT_EQ(row.questions, (std::array<int, 6>{10, 20, 10, 10, 10, 10}));
-    EXPECT_DOUBLE_EQ(row.percent[1], 20.0);
+    EXPECT_DOUBLE_EQ(row.percent[1], sat.correct[1] * 100.0 / 20);
     EXPECT_FALSE(row.passed.has_value());
     EXPECT_TRUE(row.imported);
     // The history now holds the name, and verify accepts both files.
@@ -401,27 +434,7 @@ TEST_F(KevoAdmin, ImportTakesTheProtocolsAnswersForTheItemStatistics)
 {
     SyntheticOffice office(5, 20);
     const SittingRow sat = office.sitting(1, QDateTime(QDate(2026, 3, 11), QTime(9, 5)));
-    QStringList lines = {"/\\" + sat.examinee.surname + " " + sat.examinee.name + " " +
-                             sat.examinee.patronymic,
-                         "9:05:00", "10:01:30", "11.03.2026", " "};
-    for (const SittingAnswer& a : sat.answers) {
-        const auto q = std::find_if(office.questions().begin(), office.questions().end(),
-                                    [&](const auto& q) { return q.id == a.questionId; });
-        lines << categoryByKey(a.subject)->fullNameDefault;
-        for (int slot = 1; slot <= 8 && !q->block[slot].startsWith("\\/"); ++slot)
-            lines << q->block[slot];
-        lines << " "
-              << "Тестируемый ответил: " + (a.slot ? q->block.answerText(a.slot) : QString())
-              << QStringLiteral("Балл за ответ: %1").arg(int(a.right)) << QString(55, '-') << " ";
-    }
-    for (const Category& c : categories())
-        lines << QStringLiteral("По предмету \"%1\" экзаменуемый ответил на %2 вопрос(а) из %3")
-                     .arg(c.summaryTitle)
-                     .arg(sat.correct[size_t(c.id)])
-                     .arg(c.count)
-              << " ";
-    lines << QString(71, '=') << " "
-          << "\\/";
+    const QStringList lines = protocolOf(sat, office);
     write(outputDir + "appel/" + sittingKey(sat.examinee) + ".TXT", lines.join("\r\n").toUtf8());
     ASSERT_EQ(admin({"import"}).code, 0);
 
@@ -436,6 +449,225 @@ TEST_F(KevoAdmin, ImportTakesTheProtocolsAnswersForTheItemStatistics)
     ASSERT_EQ(got->size(), want->size());
     for (qsizetype i = 0; i < got->size(); ++i)
         EXPECT_TRUE((*got)[i].sameSums((*want)[i])) << (*want)[i].questionStart.toStdString();
+}
+
+// A damaged protocol is refused whole, at its file and line, and the import fails; the sound one
+// beside it is entered.
+TEST_F(KevoAdmin, ImportRefusesADamagedProtocolWholeAtItsLine)
+{
+    SyntheticOffice office(7, 20);
+    const SittingRow good = office.sitting(1, QDateTime(QDate(2026, 3, 11), QTime(9, 5)));
+    SittingRow bad = office.sitting(2, QDateTime(QDate(2026, 3, 11), QTime(9, 5)));
+    bad.examinee.surname = "ПОВРЕЖДЁН";
+    const QStringList sound = protocolOf(bad, office);
+    const qsizetype separator = sound.indexOf(QString(55, '-'));
+    const qsizetype score = separator - 1;
+    const qsizetype summary = sound.indexOf(QRegularExpression("По предмету .*"));
+    ASSERT_GT(separator, 8);
+    ASSERT_GT(summary, separator);
+
+    struct Case
+    {
+        const char* name;
+        std::function<void(QStringList&)> damage;
+        qsizetype line; // the line refused, from 1
+        QString says;
+    };
+    const QList<Case> cases = {
+        {"separator one dash short", [&](QStringList& l) { l[separator].chop(1); }, separator + 1, "55"},
+        {"answer without its marker", [](QStringList& l) { l[7].remove(0, 1); }, 8, "«+»"},
+        {"unknown subject heading", [](QStringList& l) { l[5] = "История"; }, 6, "«История»"},
+        {"score that is no score", [&](QStringList& l) { l[score] = "Балл за ответ: да"; }, score + 1,
+         "Балл за ответ"},
+        {"summary that the questions do not add up to",
+         [&](QStringList& l) { l[summary].replace(QRegularExpression("ответил на \\d+"), "ответил на 11"); },
+         summary + 1, "не сходится"},
+        {"start time lost", [](QStringList& l) { l[1] = "начало"; }, 2, "9:05:00"},
+        {"cut short", [&](QStringList& l) { l = l.mid(0, separator + 3); }, separator + 4, "обрывается"},
+    };
+    const QString goodPath = dir.filePath("good.txt");
+    write(goodPath, crlf(protocolOf(good, office)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList lines = sound;
+        c.damage(lines);
+        const QString path = dir.filePath("damaged.txt");
+        write(path, crlf(lines));
+        const AdminRun run = admin({"import", goodPath, path});
+        EXPECT_EQ(run.code, 1) << run.out.toStdString();
+        const QString refusal = QStringLiteral("%1:%2: протокол повреждён и не перенесён: ").arg(path).arg(c.line);
+        EXPECT_TRUE(run.err.contains(refusal)) << run.err.toStdString();
+        EXPECT_TRUE(run.err.section(refusal, 1).section('\n', 0, 0).contains(c.says)) << run.err.toStdString();
+        EXPECT_TRUE(run.out.contains("повреждены и не перенесены: 1")) << run.out.toStdString();
+        const QList<SittingRow> entered = rows();
+        EXPECT_EQ(entered.size(), 1);
+        for (const SittingRow& row : entered)
+            EXPECT_EQ(row.examinee.surname, good.examinee.surname);
+    }
+}
+
+// A protocol saved with another byte-order mark, line ending or encoding is the same sitting: read
+// by its bytes under the C locale, entered once.
+TEST_F(KevoAdmin, ImportTakesARecodedProtocolAsTheSameSitting)
+{
+    SyntheticOffice office(9, 20);
+    SittingRow sat = office.sitting(1, QDateTime(QDate(2026, 3, 11), QTime(9, 5)));
+    sat.examinee.surname = "ПЕТРОВ";
+    sat.examinee.name = "ИВАН";
+    sat.examinee.patronymic = "СЕРГЕЕВИЧ";
+    const QStringList lines = protocolOf(sat, office);
+    const QString text = lines.join("\r\n") + "\r\n";
+    const auto utf16 = [&](QStringConverter::Encoding e, bool bom) {
+        QStringEncoder encoder(e, bom ? QStringEncoder::Flag::WriteBom : QStringEncoder::Flag::Default);
+        return QByteArray(encoder(text));
+    };
+    setAnsiCodePageOverride("windows-1251");
+    const QByteArray cp1251 = toAnsi(text);
+    setAnsiCodePageOverride({});
+    ASSERT_EQ(cp1251.size(), text.size());
+    const QString copies = dir.filePath("copies/");
+    QDir().mkpath(copies);
+    const QList<std::pair<const char*, QByteArray>> files = {
+        {"utf8.txt", text.toUtf8()},
+        {"utf8-bom.txt", "\xEF\xBB\xBF" + text.toUtf8()},
+        {"utf8-lf.txt", (lines.join("\n") + "\n").toUtf8()},
+        {"utf8-cr-no-end.txt", lines.join("\r").toUtf8()},
+        {"cp1251.txt", cp1251},
+        {"utf16le-bom.txt", utf16(QStringConverter::Utf16LE, true)},
+        {"utf16le.txt", utf16(QStringConverter::Utf16LE, false)},
+        {"utf16be-bom.txt", utf16(QStringConverter::Utf16BE, true)},
+        {"utf16be.txt", utf16(QStringConverter::Utf16BE, false)},
+    };
+    for (const auto& [name, bytes] : files)
+        write(copies + name, bytes);
+
+    environment.insert("LC_ALL", "C");
+    environment.insert("LANG", "C");
+    AdminRun run = admin({"import", copies});
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("Перенесено: 1; уже в реестре: 8; не протоколы: 0")) << run.out.toStdString();
+    QList<SittingRow> entered = rows();
+    ASSERT_EQ(entered.size(), 1);
+    EXPECT_EQ(entered[0].examinee.surname, "ПЕТРОВ");
+    EXPECT_EQ(entered[0].examinee.patronymic, "СЕРГЕЕВИЧ");
+    EXPECT_EQ(entered[0].language, "ru");
+    EXPECT_EQ(entered[0].correct, sat.correct);
+
+    run = admin({"import", copies});
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("Перенесено: 0; уже в реестре: 9")) << run.out.toStdString();
+    EXPECT_EQ(rows().size(), 1);
+}
+
+// A row imported when sittings were known by their file's bytes, or the workstation's own row of
+// its protocol, knows its sitting: a copy of that protocol with a byte-order mark adds nothing.
+TEST_F(KevoAdmin, ImportKnowsTheSittingOfARowEnteredByItsProtocolsBytes)
+{
+    SyntheticOffice office(11, 20);
+    const SittingRow sat = office.sitting(1, QDateTime(QDate(2026, 3, 11), QTime(9, 5)));
+    const QByteArray bytes = crlf(protocolOf(sat, office));
+    const QString name = sittingKey(sat.examinee) + ".TXT";
+    write(outputDir + "appel/" + name, bytes);
+    SittingRow earlier;
+    earlier.protocolSha256 = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+    earlier.sittingId = "import-" + earlier.protocolSha256.left(40);
+    earlier.protocolFile = name;
+    earlier.examinee = sat.examinee;
+    earlier.start = QDateTime(QDate(2026, 3, 11), QTime(9, 5));
+    earlier.end = QDateTime(QDate(2026, 3, 11), QTime(10, 1, 30));
+    earlier.state = SittingRow::State::Finished;
+    earlier.imported = true;
+    ASSERT_EQ(SittingRegister::open(LanguageFile(langPath), outputDir)->insertRows({earlier}), 1);
+
+    const QString copy = dir.filePath("copy.txt");
+    write(copy, "\xEF\xBB\xBF" + bytes);
+    AdminRun run = admin({"import", copy});
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("Перенесено: 0; уже в реестре: 1")) << run.out.toStdString();
+    run = admin({"import"});
+    EXPECT_TRUE(run.out.contains("Перенесено: 0; уже в реестре: 1")) << run.out.toStdString();
+    // Its protocol gone, the row is still the sitting of that examinee at those times.
+    QFile::remove(outputDir + "appel/" + name);
+    write(copy, QString::fromUtf8(bytes).replace("\r\n", "\n").toUtf8());
+    run = admin({"import", copy});
+    EXPECT_TRUE(run.out.contains("Перенесено: 0; уже в реестре: 1")) << run.out.toStdString();
+    EXPECT_EQ(rows().size(), 1);
+}
+
+// A folder of many protocols shows how far the import has come, every tenth of it.
+TEST_F(KevoAdmin, ImportOfManyProtocolsShowsItsProgress)
+{
+    SyntheticOffice office(13, 20);
+    const QByteArray bytes = crlf(protocolOf(office.sitting(1, QDateTime(QDate(2026, 3, 11), QTime(9, 5))), office));
+    const QString folder = dir.filePath("many/");
+    QDir().mkpath(folder);
+    for (int i = 0; i < 250; ++i)
+        write(folder + QStringLiteral("copy%1.txt").arg(i, 3, 10, QChar('0')), bytes);
+    const AdminRun run = admin({"import", folder});
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("Перенесено: 1; уже в реестре: 249")) << run.out.toStdString();
+    EXPECT_EQ(run.err.count("прочитано протоколов: "), 10) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("прочитано протоколов: 25 из 250 (10 %)")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("прочитано протоколов: 250 из 250 (100 %)")) << run.err.toStdString();
+    // A few files: no progress.
+    EXPECT_FALSE(admin({"import"}).err.contains("прочитано протоколов"));
+}
+
+// With the office's language named in the site file, a wrong argument, the register's trouble and
+// the import's lines are in it, from the language file; the workstation's words about its queue
+// are not kevo-admin's.
+TEST_F(KevoAdmin, MessagesSpeakTheOfficesLanguage)
+{
+    struct Case
+    {
+        const char* language;
+        const char* wrongSubject;
+        const char* damagedRegister;
+        const char* imported;
+        const char* csvHeader;
+        const char* importHelp;
+    };
+    const QString lang = QStringLiteral(KEVO_BIN_DIR "/lang/lang.ini");
+    for (const Case& c : {Case{"kz", "--subject: konstitutsiya пәні жоқ; пәндер: ", "тізілімінің файлы бүлінген",
+                               "Көшірілді: 0;", "тапсыру,күйі,тегі,аты,әкесінің аты,",
+                               "әр хаттама файлы үшін"},
+                          Case{"ru", "--subject: нет предмета konstitutsiya; предметы: ", "повреждён",
+                               "Перенесено: 0;", "сдача,состояние,фамилия,имя,отчество,",
+                               "Вносит запись для каждого файла протокола"}}) {
+        SCOPED_TRACE(c.language);
+        const QString out = dir.filePath(QStringLiteral("office-%1/").arg(c.language));
+        QDir().mkpath(out + "appel");
+        const QString site = dir.filePath(QStringLiteral("kevo-%1.ini").arg(c.language));
+        write(site, QStringLiteral("[dir]\ndir=%1\n[office]\nlanguage=%2\n").arg(out, c.language).toUtf8());
+        const auto run = [&](QStringList args) { return adminAt(args << "--site" << site, lang); };
+
+        // The help: the command line's grammar as it is, what it means in the office's language.
+        AdminRun r = run({"import", "--help"});
+        EXPECT_EQ(r.code, 0);
+        EXPECT_TRUE(r.out.startsWith("kevo-admin import [FOLDER | FILE.txt...] [--workstation NAME]")) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(QString::fromUtf8(c.importHelp))) << r.out.toStdString();
+
+        r = run({"items", "--subject", "konstitutsiya"});
+        EXPECT_EQ(r.code, 2);
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.wrongSubject) + "konst, pravoohr, ovd, korrup, kodeks, logic"))
+            << r.err.toStdString();
+
+        r = run({"import"});
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(QString::fromUtf8(c.imported))) << r.out.toStdString();
+        const QString csv = dir.filePath(QStringLiteral("sittings-%1.csv").arg(c.language));
+        r = run({"export", "--csv", csv});
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_TRUE(read(csv).startsWith("\xEF\xBB\xBF" + QByteArray(c.csvHeader))) << read(csv).toStdString();
+
+        write(out + "register.sqlite", {});
+        for (const char* command : {"list", "room"}) {
+            r = run({command});
+            EXPECT_EQ(r.code, 1) << command;
+            EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.damagedRegister))) << command << r.err.toStdString();
+            EXPECT_FALSE(r.err.contains("Повторная сдача") || r.err.contains("Қайта тапсыру")) << r.err.toStdString();
+        }
+    }
 }
 
 // The office's item report over the synthetic office: the planted questions flagged for their
@@ -560,20 +792,35 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"VerifyHelp", {"verify", "--help"}, 0, "SHA-256"},
         UsageCase{"ImportHelp", {"import", "--help"}, 0, "protocol"},
         UsageCase{"ReportHelp", {"report", "--help"}, 0, "one-page"},
-        UsageCase{"UnknownCommand", {"drop"}, 2, "unknown command drop"},
-        UsageCase{"UnknownOption", {"list", "--since", "x"}, 2, "unknown option --since"},
-        UsageCase{"BadDate", {"list", "--from", "2026-13-01"}, 2, "not a date"},
-        UsageCase{"ExportWithoutFile", {"export"}, 2, "--csv FILE"},
-        UsageCase{"ReportWithoutPeriod", {"report", "x.pdf"}, 2, "--from DATE --to DATE"},
+        UsageCase{"UnknownCommand", {"drop"}, 2, "нет команды drop; команды: list, export, verify, import"},
+        UsageCase{"UnknownOption",
+                  {"list", "--since", "x"},
+                  2,
+                  "--since — не параметр команды list; её параметры: --lang, --site, --output, --from, --to, --name"},
+        UsageCase{"BadDate", {"list", "--from", "2026-13-01"}, 2, "2026-13-01 — не дата; дата пишется ГГГГ-ММ-ДД"},
+        UsageCase{"ExportWithoutFile", {"export"}, 2, "--csv ФАЙЛ"},
+        UsageCase{"ReportWithoutPeriod", {"report", "x.pdf"}, 2, "--from ДАТА --to ДАТА"},
         UsageCase{"ReportBackwards",
                   {"report", "--from", "2026-03-02", "--to", "2026-03-01", "x.pdf"},
                   2,
-                  "before"},
-        UsageCase{"StrayArgument", {"verify", "extra"}, 2, "unexpected argument"},
+                  "период задан наоборот: --to 2026-03-01 раньше --from 2026-03-02"},
+        UsageCase{"ListBackwards", {"list", "--from", "2026-03-02", "--to", "2026-03-01"}, 2, "период задан наоборот"},
+        UsageCase{"ExportBackwards",
+                  {"export", "--csv", "x.csv", "--from", "2026-03-02", "--to", "2026-03-01"},
+                  2,
+                  "период задан наоборот"},
+        UsageCase{"ItemsBackwards", {"items", "--from", "2026-03-02", "--to", "2026-03-01"}, 2, "период задан наоборот"},
+        UsageCase{"StrayArgument", {"verify", "extra"}, 2, "лишний аргумент extra: команда verify его не принимает"},
+        UsageCase{"RoomBadLanguage", {"room", "--language", "en"}, 2, "--language: en — не язык теста; языки: kz, ru"},
+        UsageCase{"ReleaseWithoutName", {"release", "ONE"}, 2, "release требует ФАМИЛИЯ ИМЯ ОТЧЕСТВО"},
+        UsageCase{"SetPasswordStray", {"set-password", "now"}, 2, "лишний аргумент now: команда set-password"},
         UsageCase{"ItemsHelp", {"items", "--help"}, 0, "point-biserial"},
-        UsageCase{"ItemsBadLanguage", {"items", "--language", "en"}, 2, "kz or ru"},
-        UsageCase{"ItemsBadSubject", {"items", "--subject", "history"}, 2, "no subject history"},
-        UsageCase{"ItemsCsvAndPdf", {"items", "--csv", "a.csv", "--pdf", "a.pdf"}, 2, "not both"}),
+        UsageCase{"ItemsBadLanguage", {"items", "--language", "en"}, 2, "en — не язык теста; языки: kz, ru"},
+        UsageCase{"ItemsBadSubject",
+                  {"items", "--subject", "history"},
+                  2,
+                  "нет предмета history; предметы: konst, pravoohr, ovd, korrup, kodeks, logic"},
+        UsageCase{"ItemsCsvAndPdf", {"items", "--csv", "a.csv", "--pdf", "a.pdf"}, 2, "не оба сразу"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Three workstations in the room (one answering, one paused for minutes, one killed hours ago)

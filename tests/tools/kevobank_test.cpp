@@ -724,7 +724,13 @@ TEST(KevoBankCheckItems, NamesTheFlaggedBlocksOfTheRegister)
                  QStringLiteral("--site"), site, QStringLiteral("--output"), output});
     EXPECT_EQ(run.code, plain.code) << run.errText().toStdString();
     const QString text = run.outText();
-    EXPECT_TRUE(text.startsWith(plain.outText())) << text.toStdString();
+    // The bank's lines in the office's language, as the items' lines beside them.
+    const QString bankLines =
+        bank + QStringLiteral(": блоков %1, разных вопросов %1, тест берёт 10\nБанк может составить тест.\n")
+                   .arg(number);
+    EXPECT_TRUE(plain.outText().startsWith(bank + QStringLiteral(": %1 blocks, ").arg(number)))
+        << plain.outText().toStdString();
+    EXPECT_TRUE(text.startsWith(bankLines)) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("%1:%2: блок %3: %4\n")
                                   .arg(bank)
                                   .arg(wrongKeyLine)
@@ -746,8 +752,121 @@ TEST(KevoBankCheckItems, NamesTheFlaggedBlocksOfTheRegister)
                  QStringLiteral("--site"), site, QStringLiteral("--output"), broken});
     EXPECT_EQ(failed.code, 1);
     EXPECT_TRUE(failed.errText().contains(QStringLiteral("повреждён"))) << failed.errText().toStdString();
-    EXPECT_TRUE(failed.outText().startsWith(plain.outText())) << failed.outText().toStdString();
+    EXPECT_TRUE(failed.outText().startsWith(bankLines)) << failed.outText().toStdString();
     EXPECT_EQ(readBytes(broken + QStringLiteral("register.sqlite")).size(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// With --items the bank's lines speak the office's language, in the words of the workstation
+// check, as the item lines after them; so does the register's trouble, without the workstation's
+// words about its queue.
+TEST(KevoBankCheckItems, SpeaksTheOfficesLanguageThroughout)
+{
+    QTemporaryDir dir;
+    makeBank(dir, QStringLiteral("konst.tst"),
+             goodBlocks(QStringLiteral("[konst]"), 10) + goodBlocks(QStringLiteral("[konst]"), 1));
+    const QString bank = dir.filePath(QStringLiteral("konst.tst"));
+    const QString lang = QStringLiteral(KEVO_SOURCE_DIR "/data/lang/lang.ini");
+    const QString broken = dir.filePath(QStringLiteral("broken/"));
+    QDir().mkpath(broken);
+    writeBytes(broken + QStringLiteral("register.sqlite"), QByteArray());
+    struct Case
+    {
+        const char* language;
+        const char* figures;
+        const char* warning;
+        const char* verdict;
+        const char* heading;
+        const char* damaged;
+    };
+    for (const Case& c :
+         {Case{"kz", ": блоктар 11, әртүрлі сұрақтар 10, тест 10 сұрақ алады\n",
+               ":62: ескерту: 2-жолдағы сұрақпен бірдей", "Банк тест құра алады.",
+               "Тізілім статистикасы белгілеген сұрақтар:", "бүлінген"},
+          Case{"ru", ": блоков 11, разных вопросов 10, тест берёт 10\n",
+               ":62: предупреждение: тот же вопрос, что в строке 2", "Банк может составить тест.",
+               "Вопросы, отмеченные статистикой реестра:", "повреждён"}}) {
+        SCOPED_TRACE(c.language);
+        const QString site = dir.filePath(QStringLiteral("kevo-%1.ini").arg(QLatin1String(c.language)));
+        writeBytes(site, QStringLiteral("[office]\nlanguage=%1\n").arg(QLatin1String(c.language)).toUtf8());
+        const QStringList args = {
+            QStringLiteral("check"),  bank, QStringLiteral("--items"), QStringLiteral("--lang"), lang,
+            QStringLiteral("--site"), site, QStringLiteral("--output")};
+        ToolRun run = runTool(args + QStringList{dir.filePath(QStringLiteral("out/"))});
+        EXPECT_EQ(run.code, 0) << run.errText().toStdString();
+        const QString text = run.outText();
+        EXPECT_TRUE(text.startsWith(bank + QString::fromUtf8(c.figures))) << text.toStdString();
+        EXPECT_TRUE(text.contains(bank + QString::fromUtf8(c.warning))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.verdict) + QStringLiteral("\n\n") +
+                                  QString::fromUtf8(c.heading)))
+            << text.toStdString();
+
+        run = runTool(args + QStringList{broken});
+        EXPECT_EQ(run.code, 1);
+        EXPECT_TRUE(run.errText().contains(QString::fromUtf8(c.damaged))) << run.errText().toStdString();
+        EXPECT_FALSE(run.errText().contains(QStringLiteral("Повторная сдача")) ||
+                     run.errText().contains(QStringLiteral("Қайта тапсыру")))
+            << run.errText().toStdString();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// An installation whose site file names the office's language: kevo-bank's help, check lines and
+// refusals speak it; without a name, English.
+TEST(KevoBankArguments, AnInstallationNamingTheOfficesLanguageSpeaksIt)
+{
+    QTemporaryDir dir;
+    const QString program = dir.filePath(QStringLiteral("kevo-bank"));
+    ASSERT_TRUE(QFile::copy(toolPath(), program));
+    QDir().mkpath(dir.filePath(QStringLiteral("lang")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KEVO_SOURCE_DIR "/data/lang/lang.ini"),
+                            dir.filePath(QStringLiteral("lang/lang.ini"))));
+    const QString notABank = dir.filePath(QStringLiteral("history.tst"));
+    writeBytes(notABank, "x");
+    const auto run = [&](const QStringList& args) {
+        QProcess process;
+        process.start(program, args);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        return std::make_pair(process.exitCode(), QString::fromUtf8(process.readAllStandardOutput() +
+                                                                    process.readAllStandardError()));
+    };
+    struct Case
+    {
+        const char* site; // the site file's text; null: none
+        const char* help;
+        const char* check;
+        const char* wrong;
+    };
+    for (const Case& c :
+         {Case{nullptr, "A bank holds the questions of one subject",
+               ": error: not the name of a bank: a bank is named",
+               "encode takes a source and an output file"},
+          Case{"[office]\nlanguage=kz\n", "Банкте бір пәннің сұрақтары болады", ": қате: бұл банк атауы емес",
+               "encode бастапқы файл мен банк файлын қабылдайды"},
+          Case{"[office]\nlanguage=ru\n", "Банк содержит вопросы одного предмета",
+               ": ошибка: это не имя банка", "encode принимает исходный файл и файл банка"}}) {
+        SCOPED_TRACE(c.site ? c.site : "no site file");
+        QFile::remove(dir.filePath(QStringLiteral("kevo.ini")));
+        if (c.site)
+            writeBytes(dir.filePath(QStringLiteral("kevo.ini")), c.site);
+        auto [code, text] = run({QStringLiteral("--help")});
+        EXPECT_EQ(code, 0);
+        EXPECT_TRUE(text.contains(QStringLiteral("kevo-bank encode [--force] SOURCE.txt OUT.tst")));
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.help))) << text.toStdString();
+        std::tie(code, text) = run({QStringLiteral("check"), notABank});
+        EXPECT_EQ(code, 1);
+        EXPECT_TRUE(text.contains(notABank + QString::fromUtf8(c.check))) << text.toStdString();
+        std::tie(code, text) = run({QStringLiteral("encode")});
+        EXPECT_EQ(code, 2);
+        EXPECT_TRUE(text.startsWith(QStringLiteral("kevo-bank: ") + QString::fromUtf8(c.wrong)))
+            << text.toStdString();
+    }
 }
 
 } // namespace
