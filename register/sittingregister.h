@@ -85,7 +85,7 @@ QString registerWaitingText(const TextSource& languageFile, const QString& secti
 class SittingRegister
 {
 public:
-    static constexpr int kSchemaVersion = 3;
+    static constexpr int kSchemaVersion = 4;
 
     // Opens the register the language file names (see RegisterSettings) with its queue folder
     // OutputDir + "register-queue", and sends the queued rows when the register can be used.
@@ -167,6 +167,7 @@ private:
     friend class RoomRegister; // the room's tables, on this connection (register/roomregister.h)
 
     bool addItemStatisticsTables();           // schema version 3
+    bool addStoredTimesAndWholeKeys();        // schema version 4
     bool writeAnswers(const SittingRow& row); // in the caller's transaction
     std::optional<QList<ItemSums>> readItemSums(const QString& sql, const QVariantList& binds,
                                                 const QString& subject);

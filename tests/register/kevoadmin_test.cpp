@@ -6,6 +6,7 @@
 #include "postgresserver.h"
 #include "register/sittingregister.h"
 #include "register/syntheticoffice.h"
+#include "scratchinstallation.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -620,6 +621,9 @@ TEST_F(KevoAdmin, RoomShowsTheWorkstationsAndReleaseFreesOnlyTheNamesOfTheGone)
                 ASSERT_TRUE(
                     room.recordProgress({row.sittingId, d.answered, 70, 600, now.addSecs(-d.heardSecondsAgo),
                                          d.answered + 1, QString(64, QLatin1Char('a'))}));
+                ASSERT_NO_FATAL_FAILURE(kevo::test::heardByRegisterAgo(
+                    RegisterSettings::fromLanguageFile(LanguageFile(langPath), outputDir), row.sittingId,
+                    d.heardSecondsAgo));
             }
             rows.insert(d.workstation, row);
         }

@@ -264,6 +264,9 @@ TEST_P(RegisterOnBothBackends, TheRoomShowsEachWorkstationAndFreesOnlyTheNamesOf
             older.heardAt = older.heardAt.addSecs(-20);
             ASSERT_TRUE(room.recordProgress(older));
             EXPECT_EQ(room.progressOf(row.sittingId), newest);
+            // The room goes by the register's clock: the heartbeat came that long ago by it.
+            ASSERT_NO_FATAL_FAILURE(
+                kevo::test::heardByRegisterAgo(first->settings(), row.sittingId, d.heardSecondsAgo));
         }
         rows.insert(QLatin1String(d.workstation), row);
     }
@@ -282,7 +285,7 @@ TEST_P(RegisterOnBothBackends, TheRoomShowsEachWorkstationAndFreesOnlyTheNamesOf
         if (d.heardSecondsAgo >= 0) {
             ASSERT_TRUE(line.progress);
             EXPECT_EQ(line.progress->answered, d.answered);
-            EXPECT_EQ(line.lastHeard, now.addSecs(-d.heardSecondsAgo));
+            EXPECT_LE(std::abs(line.lastHeard.secsTo(now.addSecs(-d.heardSecondsAgo))), 5);
         }
     }
 

@@ -74,6 +74,19 @@ inline void runSql(const RegisterSettings& s, const QStringList& statements)
     QSqlDatabase::removeDatabase(connection);
 }
 
+// Makes the register's own record of a sitting's last heartbeat `secondsAgo` seconds old by the
+// register's clock (the server's, or the system's for SQLite), as if it had come then.
+inline void heardByRegisterAgo(const RegisterSettings& s, const QString& sittingId, int secondsAgo)
+{
+    const QString then =
+        s.postgres ? QStringLiteral("to_char((now() - interval '%1 seconds') AT TIME ZONE 'UTC', "
+                                    "'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')")
+                         .arg(secondsAgo)
+                   : QStringLiteral("strftime('%Y-%m-%dT%H:%M:%fZ', 'now', '-%1 seconds')").arg(secondsAgo);
+    runSql(s, {QStringLiteral("UPDATE sitting_progress SET stored_at = %1 WHERE sitting_id = '%2'")
+                   .arg(then, sittingId)});
+}
+
 // Takes the register back to an earlier schema version, as an older program left it: the tables
 // of the later versions dropped with their rows, their version stamps deleted.
 inline void downgradeRegister(const RegisterSettings& s, int version)
@@ -82,6 +95,8 @@ inline void downgradeRegister(const RegisterSettings& s, int version)
     if (version < 2) // the room: the running sittings' progress, the released names
         statements << QStringLiteral("DROP TABLE sitting_progress")
                    << QStringLiteral("DROP TABLE name_releases");
+    if (version >= 2 && version < 4) // the register's own time of each heartbeat
+        statements << QStringLiteral("ALTER TABLE sitting_progress DROP COLUMN stored_at");
     if (version < 3) // the answers and their running sums
         statements << QStringLiteral("DROP TABLE item_sums") << QStringLiteral("DROP TABLE questions")
                    << QStringLiteral("DROP TABLE sitting_answers");
