@@ -395,6 +395,93 @@ RoomRegister::ReleaseOutcome RoomRegister::release(const QString& key, const QSt
     return outcome;
 }
 
+std::optional<RoomRegister::ReleaseSince> RoomRegister::releaseSince(const QString& sittingId)
+{
+    const std::optional<QList<NameRelease>> found = releasesWhere(
+        QStringLiteral("WHERE r.sitting_id = ? ORDER BY r.released_at"), {textValue(sittingId)});
+    if (!found)
+        return std::nullopt;
+    ReleaseSince since;
+    if (found->isEmpty())
+        return since;
+    const NameRelease& last = found->last();
+    std::optional<SittingRow> holder = m_reg.sittingOfKey(last.sittingKey);
+    if (!holder && m_reg.problem())
+        return std::nullopt;
+    if (holder && holder->sittingId == sittingId)
+        return since; // it took its name back
+    if (!holder) {
+        // A claim whose row has not arrived (a queued sitting) holds the name all the same.
+        QSqlQuery claim(QSqlDatabase::database(m_reg.m_connection, false));
+        claim.setForwardOnly(true);
+        claim.prepare(QStringLiteral("SELECT c.sitting_id FROM sitting_claims c WHERE c.sitting_key = ?"));
+        claim.addBindValue(textValue(last.sittingKey));
+        if (!m_reg.exec(claim))
+            return std::nullopt;
+        if (claim.next()) {
+            SittingRow held;
+            held.sittingId = claim.value(0).toString();
+            held.sittingKey = last.sittingKey;
+            holder = held;
+        }
+    }
+    since.release = last;
+    since.takenBy = holder;
+    return since;
+}
+
+RoomRegister::ReclaimOutcome RoomRegister::reclaim(const QString& sittingId, const QString& key)
+{
+    ReclaimOutcome outcome;
+    if (!m_reg.isAvailable())
+        return outcome;
+    QSqlDatabase db = QSqlDatabase::database(m_reg.m_connection, false);
+    if (!m_reg.begin())
+        return outcome;
+    QSqlQuery claim(db);
+    claim.prepare(
+        QStringLiteral("INSERT INTO sitting_claims (sitting_key, sitting_id, claimed_at) VALUES (?, ?, ?) "
+                       "ON CONFLICT (sitting_key) DO NOTHING"));
+    claim.addBindValue(textValue(key));
+    claim.addBindValue(textValue(sittingId));
+    claim.addBindValue(textValue(timeText(m_reg.m_clock->now())));
+    QSqlQuery holder(db);
+    holder.prepare(QStringLiteral("SELECT c.sitting_id FROM sitting_claims c WHERE c.sitting_key = ?"));
+    holder.addBindValue(textValue(key));
+    if (!m_reg.exec(claim) || !m_reg.exec(holder) || !holder.next()) {
+        m_reg.rollback();
+        return outcome;
+    }
+    const QString holderId = holder.value(0).toString();
+    holder.finish();
+    if (m_reg.m_settings.postgres) {
+        QSqlQuery notify(db);
+        notify.prepare(QStringLiteral("SELECT pg_notify('kevo_room', ?)"));
+        notify.addBindValue(textValue(sittingId));
+        if (!m_reg.exec(notify)) {
+            m_reg.rollback();
+            return outcome;
+        }
+    }
+    if (!m_reg.commit()) {
+        m_reg.rollback();
+        return outcome;
+    }
+    if (holderId == sittingId) {
+        outcome.result = ReclaimResult::Reclaimed;
+        return outcome;
+    }
+    outcome.result = ReclaimResult::Taken;
+    outcome.takenBy = m_reg.sittingOfKey(key);
+    if (!outcome.takenBy) {
+        SittingRow held;
+        held.sittingId = holderId;
+        held.sittingKey = key;
+        outcome.takenBy = held;
+    }
+    return outcome;
+}
+
 namespace {
 QAtomicInt listenerCounter;
 } // namespace

@@ -120,6 +120,30 @@ public:
     ReleaseOutcome release(const QString& sittingKey, const QString& reason, const QString& consent,
                            const QDateTime& now);
 
+    // A running sitting that comes back (its workstation restarted) and whose name may have been
+    // released meanwhile: its latest release, and the sitting that holds the name now when another
+    // does. No release when its name was never released or it holds its name again.
+    struct ReleaseSince
+    {
+        std::optional<NameRelease> release;
+        std::optional<SittingRow> takenBy;
+    };
+    // Nothing when the register cannot be used.
+    std::optional<ReleaseSince> releaseSince(const QString& sittingId);
+
+    enum class ReclaimResult {
+        Reclaimed,  // the sitting holds its name again (or still did)
+        Taken,      // another sitting holds it (takenBy says which)
+        Unavailable // the register cannot be used
+    };
+    struct ReclaimOutcome
+    {
+        ReclaimResult result = ReclaimResult::Unavailable;
+        std::optional<SittingRow> takenBy;
+    };
+    // A released sitting resumed: it claims its name again, unless another sitting took it.
+    ReclaimOutcome reclaim(const QString& sittingId, const QString& sittingKey);
+
 private:
     // storedAt, when given, gets each heartbeat's time on the register's clock by sitting id.
     std::optional<QList<SittingProgress>> progressWhere(const QString& condition, const QVariantList& values,
