@@ -75,14 +75,18 @@ inline void runSql(const RegisterSettings& s, const QStringList& statements)
 }
 
 // Makes the register's own record of a sitting's last heartbeat `secondsAgo` seconds old by the
-// register's clock (the server's, or the system's for SQLite), as if it had come then.
-inline void heardByRegisterAgo(const RegisterSettings& s, const QString& sittingId, int secondsAgo)
+// register's clock, as if it had come then: the server's, or for SQLite the reading program's
+// (sqliteNow).
+inline void heardByRegisterAgo(const RegisterSettings& s, const QString& sittingId, int secondsAgo,
+                               const QDateTime& sqliteNow = QDateTime::currentDateTimeUtc())
 {
     const QString then =
         s.postgres ? QStringLiteral("to_char((now() - interval '%1 seconds') AT TIME ZONE 'UTC', "
                                     "'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')")
                          .arg(secondsAgo)
-                   : QStringLiteral("strftime('%Y-%m-%dT%H:%M:%fZ', 'now', '-%1 seconds')").arg(secondsAgo);
+                   : QLatin1Char('\'') +
+                         sqliteNow.toUTC().addSecs(-secondsAgo).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")) +
+                         QLatin1Char('\'');
     runSql(s, {QStringLiteral("UPDATE sitting_progress SET stored_at = %1 WHERE sitting_id = '%2'")
                    .arg(then, sittingId)});
 }
