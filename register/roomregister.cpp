@@ -117,7 +117,7 @@ std::optional<QDateTime> RoomRegister::registerNow()
 void RoomRegister::placeHeard(RoomLine& line, const QDateTime& registerNow, const QDateTime& now)
 {
     if (line.progress && line.heardByRegister.isValid() && registerNow.isValid())
-        line.lastHeard = now.addMSecs(-line.heardByRegister.msecsTo(registerNow));
+        line.lastHeard = now.addSecs(-line.heardByRegister.secsTo(registerNow)); // whole seconds
     else
         line.lastHeard = ownHeard(line);
 }
