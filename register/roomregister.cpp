@@ -102,6 +102,26 @@ QStringList RoomRegister::storedTimeStatements()
     return {QStringLiteral("ALTER TABLE sitting_progress ADD COLUMN stored_at TEXT NOT NULL DEFAULT ''")};
 }
 
+// Each writer of an SQLite register stamps its heartbeats with its own clock, which may be minutes
+// off. A program that keeps reading the room (the room window reads it every two seconds) times a
+// heartbeat by its own clock instead, from the reading that first found it: within a reading's
+// interval of its arrival, whatever the workstation's clock says. The first reading has only the
+// writers' stamps.
+void RoomRegister::placeHeardBySight(RoomLine& line, const QDateTime& now)
+{
+    if (m_reg.m_settings.postgres || !line.progress)
+        return;
+    const QString mark =
+        timeText(line.progress->heardAt) + QLatin1Char(' ') + QString::number(line.progress->journalLines);
+    SittingRegister::HeartbeatSeen& seen = m_reg.m_heartbeatsSeen[line.row.sittingId];
+    if (seen.mark != mark) {
+        seen.mark = mark;
+        seen.at = m_reg.m_roomRead ? now : QDateTime();
+    }
+    if (seen.at.isValid())
+        line.lastHeard = seen.at;
+}
+
 std::optional<QDateTime> RoomRegister::registerNow()
 {
     if (!m_reg.m_settings.postgres)
@@ -317,8 +337,10 @@ std::optional<QList<RoomLine>> RoomRegister::room(const QDateTime& from, const Q
         if (const auto held = answeredHeld.constFind(row.sittingId); held != answeredHeld.cend())
             line.answeredHeld = *held;
         placeHeard(line, *registerTime, now);
+        placeHeardBySight(line, now);
         lines.append(line);
     }
+    m_reg.m_roomRead = true;
     sortRoom(lines, now);
     return lines;
 }
@@ -346,6 +368,7 @@ RoomRegister::ReleaseOutcome RoomRegister::release(const QString& key, const QSt
     if (!registerTime)
         return outcome;
     placeHeard(line, *registerTime, now);
+    placeHeardBySight(line, now);
     line.state = roomStateOf(line, now);
     outcome.line = line;
     if (row->state != SittingRow::State::Running) {

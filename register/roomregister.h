@@ -153,6 +153,9 @@ private:
     std::optional<QDateTime> registerNow();
     // line.lastHeard from its heartbeat's stored time, on the clock of `now`.
     static void placeHeard(RoomLine& line, const QDateTime& registerNow, const QDateTime& now);
+    // An SQLite register: line.lastHeard from when this program first read the line's heartbeat,
+    // when it did (a heartbeat that arrived since its earlier reading).
+    void placeHeardBySight(RoomLine& line, const QDateTime& now);
 
     SittingRegister& m_reg;
 };

@@ -197,6 +197,16 @@ private:
     const Clock* m_clock = &Clock::system();
     // Statements that every finished sitting runs, parsed once per connection.
     std::map<QString, std::unique_ptr<QSqlQuery>> m_prepared;
+    // The room's reading of an SQLite register, which has no clock of its own: each sitting's last
+    // heartbeat as this program last read it, and when on this program's clock it first read it
+    // (invalid for one already there at the first reading). See RoomRegister::room.
+    struct HeartbeatSeen
+    {
+        QString mark;
+        QDateTime at;
+    };
+    std::map<QString, HeartbeatSeen> m_heartbeatsSeen;
+    bool m_roomRead = false;
 };
 
 } // namespace kevo

@@ -444,6 +444,82 @@ TEST_P(RegisterOnBothBackends, SilenceIsJudgedByTheServersClockWhateverTheWorkst
     }
 }
 
+// An SQLite register has no clock of its own: each workstation stamps its heartbeats with its
+// own. The room window, which keeps reading, times each heartbeat by the desk's clock from the
+// reading that found it, so a workstation minutes behind or ahead is silent only when it is.
+TEST_P(RegisterOnBothBackends, ARoomThatKeepsReadingAnSQLiteRegisterTimesHeartbeatsByTheDesksClock)
+{
+    if (GetParam() == Backend::PostgreSQL)
+        GTEST_SKIP() << "a server stamps heartbeats with its own clock";
+    struct MovableClock : Clock
+    {
+        QDateTime moment;
+        QTime timeOfDay() const override { return moment.time(); }
+        QDate today() const override { return moment.date(); }
+    };
+    MovableClock deskClock;
+    deskClock.moment = QDateTime(QDate(2026, 3, 10), QTime(12, 0));
+    auto desk = first->open();
+    desk->setClock(deskClock);
+    RoomRegister deskRoom(*desk);
+    struct Workstation
+    {
+        const char* name;
+        int clockOffset; // against the desk's, in seconds
+    };
+    const Workstation workstations[] = {{"three minutes behind", -180}, {"an hour ahead", 3600}};
+    std::vector<std::unique_ptr<MovableClock>> clocks;
+    std::vector<std::unique_ptr<SittingRegister>> registers;
+    QList<SittingRow> rows;
+    const auto heartbeat = [&](size_t i, int answered) {
+        clocks[i]->moment = deskClock.moment.addSecs(workstations[i].clockOffset);
+        return RoomRegister(*registers[i]).recordProgress({rows[int(i)].sittingId, answered, 70, 3000,
+                                                           clocks[i]->now(), 2 * answered + 1,
+                                                           QString(64, QLatin1Char('e'))});
+    };
+    for (size_t i = 0; i < std::size(workstations); ++i) {
+        clocks.push_back(std::make_unique<MovableClock>());
+        registers.push_back(second->open());
+        registers[i]->setClock(*clocks[i]);
+        SittingRow row = sampleRow(60 + int(i), QString::fromUtf8(workstations[i].name));
+        row.start = deskClock.moment.addSecs(workstations[i].clockOffset - 600);
+        clocks[i]->moment = deskClock.moment.addSecs(workstations[i].clockOffset);
+        ASSERT_EQ(registers[i]->beginSitting(row).result, SittingRegister::BeginResult::Started)
+            << registers[i]->problem().detail.toStdString();
+        rows << row;
+        ASSERT_TRUE(heartbeat(i, 1));
+    }
+    const auto states = [&] {
+        QList<RoomLine::State> found;
+        const std::optional<QList<RoomLine>> lines =
+            deskRoom.room(QDate(2026, 3, 9).startOfDay(), deskClock.now());
+        EXPECT_TRUE(lines);
+        for (const SittingRow& row : rows) {
+            for (const RoomLine& line : lines ? *lines : QList<RoomLine>()) {
+                if (line.row.sittingId == row.sittingId)
+                    found << line.state;
+            }
+        }
+        return found;
+    };
+    using State = RoomLine::State;
+    states(); // the desk opens the room: it has only the workstations' stamps so far
+    deskClock.moment = deskClock.moment.addSecs(2);
+    for (size_t i = 0; i < std::size(workstations); ++i)
+        ASSERT_TRUE(heartbeat(i, 2)); // each examinee answers
+    EXPECT_EQ(states(), (QList<State>{State::Testing, State::Testing}));
+    deskClock.moment = deskClock.moment.addSecs(90);
+    EXPECT_EQ(states(), (QList<State>{State::Silent, State::Silent}));
+    ASSERT_TRUE(heartbeat(0, 3)); // the one behind goes on
+    EXPECT_EQ(states(), (QList<State>{State::Testing, State::Silent}));
+    deskClock.moment = deskClock.moment.addSecs(roomGoneSeconds() + 1);
+    EXPECT_EQ(states(), (QList<State>{State::Interrupted, State::Interrupted}));
+    EXPECT_EQ(deskRoom.release(rows[1].sittingKey, QStringLiteral("test"), QStringLiteral("password"),
+                               deskClock.now())
+                  .result,
+              RoomRegister::ReleaseResult::Released);
+}
+
 // Names are cut to a file name's length for the sheet's name only: two names alike for that long
 // are two people to the register, and a register that keyed them by the cut is put right.
 TEST_P(RegisterOnBothBackends, TwoLongNamesThatBeginAlikeAreTwoPeople)
