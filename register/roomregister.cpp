@@ -251,7 +251,9 @@ std::optional<QList<NameRelease>> RoomRegister::releasesWhere(const QString& con
 
 std::optional<QList<NameRelease>> RoomRegister::releases()
 {
-    return releasesWhere(QString(), {});
+    return releasesWhere(QStringLiteral("WHERE NOT EXISTS "
+                                        "(SELECT 1 FROM sitting_claims c WHERE c.sitting_id = r.sitting_id)"),
+                         {});
 }
 
 std::optional<SittingProgress> RoomRegister::progressOf(const QString& sittingId)

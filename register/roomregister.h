@@ -100,7 +100,8 @@ public:
     // with their progress and releases; states and order at `now`. Nothing when the register
     // cannot be used.
     std::optional<QList<RoomLine>> room(const QDateTime& from, const QDateTime& now);
-    // Every release on record. Nothing when the register cannot be used.
+    // Every release that stands: of a sitting that has not taken its name back since (a released
+    // sitting resumed, see reclaim). Nothing when the register cannot be used.
     std::optional<QList<NameRelease>> releases();
 
     enum class ReleaseResult {

@@ -541,6 +541,9 @@ TEST_F(SittingTest, AReleasedSittingThatComesBackIsResumedOnlyWhileItsNameIsFree
             ASSERT_EQ(lines->size(), 1);
             EXPECT_FALSE(lines->first().release);
             EXPECT_EQ(lines->first().state, RoomLine::State::Testing);
+            const std::optional<QList<NameRelease>> standing = room.releases(); // kevo-admin list's
+            ASSERT_TRUE(standing);
+            EXPECT_TRUE(standing->isEmpty());
             answer(*sitting);
             EXPECT_EQ(m_host.resultsCount, resultsBefore + 1);
             EXPECT_EQ(m_host.results.answeredCount, 70);
