@@ -157,13 +157,18 @@ Sitting::TakenUp Sitting::takeUp(const StoppedSitting& stopped, const Supervisor
 {
     const JournalContents& journal = *stopped.journal;
     const bool resume = decision.choice == SupervisorDecision::Resume;
-    if (resume && stopped.release) {
-        // Its name was freed: the sitting takes it back first, or does not go on.
+    RegisterLink* link = m_services.registerLink;
+    const QString& sittingId = journal.header.sittingId;
+    if (resume && (stopped.release || (link && !sittingId.isEmpty()))) {
+        // The sitting holds its name before it goes on. One whose name was released takes it back,
+        // or does not go on; and a name that another sitting holds (released while the register
+        // could not tell this workstation so) is never shared. A register that cannot answer
+        // holds back only a sitting known to be released.
+        const QString key = stopped.release ? stopped.release->sittingKey : sittingKey(journal.header.examinee);
         const RoomRegister::ReclaimOutcome reclaimed =
-            m_services.registerLink
-                ? m_services.registerLink->reclaim(journal.header.sittingId, stopped.release->sittingKey)
-                : RoomRegister::ReclaimOutcome{};
-        if (reclaimed.result != RoomRegister::ReclaimResult::Reclaimed) {
+            link && !sittingId.isEmpty() ? link->reclaim(sittingId, key) : RoomRegister::ReclaimOutcome{};
+        if (reclaimed.result == RoomRegister::ReclaimResult::Taken ||
+            (reclaimed.result == RoomRegister::ReclaimResult::Unavailable && stopped.release)) {
             const LanguageFile texts(m_services.installation.languageFilePath);
             const QString& language = journal.header.language;
             TakenUp notTaken;

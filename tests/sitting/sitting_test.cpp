@@ -548,6 +548,14 @@ TEST_F(SittingTest, AReleasedSittingThatComesBackIsResumedOnlyWhileItsNameIsFree
             EXPECT_EQ(m_host.resultsCount, resultsBefore + 1);
             EXPECT_EQ(m_host.results.answeredCount, 70);
         } else {
+            // Found while the register could not say it was released: resumed, it is refused all the
+            // same, since the name is another's.
+            const QVector<StoppedSitting> unknowing = findStoppedSittings(installation, now);
+            ASSERT_EQ(unknowing.size(), 1);
+            EXPECT_FALSE(unknowing[0].release);
+            sitting = newSitting();
+            EXPECT_EQ(sitting->takeUp(unknowing[0], {SupervisorDecision::Resume, true}).result,
+                      Sitting::TakenUp::NameTaken);
             // Resumed all the same (the name taken between the screen and the choice): refused, said why.
             sitting = newSitting();
             const Sitting::TakenUp refused = sitting->takeUp(stopped[0], {SupervisorDecision::Resume, true});
