@@ -42,8 +42,8 @@ QDateTime ownHeard(const RoomLine& line)
 }
 
 // The register's time as text in the stored form, computed by the server.
-const QString serverTimeSql = QStringLiteral(
-    "to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')");
+const QString serverTimeSql =
+    QStringLiteral("to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')");
 
 } // namespace
 
@@ -152,17 +152,19 @@ bool RoomRegister::recordProgress(const SittingProgress& p)
     // The register stamps each heartbeat with its own clock: a server's, whatever the
     // workstation's says; an SQLite register has only this program's.
     const bool server = m_reg.m_settings.postgres;
-    upsert.prepare(QStringLiteral(
-        "INSERT INTO sitting_progress (sitting_id, answered, questions, seconds_left, heard_at, "
-        "journal_lines, journal_hash, stored_at) VALUES (?, ?, ?, ?, ?, ?, ?, %1) "
-        "ON CONFLICT (sitting_id) DO UPDATE SET "
-        "answered = excluded.answered, questions = excluded.questions, seconds_left = excluded.seconds_left, "
-        "heard_at = excluded.heard_at, journal_lines = excluded.journal_lines, "
-        "journal_hash = excluded.journal_hash, stored_at = excluded.stored_at "
-        "WHERE excluded.journal_lines > sitting_progress.journal_lines OR "
-        "(excluded.journal_lines = sitting_progress.journal_lines AND "
-        "excluded.heard_at >= sitting_progress.heard_at)")
-                       .arg(server ? serverTimeSql : QStringLiteral("?")));
+    upsert.prepare(
+        QStringLiteral(
+            "INSERT INTO sitting_progress (sitting_id, answered, questions, seconds_left, heard_at, "
+            "journal_lines, journal_hash, stored_at) VALUES (?, ?, ?, ?, ?, ?, ?, %1) "
+            "ON CONFLICT (sitting_id) DO UPDATE SET "
+            "answered = excluded.answered, questions = excluded.questions, seconds_left = "
+            "excluded.seconds_left, "
+            "heard_at = excluded.heard_at, journal_lines = excluded.journal_lines, "
+            "journal_hash = excluded.journal_hash, stored_at = excluded.stored_at "
+            "WHERE excluded.journal_lines > sitting_progress.journal_lines OR "
+            "(excluded.journal_lines = sitting_progress.journal_lines AND "
+            "excluded.heard_at >= sitting_progress.heard_at)")
+            .arg(server ? serverTimeSql : QStringLiteral("?")));
     upsert.addBindValue(textValue(p.sittingId));
     upsert.addBindValue(p.answered);
     upsert.addBindValue(p.questions);

@@ -70,8 +70,8 @@ inline constexpr qint64 roomSilentSeconds = 60;
 qint64 roomGoneSeconds();
 
 // The room's state of a line at `now` (from its lastHeard when set), and the lines in the room's
-// order (each one's lastHeard set when it was not, and its state): the silent first, then the interrupted, the testing and the finished, each oldest start
-// first.
+// order (each one's lastHeard set when it was not, and its state): the silent first, then the interrupted,
+// the testing and the finished, each oldest start first.
 RoomLine::State roomStateOf(const RoomLine& line, const QDateTime& now);
 void sortRoom(QList<RoomLine>& lines, const QDateTime& now);
 

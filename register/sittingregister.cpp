@@ -593,8 +593,8 @@ bool SittingRegister::addStoredTimesAndWholeKeys()
         if (!exec(query))
             return false;
         while (query.next()) {
-            const QString whole = sittingKey(query.value(2).toString(), query.value(3).toString(),
-                                             query.value(4).toString());
+            const QString whole =
+                sittingKey(query.value(2).toString(), query.value(3).toString(), query.value(4).toString());
             if (whole != query.value(1).toString())
                 rekeyed.append({query.value(0).toString(), whole,
                                 query.value(5).toString() == QLatin1String("finished")});

@@ -62,7 +62,8 @@ public:
         if (index < own)
             return QAccessibleWidget::child(index);
         const QList<QProgressBar*> shown = bars();
-        return index - own < shown.size() ? QAccessible::queryAccessibleInterface(shown[index - own]) : nullptr;
+        return index - own < shown.size() ? QAccessible::queryAccessibleInterface(shown[index - own])
+                                          : nullptr;
     }
 
     int indexOfChild(const QAccessibleInterface* child) const override

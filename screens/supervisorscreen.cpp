@@ -59,16 +59,18 @@ SupervisorDecision askSupervisor(const ScreenEnvironment& environment, const Sto
         // Freed in the register while the workstation was away: said before anything is chosen.
         info += QLatin1Char('\n') +
                 text("supervisorReleased", "Имя этой сдачи освобождено в реестре %1 (причина: %2).")
-                    .arg(stopped.release->releasedAt.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")),
+                    .arg(stopped.release->releasedAt.toLocalTime().toString(
+                             QStringLiteral("dd.MM.yyyy HH:mm:ss")),
                          stopped.release->reason);
-        info += QLatin1Char('\n') +
-                (stopped.nameTakenSince
-                     ? text("supervisorReleasedTaken",
-                            "С тех пор имя занято другой сдачей (рабочее место %1): продолжить эту сдачу "
-                            "нельзя, можно только завершить как есть.")
-                           .arg(stopped.takenByWorkstation)
-                     : text("supervisorReleasedFree", "С тех пор имя никем не занято: сдачу можно продолжить, "
-                                                      "и имя снова будет занято ею."));
+        info +=
+            QLatin1Char('\n') +
+            (stopped.nameTakenSince
+                 ? text("supervisorReleasedTaken",
+                        "С тех пор имя занято другой сдачей (рабочее место %1): продолжить эту сдачу "
+                        "нельзя, можно только завершить как есть.")
+                       .arg(stopped.takenByWorkstation)
+                 : text("supervisorReleasedFree", "С тех пор имя никем не занято: сдачу можно продолжить, "
+                                                  "и имя снова будет занято ею."));
     }
 
     QDialog dialog;

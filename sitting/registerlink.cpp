@@ -234,8 +234,10 @@ std::optional<RoomRegister::ReleaseSince> RegisterLink::releaseSince(const QStri
 
 RoomRegister::ReclaimOutcome RegisterLink::reclaim(const QString& sittingId, const QString& sittingKey)
 {
-    const std::optional<RoomRegister::ReclaimOutcome> outcome = call<RoomRegister::ReclaimOutcome>(
-        [sittingId, sittingKey](SittingRegister& reg) { return RoomRegister(reg).reclaim(sittingId, sittingKey); });
+    const std::optional<RoomRegister::ReclaimOutcome> outcome =
+        call<RoomRegister::ReclaimOutcome>([sittingId, sittingKey](SittingRegister& reg) {
+            return RoomRegister(reg).reclaim(sittingId, sittingKey);
+        });
     return outcome ? *outcome : RoomRegister::ReclaimOutcome{};
 }
 

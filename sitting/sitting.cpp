@@ -164,7 +164,8 @@ Sitting::TakenUp Sitting::takeUp(const StoppedSitting& stopped, const Supervisor
         // or does not go on; and a name that another sitting holds (released while the register
         // could not tell this workstation so) is never shared. A register that cannot answer
         // holds back only a sitting known to be released.
-        const QString key = stopped.release ? stopped.release->sittingKey : sittingKey(journal.header.examinee);
+        const QString key =
+            stopped.release ? stopped.release->sittingKey : sittingKey(journal.header.examinee);
         const RoomRegister::ReclaimOutcome reclaimed =
             link && !sittingId.isEmpty() ? link->reclaim(sittingId, key) : RoomRegister::ReclaimOutcome{};
         if (reclaimed.result == RoomRegister::ReclaimResult::Taken ||
@@ -177,10 +178,11 @@ Sitting::TakenUp Sitting::takeUp(const StoppedSitting& stopped, const Supervisor
                 notTaken.takenByWorkstation = reclaimed.takenBy ? reclaimed.takenBy->workstation : QString();
                 m_services.boxes->error(
                     texts
-                        .ReadString(language, QStringLiteral("supervisorReleasedLost"),
-                                    QStringLiteral("Имя этой сдачи тем временем занято другой сдачей (рабочее "
-                                                   "место %1): продолжить её нельзя, можно только завершить "
-                                                   "как есть."))
+                        .ReadString(
+                            language, QStringLiteral("supervisorReleasedLost"),
+                            QStringLiteral("Имя этой сдачи тем временем занято другой сдачей (рабочее "
+                                           "место %1): продолжить её нельзя, можно только завершить "
+                                           "как есть."))
                         .replace(QLatin1String("%1"), notTaken.takenByWorkstation));
             } else {
                 notTaken.result = TakenUp::Unconfirmed;

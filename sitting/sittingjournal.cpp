@@ -135,7 +135,8 @@ QVector<StoppedSitting> findStoppedSittings(const Installation& installation, co
     return found;
 }
 
-void markReleased(StoppedSitting& stopped, const NameRelease& release, const std::optional<SittingRow>& takenBy)
+void markReleased(StoppedSitting& stopped, const NameRelease& release,
+                  const std::optional<SittingRow>& takenBy)
 {
     stopped.release = release;
     stopped.nameTakenSince = takenBy.has_value();

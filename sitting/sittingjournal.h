@@ -72,7 +72,8 @@ QVector<StoppedSitting> findStoppedSittings(const Installation& installation, co
 // A stopped sitting whose name the register released: shown as released, resumable only while
 // the name is free (takenBy: the sitting that took it since, if any), and put to the supervisor
 // even when its test was over.
-void markReleased(StoppedSitting& stopped, const NameRelease& release, const std::optional<SittingRow>& takenBy);
+void markReleased(StoppedSitting& stopped, const NameRelease& release,
+                  const std::optional<SittingRow>& takenBy);
 
 JournalHeader journalHeaderOf(const ExamRecord& record, const QDateTime& startTime);
 

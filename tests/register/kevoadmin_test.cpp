@@ -2,8 +2,8 @@
 
 #include "core/category.h"
 #include "localisation/languagefile.h"
-#include "register/roomregister.h"
 #include "postgresserver.h"
+#include "register/roomregister.h"
 #include "register/sittingregister.h"
 #include "register/syntheticoffice.h"
 #include "scratchinstallation.h"

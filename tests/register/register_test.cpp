@@ -366,8 +366,8 @@ TEST_P(RegisterOnBothBackends, TheRoomCountsAFinishedSittingByTheAnswersWrittenW
         SittingRow row = sampleRow(n++);
         row.start = now.addSecs(-600);
         ASSERT_EQ(reg->beginSitting(row).result, SittingRegister::BeginResult::Started);
-        ASSERT_TRUE(room.recordProgress(
-            {row.sittingId, c.heardAnswered, 70, 900, now, c.heardAnswered + 1, QString(64, QLatin1Char('e'))}));
+        ASSERT_TRUE(room.recordProgress({row.sittingId, c.heardAnswered, 70, 900, now, c.heardAnswered + 1,
+                                         QString(64, QLatin1Char('e'))}));
         for (int i = 0; c.givenAnswers >= 0 && i < 70; ++i) {
             SittingAnswer a;
             a.position = i + 1;
@@ -422,9 +422,11 @@ TEST_P(RegisterOnBothBackends, SilenceIsJudgedByTheServersClockWhateverTheWorkst
         SittingRow row = sampleRow(n++, QString::fromUtf8(c.what));
         row.start = desk.addSecs(c.clockOffset - c.heardByServer - 300);
         ASSERT_EQ(reg->beginSitting(row).result, SittingRegister::BeginResult::Started);
-        ASSERT_TRUE(room.recordProgress({row.sittingId, 5, 70, 3000, desk.addSecs(c.clockOffset - c.heardByServer),
-                                         11, QString(64, QLatin1Char('e'))}));
-        ASSERT_NO_FATAL_FAILURE(kevo::test::heardByRegisterAgo(first->settings(), row.sittingId, c.heardByServer));
+        ASSERT_TRUE(
+            room.recordProgress({row.sittingId, 5, 70, 3000, desk.addSecs(c.clockOffset - c.heardByServer),
+                                 11, QString(64, QLatin1Char('e'))}));
+        ASSERT_NO_FATAL_FAILURE(
+            kevo::test::heardByRegisterAgo(first->settings(), row.sittingId, c.heardByServer));
         caseOf.insert(row.sittingId, &c);
     }
     const std::optional<QList<RoomLine>> lines = room.room(desk.addDays(-1), desk);
@@ -438,9 +440,11 @@ TEST_P(RegisterOnBothBackends, SilenceIsJudgedByTheServersClockWhateverTheWorkst
         // On the desk's clock, as long ago as the server heard it.
         EXPECT_LE(std::abs(line.lastHeard.secsTo(desk.addSecs(-c->heardByServer))), 5);
         const RoomRegister::ReleaseResult released =
-            room.release(line.row.sittingKey, QStringLiteral("test"), QStringLiteral("password"), desk).result;
-        EXPECT_EQ(released, c->state == RoomLine::State::Interrupted ? RoomRegister::ReleaseResult::Released
-                                                                     : RoomRegister::ReleaseResult::StillThere);
+            room.release(line.row.sittingKey, QStringLiteral("test"), QStringLiteral("password"), desk)
+                .result;
+        EXPECT_EQ(released, c->state == RoomLine::State::Interrupted
+                                ? RoomRegister::ReleaseResult::Released
+                                : RoomRegister::ReleaseResult::StillThere);
     }
 }
 
@@ -473,9 +477,9 @@ TEST_P(RegisterOnBothBackends, ARoomThatKeepsReadingAnSQLiteRegisterTimesHeartbe
     QList<SittingRow> rows;
     const auto heartbeat = [&](size_t i, int answered) {
         clocks[i]->moment = deskClock.moment.addSecs(workstations[i].clockOffset);
-        return RoomRegister(*registers[i]).recordProgress({rows[int(i)].sittingId, answered, 70, 3000,
-                                                           clocks[i]->now(), 2 * answered + 1,
-                                                           QString(64, QLatin1Char('e'))});
+        return RoomRegister(*registers[i])
+            .recordProgress({rows[int(i)].sittingId, answered, 70, 3000, clocks[i]->now(), 2 * answered + 1,
+                             QString(64, QLatin1Char('e'))});
     };
     for (size_t i = 0; i < std::size(workstations); ++i) {
         clocks.push_back(std::make_unique<MovableClock>());
@@ -514,10 +518,11 @@ TEST_P(RegisterOnBothBackends, ARoomThatKeepsReadingAnSQLiteRegisterTimesHeartbe
     EXPECT_EQ(states(), (QList<State>{State::Testing, State::Silent}));
     deskClock.moment = deskClock.moment.addSecs(roomGoneSeconds() + 1);
     EXPECT_EQ(states(), (QList<State>{State::Interrupted, State::Interrupted}));
-    EXPECT_EQ(deskRoom.release(rows[1].sittingKey, QStringLiteral("test"), QStringLiteral("password"),
-                               deskClock.now())
-                  .result,
-              RoomRegister::ReleaseResult::Released);
+    EXPECT_EQ(
+        deskRoom
+            .release(rows[1].sittingKey, QStringLiteral("test"), QStringLiteral("password"), deskClock.now())
+            .result,
+        RoomRegister::ReleaseResult::Released);
 }
 
 // Names are cut to a file name's length for the sheet's name only: two names alike for that long

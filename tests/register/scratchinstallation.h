@@ -80,13 +80,15 @@ inline void runSql(const RegisterSettings& s, const QStringList& statements)
 inline void heardByRegisterAgo(const RegisterSettings& s, const QString& sittingId, int secondsAgo,
                                const QDateTime& sqliteNow = QDateTime::currentDateTimeUtc())
 {
-    const QString then =
-        s.postgres ? QStringLiteral("to_char((now() - interval '%1 seconds') AT TIME ZONE 'UTC', "
-                                    "'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')")
-                         .arg(secondsAgo)
-                   : QLatin1Char('\'') +
-                         sqliteNow.toUTC().addSecs(-secondsAgo).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")) +
-                         QLatin1Char('\'');
+    const QString then = s.postgres
+                             ? QStringLiteral("to_char((now() - interval '%1 seconds') AT TIME ZONE 'UTC', "
+                                              "'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')")
+                                   .arg(secondsAgo)
+                             : QLatin1Char('\'') +
+                                   sqliteNow.toUTC()
+                                       .addSecs(-secondsAgo)
+                                       .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")) +
+                                   QLatin1Char('\'');
     runSql(s, {QStringLiteral("UPDATE sitting_progress SET stored_at = %1 WHERE sitting_id = '%2'")
                    .arg(then, sittingId)});
 }

@@ -7,8 +7,8 @@
 // fails the test.
 #include "localisation/languagefile.h"
 #include "screens/registrationscreen.h"
-#include "screens/roomscreen.h"
 #include "screens/resultsscreen.h"
+#include "screens/roomscreen.h"
 #include "screensfixture.h"
 #include "xsession.h"
 
@@ -22,15 +22,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
-#include <QProgressBar>
-#include <QTableWidget>
 #include <QProcess>
+#include <QProgressBar>
 #include <QStandardPaths>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
-#include <optional>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace kevo;
 using namespace kevo::testing;
@@ -101,9 +101,13 @@ QList<Accessible> readBus(const QProcessEnvironment& env, qint64 pid, QString* p
     QList<Accessible> found;
     for (const QJsonValue& value : QJsonDocument::fromJson(reader.readAllStandardOutput()).array()) {
         const QJsonObject o = value.toObject();
-        Accessible a{o[QStringLiteral("role")].toString(),        o[QStringLiteral("name")].toString(),
-                     o[QStringLiteral("description")].toString(), o[QStringLiteral("text")].toString(),
-                     o[QStringLiteral("text")].isString(),        {}, std::nullopt};
+        Accessible a{o[QStringLiteral("role")].toString(),
+                     o[QStringLiteral("name")].toString(),
+                     o[QStringLiteral("description")].toString(),
+                     o[QStringLiteral("text")].toString(),
+                     o[QStringLiteral("text")].isString(),
+                     {},
+                     std::nullopt};
         for (const QJsonValue& label : o[QStringLiteral("labelledBy")].toArray())
             a.labelledBy << label.toString();
         if (o[QStringLiteral("value")].isDouble())
@@ -291,13 +295,15 @@ TEST(AccessibilityBus, AScreenReaderReadsTheRoomsProgressBars)
                                     {QStringLiteral("--gtest_filter=AccessibilityBusRoomChild.*")}, childEnv);
     child->setProcessChannelMode(QProcess::MergedChannels);
     ASSERT_TRUE(waitFor(
-        [&] {
-            return signalFolder.exists(QStringLiteral("room")) || child->state() != QProcess::Running;
-        },
-        120) &&
+                    [&] {
+                        return signalFolder.exists(QStringLiteral("room")) ||
+                               child->state() != QProcess::Running;
+                    },
+                    120) &&
                 signalFolder.exists(QStringLiteral("room")))
         << child->readAll().toStdString();
-    const QJsonArray bars = readJson(signalFolder.filePath(QStringLiteral("room")))[QStringLiteral("bars")].toArray();
+    const QJsonArray bars =
+        readJson(signalFolder.filePath(QStringLiteral("room")))[QStringLiteral("bars")].toArray();
     ASSERT_EQ(bars.size(), 2);
 
     QList<Accessible> objects;
@@ -390,7 +396,8 @@ TEST(AccessibilityBusRoomChild, ShowsTheRoomUntilTold)
     const QDateTime now = QDateTime::currentDateTime();
     QList<RoomLine> lines(2);
     for (RoomLine& line : lines) {
-        line.row.examinee = {QStringLiteral("ӘБІЛҚАЙЫРОВ"), QStringLiteral("ҮМІТ"), QStringLiteral("ҒАЛЫМҰЛЫ"), {}, {}, 5};
+        line.row.examinee = {
+            QStringLiteral("ӘБІЛҚАЙЫРОВ"), QStringLiteral("ҮМІТ"), QStringLiteral("ҒАЛЫМҰЛЫ"), {}, {}, 5};
         line.row.workstation = QStringLiteral("WS-%1").arg(&line == &lines.first() ? 1 : 2);
         line.row.language = QStringLiteral("kz");
         line.row.start = now.addSecs(-600);
@@ -401,8 +408,8 @@ TEST(AccessibilityBusRoomChild, ShowsTheRoomUntilTold)
     lines[1].row.questions = {10, 20, 10, 10, 10, 10};
     lines[1].row.passed = false;
     lines[1].answeredHeld = 6;
-    const RoomTexts texts =
-        RoomTexts::read(LanguageFile(QStringLiteral(KEVO_SOURCE_DIR "/data/lang/lang.ini")), QStringLiteral("kz"));
+    const RoomTexts texts = RoomTexts::read(
+        LanguageFile(QStringLiteral(KEVO_SOURCE_DIR "/data/lang/lang.ini")), QStringLiteral("kz"));
     sortRoom(lines, now);
     RoomScreen room(texts, [&](const QDateTime&, QString&) { return std::optional<QList<RoomLine>>(lines); });
     room.show();

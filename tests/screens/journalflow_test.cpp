@@ -556,7 +556,8 @@ TEST_F(InterruptedSitting, AReleasedSittingWhoseNameIsTakenMeanwhileIsOnlyFinish
     EXPECT_TRUE(asked[1].nameTakenSince);
     EXPECT_EQ(asked[1].takenByWorkstation, "room-2-desk-9");
     ASSERT_FALSE(m_boxes.shown.isEmpty());
-    EXPECT_TRUE(m_boxes.shown.first().text.contains("room-2-desk-9")) << m_boxes.shown.first().text.toStdString();
+    EXPECT_TRUE(m_boxes.shown.first().text.contains("room-2-desk-9"))
+        << m_boxes.shown.first().text.toStdString();
 
     ASSERT_NE(resultsScreen(), nullptr);
     EXPECT_EQ(resultsScreen()->record().answeredCount, 5);
@@ -568,5 +569,6 @@ TEST_F(InterruptedSitting, AReleasedSittingWhoseNameIsTakenMeanwhileIsOnlyFinish
     ASSERT_TRUE(rows);
     ASSERT_EQ(rows->size(), 2);
     for (const SittingRow& row : *rows)
-        EXPECT_EQ(row.state, row.sittingId == other.sittingId ? SittingRow::State::Running : SittingRow::State::Finished);
+        EXPECT_EQ(row.state, row.sittingId == other.sittingId ? SittingRow::State::Running
+                                                              : SittingRow::State::Finished);
 }

@@ -165,7 +165,8 @@ TEST_F(SupervisorScreen, AReleasedSittingSaysSoAndWhetherItsNameIsStillFree)
         QString lines;
         for (const char* key : keys)
             lines += QLatin1String(key) + '=' + installed.ReadString(language, key, {}) + '\n';
-        sections.replace(QStringLiteral("[%1]\n").arg(language), QStringLiteral("[%1]\n").arg(language) + lines);
+        sections.replace(QStringLiteral("[%1]\n").arg(language),
+                         QStringLiteral("[%1]\n").arg(language) + lines);
     }
     m_install.writeLanguageFile(sections);
 
@@ -181,15 +182,17 @@ TEST_F(SupervisorScreen, AReleasedSittingSaysSoAndWhetherItsNameIsStillFree)
         const QDateTime releasedAt(QDate(2026, 12, 16), QTime(11, 5, 7));
         const std::optional<SittingRow> takenBy =
             c.takenSince ? std::optional<SittingRow>(SittingRow{}) : std::nullopt;
-        markReleased(stopped, {"id", "ПЕТРОВ_ПЁТР_ПЕТРОВИЧ", releasedAt, "сбой %1 питания", "password"}, takenBy);
+        markReleased(stopped, {"id", "ПЕТРОВ_ПЁТР_ПЕТРОВИЧ", releasedAt, "сбой %1 питания", "password"},
+                     takenBy);
         stopped.takenByWorkstation = c.takenSince ? QStringLiteral("room-2-desk-9") : QString();
         ask(stopped, [&](QDialog& dialog) {
             const QString shown = child<QLabel>(&dialog, "lblSitting")->text();
             const QString said = installed.ReadString(language, keys[0], {})
                                      .arg(releasedAt.toString("dd.MM.yyyy HH:mm:ss"), "сбой %1 питания");
             EXPECT_TRUE(shown.contains(said)) << shown.toStdString();
-            const QString then = c.takenSince ? installed.ReadString(language, keys[2], {}).arg("room-2-desk-9")
-                                              : installed.ReadString(language, keys[1], {});
+            const QString then = c.takenSince
+                                     ? installed.ReadString(language, keys[2], {}).arg("room-2-desk-9")
+                                     : installed.ReadString(language, keys[1], {});
             EXPECT_FALSE(then.isEmpty());
             EXPECT_TRUE(shown.contains(then)) << shown.toStdString();
             EXPECT_EQ(child<QPushButton>(&dialog, "btnResume")->isEnabled(), !c.takenSince);

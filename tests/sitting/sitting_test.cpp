@@ -6,15 +6,15 @@
 #include "journal/journalreader.h"
 #include "localisation/languagefile.h"
 #include "register/postgresserver.h"
-#include "register/scratchinstallation.h"
 #include "register/registerqueue.h"
 #include "register/roomregister.h"
+#include "register/scratchinstallation.h"
 #include "register/sittingregister.h"
 #include "sitting/admission.h"
 #include "sitting/registerlink.h"
 #include "sitting/roomview.h"
-#include "sitting/sitting.h"
 #include "sitting/samplecopy.h"
+#include "sitting/sitting.h"
 #include "sitting/sittingfakes.h"
 
 #include <QDir>
@@ -506,7 +506,8 @@ TEST_F(SittingTest, AReleasedSittingThatComesBackIsResumedOnlyWhileItsNameIsFree
         sitting.reset(); // the workstation went down
 
         // The desk frees the name of a workstation silent for hours; another may take it.
-        ASSERT_NO_FATAL_FAILURE(kevo::test::heardByRegisterAgo(installation.registerSettings, sittingId, 3 * 3600));
+        ASSERT_NO_FATAL_FAILURE(
+            kevo::test::heardByRegisterAgo(installation.registerSettings, sittingId, 3 * 3600));
         SittingRegister desk(installation.registerSettings, installation.registerQueueFolder());
         RoomRegister room(desk);
         const QDateTime now = QDateTime::currentDateTime();
@@ -532,7 +533,8 @@ TEST_F(SittingTest, AReleasedSittingThatComesBackIsResumedOnlyWhileItsNameIsFree
         const int resultsBefore = m_host.resultsCount;
         if (!takenSince) {
             sitting = newSitting();
-            EXPECT_EQ(sitting->takeUp(stopped[0], {SupervisorDecision::Resume, true}).result, Sitting::TakenUp::Done);
+            EXPECT_EQ(sitting->takeUp(stopped[0], {SupervisorDecision::Resume, true}).result,
+                      Sitting::TakenUp::Done);
             ASSERT_TRUE(m_link->waitUntilIdle(std::chrono::seconds(5)));
             // It holds its name again: nobody starts under it, and the room no longer calls it released.
             EXPECT_EQ(desk.beginSitting(other).result, SittingRegister::BeginResult::AlreadyThere);
