@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <limits>
+
 namespace kevo {
 
 namespace {
@@ -158,7 +160,9 @@ QString shortDateText(const QDate& date, const QString& language)
     return locale.toString(date, format);
 }
 
-QString safeNamePart(const QString& part)
+namespace {
+
+QString safePartWithin(const QString& part, qsizetype maxBytes)
 {
     QString kept;
     kept.reserve(part.size());
@@ -174,7 +178,7 @@ QString safeNamePart(const QString& part)
         }
     }
     kept = trimDotsAndBlanks(kept);
-    kept = trimDotsAndBlanks(kept.left(prefixWithinBytes(kept, maxPartBytes)));
+    kept = trimDotsAndBlanks(kept.left(prefixWithinBytes(kept, maxBytes)));
 
     // A reserved device name stays one with an extension or blanks after it ("con .txt").
     qsizetype stemEnd = kept.indexOf(QLatin1Char('.'));
@@ -185,9 +189,16 @@ QString safeNamePart(const QString& part)
         --stemTrimmed;
     if (isReservedDeviceName(QStringView(kept).left(stemTrimmed))) {
         kept.insert(stemTrimmed, QLatin1Char('_'));
-        kept = trimDotsAndBlanks(kept.left(prefixWithinBytes(kept, maxPartBytes)));
+        kept = trimDotsAndBlanks(kept.left(prefixWithinBytes(kept, maxBytes)));
     }
     return kept;
+}
+
+} // namespace
+
+QString safeNamePart(const QString& part)
+{
+    return safePartWithin(part, maxPartBytes);
 }
 
 QString examineeFileName(const QString& serName, const QString& name, const QString& lastName,
@@ -195,6 +206,13 @@ QString examineeFileName(const QString& serName, const QString& name, const QStr
 {
     return localeUpper(safeNamePart(serName) + QLatin1Char('_') + safeNamePart(name) + QLatin1Char('_') +
                        safeNamePart(lastName) + extension);
+}
+
+QString examineeFullName(const QString& serName, const QString& name, const QString& lastName)
+{
+    const qsizetype whole = std::numeric_limits<qsizetype>::max();
+    return localeUpper(safePartWithin(serName, whole) + QLatin1Char('_') + safePartWithin(name, whole) +
+                       QLatin1Char('_') + safePartWithin(lastName, whole));
 }
 
 } // namespace kevo

@@ -30,4 +30,9 @@ QString safeNamePart(const QString& part);
 QString examineeFileName(const QString& serName, const QString& name, const QString& lastName,
                          const QString& extension);
 
+// The same three parts made safe and upper-cased, joined by "_", none cut to a file name's length:
+// two names that differ anywhere give two texts. Equal to examineeFileName without an extension
+// while no part is longer than a file name's part may be.
+QString examineeFullName(const QString& serName, const QString& name, const QString& lastName);
+
 } // namespace kevo

@@ -4,6 +4,7 @@
 #include "register/storedvalues.h"
 
 #include <QAtomicInt>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -34,6 +35,16 @@ int stateRank(RoomLine::State state)
     return 3;
 }
 
+// The last heartbeat as the workstation timed it, else the sitting's start.
+QDateTime ownHeard(const RoomLine& line)
+{
+    return line.progress && line.progress->heardAt.isValid() ? line.progress->heardAt : line.row.start;
+}
+
+// The register's time as text in the stored form, computed by the server.
+const QString serverTimeSql =
+    QStringLiteral("to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')");
+
 } // namespace
 
 qint64 roomGoneSeconds()
@@ -48,8 +59,7 @@ RoomLine::State roomStateOf(const RoomLine& line, const QDateTime& now)
         return RoomLine::State::Finished;
     if (line.release)
         return RoomLine::State::Interrupted;
-    const QDateTime heard =
-        line.progress && line.progress->heardAt.isValid() ? line.progress->heardAt : line.row.start;
+    const QDateTime heard = line.lastHeard.isValid() ? line.lastHeard : ownHeard(line);
     const qint64 silent = heard.isValid() ? heard.secsTo(now) : roomGoneSeconds() + 1;
     if (silent > roomGoneSeconds())
         return RoomLine::State::Interrupted;
@@ -61,9 +71,9 @@ RoomLine::State roomStateOf(const RoomLine& line, const QDateTime& now)
 void sortRoom(QList<RoomLine>& lines, const QDateTime& now)
 {
     for (RoomLine& line : lines) {
+        if (!line.lastHeard.isValid())
+            line.lastHeard = ownHeard(line);
         line.state = roomStateOf(line, now);
-        line.lastHeard =
-            line.progress && line.progress->heardAt.isValid() ? line.progress->heardAt : line.row.start;
     }
     std::stable_sort(lines.begin(), lines.end(), [](const RoomLine& a, const RoomLine& b) {
         if (stateRank(a.state) != stateRank(b.state))
@@ -87,6 +97,51 @@ QStringList RoomRegister::upgradeStatements()
         QStringLiteral("CREATE INDEX name_releases_by_sitting ON name_releases (sitting_id)")};
 }
 
+QStringList RoomRegister::storedTimeStatements()
+{
+    return {QStringLiteral("ALTER TABLE sitting_progress ADD COLUMN stored_at TEXT NOT NULL DEFAULT ''")};
+}
+
+// Each writer of an SQLite register stamps its heartbeats with its own clock, which may be minutes
+// off. A program that keeps reading the room (the room window reads it every two seconds) times a
+// heartbeat by its own clock instead, from the reading that first found it: within a reading's
+// interval of its arrival, whatever the workstation's clock says. The first reading has only the
+// writers' stamps.
+void RoomRegister::placeHeardBySight(RoomLine& line, const QDateTime& now)
+{
+    if (m_reg.m_settings.postgres || !line.progress)
+        return;
+    const QString mark =
+        timeText(line.progress->heardAt) + QLatin1Char(' ') + QString::number(line.progress->journalLines);
+    SittingRegister::HeartbeatSeen& seen = m_reg.m_heartbeatsSeen[line.row.sittingId];
+    if (seen.mark != mark) {
+        seen.mark = mark;
+        seen.at = m_reg.m_roomRead ? now : QDateTime();
+    }
+    if (seen.at.isValid())
+        line.lastHeard = seen.at;
+}
+
+std::optional<QDateTime> RoomRegister::registerNow()
+{
+    if (!m_reg.m_settings.postgres)
+        return m_reg.m_clock->now().toUTC();
+    QSqlQuery query(QSqlDatabase::database(m_reg.m_connection, false));
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT ") + serverTimeSql);
+    if (!m_reg.exec(query) || !query.next())
+        return std::nullopt;
+    return timeFrom(query.value(0).toString());
+}
+
+void RoomRegister::placeHeard(RoomLine& line, const QDateTime& registerNow, const QDateTime& now)
+{
+    if (line.progress && line.heardByRegister.isValid() && registerNow.isValid())
+        line.lastHeard = now.addSecs(-line.heardByRegister.secsTo(registerNow)); // whole seconds
+    else
+        line.lastHeard = ownHeard(line);
+}
+
 bool RoomRegister::recordProgress(const SittingProgress& p)
 {
     if (!m_reg.isAvailable())
@@ -94,16 +149,22 @@ bool RoomRegister::recordProgress(const SittingProgress& p)
     QSqlDatabase db = QSqlDatabase::database(m_reg.m_connection, false);
     QSqlQuery upsert(db);
     // A later heartbeat has more journal lines, or as many and a later time.
-    upsert.prepare(QStringLiteral(
-        "INSERT INTO sitting_progress (sitting_id, answered, questions, seconds_left, heard_at, "
-        "journal_lines, "
-        "journal_hash) VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (sitting_id) DO UPDATE SET "
-        "answered = excluded.answered, questions = excluded.questions, seconds_left = excluded.seconds_left, "
-        "heard_at = excluded.heard_at, journal_lines = excluded.journal_lines, "
-        "journal_hash = excluded.journal_hash "
-        "WHERE excluded.journal_lines > sitting_progress.journal_lines OR "
-        "(excluded.journal_lines = sitting_progress.journal_lines AND "
-        "excluded.heard_at >= sitting_progress.heard_at)"));
+    // The register stamps each heartbeat with its own clock: a server's, whatever the
+    // workstation's says; an SQLite register has only this program's.
+    const bool server = m_reg.m_settings.postgres;
+    upsert.prepare(
+        QStringLiteral(
+            "INSERT INTO sitting_progress (sitting_id, answered, questions, seconds_left, heard_at, "
+            "journal_lines, journal_hash, stored_at) VALUES (?, ?, ?, ?, ?, ?, ?, %1) "
+            "ON CONFLICT (sitting_id) DO UPDATE SET "
+            "answered = excluded.answered, questions = excluded.questions, seconds_left = "
+            "excluded.seconds_left, "
+            "heard_at = excluded.heard_at, journal_lines = excluded.journal_lines, "
+            "journal_hash = excluded.journal_hash, stored_at = excluded.stored_at "
+            "WHERE excluded.journal_lines > sitting_progress.journal_lines OR "
+            "(excluded.journal_lines = sitting_progress.journal_lines AND "
+            "excluded.heard_at >= sitting_progress.heard_at)")
+            .arg(server ? serverTimeSql : QStringLiteral("?")));
     upsert.addBindValue(textValue(p.sittingId));
     upsert.addBindValue(p.answered);
     upsert.addBindValue(p.questions);
@@ -111,6 +172,8 @@ bool RoomRegister::recordProgress(const SittingProgress& p)
     upsert.addBindValue(textValue(timeText(p.heardAt)));
     upsert.addBindValue(p.journalLines);
     upsert.addBindValue(textValue(p.journalHash));
+    if (!server)
+        upsert.addBindValue(textValue(timeText(m_reg.m_clock->now())));
     if (!m_reg.exec(upsert)) {
         // A dropped connection is made again at the next heartbeat.
         const RegisterProblem problem = m_reg.m_problem;
@@ -129,14 +192,15 @@ bool RoomRegister::recordProgress(const SittingProgress& p)
 }
 
 std::optional<QList<SittingProgress>> RoomRegister::progressWhere(const QString& condition,
-                                                                  const QVariantList& values)
+                                                                  const QVariantList& values,
+                                                                  QHash<QString, QDateTime>* storedAt)
 {
     if (!m_reg.isAvailable())
         return std::nullopt;
     QSqlQuery query(QSqlDatabase::database(m_reg.m_connection, false));
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT p.sitting_id, p.answered, p.questions, p.seconds_left, p.heard_at, "
-                                 "p.journal_lines, p.journal_hash FROM sitting_progress p ") +
+                                 "p.journal_lines, p.journal_hash, p.stored_at FROM sitting_progress p ") +
                   condition);
     for (const QVariant& v : values)
         query.addBindValue(v);
@@ -152,6 +216,8 @@ std::optional<QList<SittingProgress>> RoomRegister::progressWhere(const QString&
         p.heardAt = timeFrom(query.value(4).toString());
         p.journalLines = query.value(5).toInt();
         p.journalHash = query.value(6).toString();
+        if (storedAt)
+            storedAt->insert(p.sittingId, timeFrom(query.value(7).toString()));
         found.append(p);
     }
     return found;
@@ -187,7 +253,9 @@ std::optional<QList<NameRelease>> RoomRegister::releasesWhere(const QString& con
 
 std::optional<QList<NameRelease>> RoomRegister::releases()
 {
-    return releasesWhere(QString(), {});
+    return releasesWhere(QStringLiteral("WHERE NOT EXISTS "
+                                        "(SELECT 1 FROM sitting_claims c WHERE c.sitting_id = r.sitting_id)"),
+                         {});
 }
 
 std::optional<SittingProgress> RoomRegister::progressOf(const QString& sittingId)
@@ -224,15 +292,38 @@ std::optional<QList<RoomLine>> RoomRegister::room(const QDateTime& from, const Q
     }
 
     const QVariantList since{textValue(timeText(from))};
+    QHash<QString, QDateTime> storedAt;
     const std::optional<QList<SittingProgress>> progress =
         progressWhere(QStringLiteral("JOIN sittings s ON s.sitting_id = p.sitting_id "
                                      "WHERE s.started_at >= ? OR s.state = 'running'"),
-                      since);
+                      since, &storedAt);
+    // A release holds while its sitting holds no claim: a sitting resumed since took its name back.
     const std::optional<QList<NameRelease>> releases =
         releasesWhere(QStringLiteral("JOIN sittings s ON s.sitting_id = r.sitting_id "
-                                     "WHERE s.started_at >= ? OR s.state = 'running'"),
+                                     "WHERE (s.started_at >= ? OR s.state = 'running') AND NOT EXISTS "
+                                     "(SELECT 1 FROM sitting_claims c WHERE c.sitting_id = r.sitting_id)"),
                       since);
     if (!progress || !releases)
+        return std::nullopt;
+    // A finished sitting is counted by the answers written with its row, never by its last
+    // heartbeat: a sitting finished from the part of its journal the register vouches for has
+    // fewer answers than the workstation last told of.
+    QHash<QString, int> answeredHeld;
+    {
+        QSqlQuery counted(QSqlDatabase::database(m_reg.m_connection, false));
+        counted.setForwardOnly(true);
+        counted.prepare(QStringLiteral(
+            "SELECT a.sitting_id, SUM(CASE WHEN a.slot > 0 THEN 1 ELSE 0 END) FROM sitting_answers a "
+            "JOIN sittings s ON s.sitting_id = a.sitting_id WHERE s.state = 'finished' AND s.started_at >= ? "
+            "GROUP BY a.sitting_id"));
+        counted.addBindValue(textValue(timeText(from)));
+        if (!m_reg.exec(counted))
+            return std::nullopt;
+        while (counted.next())
+            answeredHeld.insert(counted.value(0).toString(), counted.value(1).toInt());
+    }
+    const std::optional<QDateTime> registerTime = registerNow();
+    if (!registerTime)
         return std::nullopt;
     QList<RoomLine> lines;
     for (const SittingRow& row : *rows) {
@@ -242,12 +333,18 @@ std::optional<QList<RoomLine>> RoomRegister::room(const QDateTime& from, const Q
             if (p.sittingId == row.sittingId)
                 line.progress = p;
         }
+        line.heardByRegister = storedAt.value(row.sittingId);
         for (const NameRelease& r : *releases) {
             if (r.sittingId == row.sittingId)
                 line.release = r;
         }
+        if (const auto held = answeredHeld.constFind(row.sittingId); held != answeredHeld.cend())
+            line.answeredHeld = *held;
+        placeHeard(line, *registerTime, now);
+        placeHeardBySight(line, now);
         lines.append(line);
     }
+    m_reg.m_roomRead = true;
     sortRoom(lines, now);
     return lines;
 }
@@ -265,9 +362,18 @@ RoomRegister::ReleaseOutcome RoomRegister::release(const QString& key, const QSt
     }
     RoomLine line;
     line.row = *row;
-    line.progress = progressOf(row->sittingId);
+    QHash<QString, QDateTime> storedAt;
+    if (const std::optional<QList<SittingProgress>> found =
+            progressWhere(QStringLiteral("WHERE p.sitting_id = ?"), {textValue(row->sittingId)}, &storedAt);
+        found && !found->isEmpty())
+        line.progress = found->first();
+    line.heardByRegister = storedAt.value(row->sittingId);
+    const std::optional<QDateTime> registerTime = registerNow();
+    if (!registerTime)
+        return outcome;
+    placeHeard(line, *registerTime, now);
+    placeHeardBySight(line, now);
     line.state = roomStateOf(line, now);
-    line.lastHeard = line.progress && line.progress->heardAt.isValid() ? line.progress->heardAt : row->start;
     outcome.line = line;
     if (row->state != SittingRow::State::Running) {
         outcome.result = ReleaseResult::NotHeld;
@@ -313,6 +419,93 @@ RoomRegister::ReleaseOutcome RoomRegister::release(const QString& key, const QSt
     outcome.line->release = NameRelease{row->sittingId, key, now, reason, consent};
     outcome.line->state = RoomLine::State::Interrupted;
     outcome.result = ReleaseResult::Released;
+    return outcome;
+}
+
+std::optional<RoomRegister::ReleaseSince> RoomRegister::releaseSince(const QString& sittingId)
+{
+    const std::optional<QList<NameRelease>> found = releasesWhere(
+        QStringLiteral("WHERE r.sitting_id = ? ORDER BY r.released_at"), {textValue(sittingId)});
+    if (!found)
+        return std::nullopt;
+    ReleaseSince since;
+    if (found->isEmpty())
+        return since;
+    const NameRelease& last = found->last();
+    std::optional<SittingRow> holder = m_reg.sittingOfKey(last.sittingKey);
+    if (!holder && m_reg.problem())
+        return std::nullopt;
+    if (holder && holder->sittingId == sittingId)
+        return since; // it took its name back
+    if (!holder) {
+        // A claim whose row has not arrived (a queued sitting) holds the name all the same.
+        QSqlQuery claim(QSqlDatabase::database(m_reg.m_connection, false));
+        claim.setForwardOnly(true);
+        claim.prepare(QStringLiteral("SELECT c.sitting_id FROM sitting_claims c WHERE c.sitting_key = ?"));
+        claim.addBindValue(textValue(last.sittingKey));
+        if (!m_reg.exec(claim))
+            return std::nullopt;
+        if (claim.next()) {
+            SittingRow held;
+            held.sittingId = claim.value(0).toString();
+            held.sittingKey = last.sittingKey;
+            holder = held;
+        }
+    }
+    since.release = last;
+    since.takenBy = holder;
+    return since;
+}
+
+RoomRegister::ReclaimOutcome RoomRegister::reclaim(const QString& sittingId, const QString& key)
+{
+    ReclaimOutcome outcome;
+    if (!m_reg.isAvailable())
+        return outcome;
+    QSqlDatabase db = QSqlDatabase::database(m_reg.m_connection, false);
+    if (!m_reg.begin())
+        return outcome;
+    QSqlQuery claim(db);
+    claim.prepare(
+        QStringLiteral("INSERT INTO sitting_claims (sitting_key, sitting_id, claimed_at) VALUES (?, ?, ?) "
+                       "ON CONFLICT (sitting_key) DO NOTHING"));
+    claim.addBindValue(textValue(key));
+    claim.addBindValue(textValue(sittingId));
+    claim.addBindValue(textValue(timeText(m_reg.m_clock->now())));
+    QSqlQuery holder(db);
+    holder.prepare(QStringLiteral("SELECT c.sitting_id FROM sitting_claims c WHERE c.sitting_key = ?"));
+    holder.addBindValue(textValue(key));
+    if (!m_reg.exec(claim) || !m_reg.exec(holder) || !holder.next()) {
+        m_reg.rollback();
+        return outcome;
+    }
+    const QString holderId = holder.value(0).toString();
+    holder.finish();
+    if (m_reg.m_settings.postgres) {
+        QSqlQuery notify(db);
+        notify.prepare(QStringLiteral("SELECT pg_notify('kevo_room', ?)"));
+        notify.addBindValue(textValue(sittingId));
+        if (!m_reg.exec(notify)) {
+            m_reg.rollback();
+            return outcome;
+        }
+    }
+    if (!m_reg.commit()) {
+        m_reg.rollback();
+        return outcome;
+    }
+    if (holderId == sittingId) {
+        outcome.result = ReclaimResult::Reclaimed;
+        return outcome;
+    }
+    outcome.result = ReclaimResult::Taken;
+    outcome.takenBy = m_reg.sittingOfKey(key);
+    if (!outcome.takenBy) {
+        SittingRow held;
+        held.sittingId = holderId;
+        held.sittingKey = key;
+        outcome.takenBy = held;
+    }
     return outcome;
 }
 

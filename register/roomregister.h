@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -49,8 +50,17 @@ struct RoomLine
     SittingRow row;
     std::optional<SittingProgress> progress;
     std::optional<NameRelease> release;
+    // A finished sitting: how many of its answers the register holds as given (nothing when it
+    // holds none of them, as for an imported protocol's row).
+    std::optional<int> answeredHeld;
+    // The register's own time when it stored the last heartbeat (the server's clock; an SQLite
+    // register's is the writing program's); invalid for one stored before it kept that time.
+    QDateTime heardByRegister;
     State state = State::Testing;
-    QDateTime lastHeard; // the last heartbeat, else the sitting's start
+    // The last heartbeat on the reader's clock: as long before the reader's now as the register's
+    // clock says it came before the register's now (so a workstation's own clock, however wrong,
+    // does not count); else the heartbeat's own time, else the sitting's start.
+    QDateTime lastHeard;
 };
 
 // Silence after which a running sitting is shown as silent.
@@ -59,9 +69,9 @@ inline constexpr qint64 roomSilentSeconds = 60;
 // margin for the workstations' clocks and the program's start.
 qint64 roomGoneSeconds();
 
-// The room's state of a line at `now` (its state and lastHeard set), and the lines in the room's
-// order: the silent first, then the interrupted, the testing and the finished, each oldest start
-// first.
+// The room's state of a line at `now` (from its lastHeard when set), and the lines in the room's
+// order (each one's lastHeard set when it was not, and its state): the silent first, then the interrupted,
+// the testing and the finished, each oldest start first.
 RoomLine::State roomStateOf(const RoomLine& line, const QDateTime& now);
 void sortRoom(QList<RoomLine>& lines, const QDateTime& now);
 
@@ -76,6 +86,8 @@ public:
     // The statements that add the room's tables to a register of schema version 1 (run in the
     // upgrade's transaction; the caller records the new version).
     static QStringList upgradeStatements();
+    // Those that give a register of version 3 the register's own time of each heartbeat.
+    static QStringList storedTimeStatements();
 
     explicit RoomRegister(SittingRegister& reg) : m_reg(reg) {}
 
@@ -88,7 +100,8 @@ public:
     // with their progress and releases; states and order at `now`. Nothing when the register
     // cannot be used.
     std::optional<QList<RoomLine>> room(const QDateTime& from, const QDateTime& now);
-    // Every release on record. Nothing when the register cannot be used.
+    // Every release that stands: of a sitting that has not taken its name back since (a released
+    // sitting resumed, see reclaim). Nothing when the register cannot be used.
     std::optional<QList<NameRelease>> releases();
 
     enum class ReleaseResult {
@@ -108,9 +121,42 @@ public:
     ReleaseOutcome release(const QString& sittingKey, const QString& reason, const QString& consent,
                            const QDateTime& now);
 
+    // A running sitting that comes back (its workstation restarted) and whose name may have been
+    // released meanwhile: its latest release, and the sitting that holds the name now when another
+    // does. No release when its name was never released or it holds its name again.
+    struct ReleaseSince
+    {
+        std::optional<NameRelease> release;
+        std::optional<SittingRow> takenBy;
+    };
+    // Nothing when the register cannot be used.
+    std::optional<ReleaseSince> releaseSince(const QString& sittingId);
+
+    enum class ReclaimResult {
+        Reclaimed,  // the sitting holds its name again (or still did)
+        Taken,      // another sitting holds it (takenBy says which)
+        Unavailable // the register cannot be used
+    };
+    struct ReclaimOutcome
+    {
+        ReclaimResult result = ReclaimResult::Unavailable;
+        std::optional<SittingRow> takenBy;
+    };
+    // A released sitting resumed: it claims its name again, unless another sitting took it.
+    ReclaimOutcome reclaim(const QString& sittingId, const QString& sittingKey);
+
 private:
-    std::optional<QList<SittingProgress>> progressWhere(const QString& condition, const QVariantList& values);
+    // storedAt, when given, gets each heartbeat's time on the register's clock by sitting id.
+    std::optional<QList<SittingProgress>> progressWhere(const QString& condition, const QVariantList& values,
+                                                        QHash<QString, QDateTime>* storedAt = nullptr);
     std::optional<QList<NameRelease>> releasesWhere(const QString& condition, const QVariantList& values);
+    // The register's clock now: the server's, or (SQLite) this program's.
+    std::optional<QDateTime> registerNow();
+    // line.lastHeard from its heartbeat's stored time, on the clock of `now`.
+    static void placeHeard(RoomLine& line, const QDateTime& registerNow, const QDateTime& now);
+    // An SQLite register: line.lastHeard from when this program first read the line's heartbeat,
+    // when it did (a heartbeat that arrived since its earlier reading).
+    void placeHeardBySight(RoomLine& line, const QDateTime& now);
 
     SittingRegister& m_reg;
 };

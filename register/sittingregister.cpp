@@ -544,7 +544,9 @@ bool SittingRegister::checkSchema()
             ok = upgradeToRoom();
         if (ok && version < 3)
             ok = addItemStatisticsTables();
-        // Later versions: if (ok && version < 4) { ALTER TABLE ...; INSERT INTO register_schema ... }
+        if (ok && version < 4)
+            ok = addStoredTimesAndWholeKeys();
+        // Later versions: if (ok && version < 5) { ALTER TABLE ...; INSERT INTO register_schema ... }
         if (!ok || !commit()) {
             rollback();
             return false;
@@ -566,6 +568,66 @@ bool SittingRegister::upgradeToRoom()
             return false;
     }
     return execText(QStringLiteral("INSERT INTO register_schema (version) VALUES (2)"));
+}
+
+// Version 4: each heartbeat stamped with the register's own time (register/roomregister.h), and
+// the keys of long names made whole. Earlier versions cut each part of a name to a file name's
+// length, so two long names that began alike shared one key: each written sitting gets the key of
+// its whole name, its claim and releases follow it, and a finished sitting left without a claim
+// (its cut key was another's) claims its own. Rows built from protocol files keep their keys: the
+// file names are all they know of the name's parts.
+bool SittingRegister::addStoredTimesAndWholeKeys()
+{
+    for (const QString& statement : RoomRegister::storedTimeStatements()) {
+        if (!execText(statement))
+            return false;
+    }
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    struct Rekeyed
+    {
+        QString sittingId, key;
+        bool finished = false;
+    };
+    QList<Rekeyed> rekeyed;
+    {
+        // A part longer than 80 bytes of UTF-8 has more than 20 characters.
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        query.prepare(QStringLiteral("SELECT sitting_id, sitting_key, surname, name, patronymic, state "
+                                     "FROM sittings WHERE imported = 0 AND (length(surname) > 20 OR "
+                                     "length(name) > 20 OR length(patronymic) > 20)"));
+        if (!exec(query))
+            return false;
+        while (query.next()) {
+            const QString whole =
+                sittingKey(query.value(2).toString(), query.value(3).toString(), query.value(4).toString());
+            if (whole != query.value(1).toString())
+                rekeyed.append({query.value(0).toString(), whole,
+                                query.value(5).toString() == QLatin1String("finished")});
+        }
+    }
+    for (const Rekeyed& r : rekeyed) {
+        for (const char* table : {"sittings", "sitting_claims", "name_releases"}) {
+            QSqlQuery update(db);
+            update.prepare(QStringLiteral("UPDATE %1 SET sitting_key = ? WHERE sitting_id = ?")
+                               .arg(QLatin1String(table)));
+            update.addBindValue(r.key);
+            update.addBindValue(r.sittingId);
+            if (!exec(update))
+                return false;
+        }
+        if (r.finished) {
+            QSqlQuery claim(db);
+            claim.prepare(QStringLiteral("INSERT INTO sitting_claims (sitting_key, sitting_id, claimed_at) "
+                                         "VALUES (?, ?, ?) ON CONFLICT (sitting_key) DO NOTHING"));
+            claim.addBindValue(r.key);
+            claim.addBindValue(r.sittingId);
+            claim.addBindValue(timeText(m_clock->now().toUTC()));
+            if (!exec(claim))
+                return false;
+        }
+    }
+    return execText(QStringLiteral("INSERT INTO register_schema (version) VALUES (4)"));
 }
 
 std::optional<SittingRegister::BeginOutcome> SittingRegister::tryBegin(SittingRow& row)

@@ -88,7 +88,7 @@ QString registerWaitingText(const TextSource& languageFile, const QString& secti
 class SittingRegister
 {
 public:
-    static constexpr int kSchemaVersion = 3;
+    static constexpr int kSchemaVersion = 4;
 
     // Opens the register the language file names (see RegisterSettings) with its queue folder
     // OutputDir + "register-queue", and sends the queued rows when the register can be used.
@@ -173,6 +173,7 @@ private:
     friend class RoomRegister; // the room's tables, on this connection (register/roomregister.h)
 
     bool addItemStatisticsTables();           // schema version 3
+    bool addStoredTimesAndWholeKeys();        // schema version 4
     bool writeAnswers(const SittingRow& row); // in the caller's transaction
     std::optional<QList<ItemSums>> readItemSums(const QString& sql, const QVariantList& binds,
                                                 const QString& subject);
@@ -202,6 +203,16 @@ private:
     const Clock* m_clock = &Clock::system();
     // Statements that every finished sitting runs, parsed once per connection.
     std::map<QString, std::unique_ptr<QSqlQuery>> m_prepared;
+    // The room's reading of an SQLite register, which has no clock of its own: each sitting's last
+    // heartbeat as this program last read it, and when on this program's clock it first read it
+    // (invalid for one already there at the first reading). See RoomRegister::room.
+    struct HeartbeatSeen
+    {
+        QString mark;
+        QDateTime at;
+    };
+    std::map<QString, HeartbeatSeen> m_heartbeatsSeen;
+    bool m_roomRead = false;
 };
 
 } // namespace kevo

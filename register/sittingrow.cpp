@@ -14,7 +14,7 @@ QString sittingKey(const Examinee& examinee)
 
 QString sittingKey(const QString& surname, const QString& name, const QString& patronymic)
 {
-    return examineeFileName(surname, name, patronymic, QString());
+    return examineeFullName(surname, name, patronymic);
 }
 
 QString fileSha256(const QString& path)

@@ -18,7 +18,7 @@ struct SittingRow
     enum class State { Running, Finished };
 
     QString sittingId;  // unique per sitting; made by beginSitting when empty
-    QString sittingKey; // SURNAME_NAME_PATRONYMIC as the sheet is named (see sittingKey())
+    QString sittingKey; // SURNAME_NAME_PATRONYMIC as the sheet is named, uncut (see sittingKey())
     State state = State::Running;
 
     Examinee examinee;
@@ -46,8 +46,10 @@ struct SittingRow
     bool operator==(const SittingRow&) const = default;
 };
 
-// The register's key of an examinee: the sheet's file name without extension, made by the same
-// function that names the sheet and the protocol, so the register and the folder check agree.
+// The register's key of an examinee: the sheet's file name without extension, made safe and
+// upper-cased by the same rules that name the sheet and the protocol, so the register and the
+// folder check agree; but no part is cut to a file name's length, so two long names that begin
+// alike are two people to the register.
 QString sittingKey(const QString& surname, const QString& name, const QString& patronymic);
 QString sittingKey(const Examinee& examinee);
 

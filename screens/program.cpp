@@ -128,8 +128,32 @@ void Program::superviseNext()
             continue;
         if (decision.choice == SupervisorDecision::Resume && !stopped.canResume)
             continue;
+        if (stopped.testOver) {
+            // A released sitting whose test was over, finished by the supervisor.
+            newSitting(false);
+            m_sitting->makePendingResults(stopped);
+            showResults();
+            return;
+        }
         newSitting(true);
-        m_sitting->takeUp(stopped, decision); // finished as it stood: results made and shown
+        // Finished as it stood: results made and shown.
+        const Sitting::TakenUp taken = m_sitting->takeUp(stopped, decision);
+        if (taken.result != Sitting::TakenUp::Done) {
+            // Not resumed under a released name (a box said why): put to the supervisor again as
+            // it stands now.
+            if (TestScreen* test = m_test)
+                test->release();
+            m_test = nullptr;
+            m_sitting.reset();
+            StoppedSitting again = stopped;
+            if (taken.result == Sitting::TakenUp::NameTaken) {
+                again.nameTakenSince = true;
+                again.takenByWorkstation = taken.takenByWorkstation;
+                again.canResume = false;
+            }
+            m_stopped.prepend(again);
+            continue;
+        }
         if (decision.choice == SupervisorDecision::Resume) {
             m_test->startClock();
             m_test->showTest();

@@ -6,6 +6,8 @@
 #include "sitting/installation.h"
 #include "sitting/registerlink.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QDialog>
@@ -44,11 +46,66 @@ QTableWidgetItem* cell(const QString& text)
     return item;
 }
 
+// What a screen reader finds in the room window: its own widgets, then each line's progress bar.
+// A table's accessible children are its cells alone, so the bars drawn in them would not be read;
+// listed here they are, each with its name (what it counts and the count) and its value.
+class RoomAccessible : public QAccessibleWidget
+{
+public:
+    explicit RoomAccessible(QWidget* room) : QAccessibleWidget(room, QAccessible::Window) {}
+
+    int childCount() const override { return QAccessibleWidget::childCount() + int(bars().size()); }
+
+    QAccessibleInterface* child(int index) const override
+    {
+        const int own = QAccessibleWidget::childCount();
+        if (index < own)
+            return QAccessibleWidget::child(index);
+        const QList<QProgressBar*> shown = bars();
+        return index - own < shown.size() ? QAccessible::queryAccessibleInterface(shown[index - own])
+                                          : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        if (child) {
+            const int at = int(bars().indexOf(qobject_cast<QProgressBar*>(child->object())));
+            if (at >= 0)
+                return QAccessibleWidget::childCount() + at;
+        }
+        return QAccessibleWidget::indexOfChild(child);
+    }
+
+private:
+    QList<QProgressBar*> bars() const
+    {
+        QList<QProgressBar*> found;
+        const auto* table = widget()->findChild<QTableWidget*>(QStringLiteral("tblRoom"));
+        for (int r = 0; table && r < table->rowCount(); ++r) {
+            if (auto* bar = qobject_cast<QProgressBar*>(table->cellWidget(r, AnsweredColumn)))
+                found << bar;
+        }
+        return found;
+    }
+};
+
+QAccessibleInterface* roomAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("kevo::RoomScreen") && object && object->isWidgetType())
+        return new RoomAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
 } // namespace
 
 RoomScreen::RoomScreen(RoomTexts texts, Fetch fetch, const Clock& clock, QWidget* parent)
     : QWidget(parent), m_texts(std::move(texts)), m_fetch(std::move(fetch)), m_clock(&clock)
 {
+    static const bool accessible = [] {
+        QAccessible::installFactory(roomAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     setObjectName(QStringLiteral("frmRoom"));
     setWindowTitle(m_texts.title);
     lblStatus = new QLabel(this);
@@ -150,6 +207,9 @@ void RoomScreen::refresh()
         }
         bar->setValue(c.percent);
         bar->setFormat(c.answered);
+        // Read aloud as what it counts and the count, of whom: the bar's value is the share alone.
+        bar->setAccessibleName(m_texts.headers.value(AnsweredColumn) + QStringLiteral(": ") + c.answered);
+        bar->setAccessibleDescription(c.examinee + QStringLiteral(", ") + c.workstation);
         tblRoom->setItem(r, TimeLeftColumn, cell(c.timeLeft));
         tblRoom->setItem(r, StateColumn, cell(c.state));
     }

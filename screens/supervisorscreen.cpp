@@ -55,6 +55,23 @@ SupervisorDecision askSupervisor(const ScreenEnvironment& environment, const Sto
         info += QLatin1Char('\n') + text("supervisorBroken", "Журнал изменён со строки %1: продолжить "
                                                              "нельзя, можно завершить по ответам до неё")
                                         .arg(stopped.brokenAtLine);
+    if (stopped.release) {
+        // Freed in the register while the workstation was away: said before anything is chosen.
+        info += QLatin1Char('\n') +
+                text("supervisorReleased", "Имя этой сдачи освобождено в реестре %1 (причина: %2).")
+                    .arg(stopped.release->releasedAt.toLocalTime().toString(
+                             QStringLiteral("dd.MM.yyyy HH:mm:ss")),
+                         stopped.release->reason);
+        info +=
+            QLatin1Char('\n') +
+            (stopped.nameTakenSince
+                 ? text("supervisorReleasedTaken",
+                        "С тех пор имя занято другой сдачей (рабочее место %1): продолжить эту сдачу "
+                        "нельзя, можно только завершить как есть.")
+                       .arg(stopped.takenByWorkstation)
+                 : text("supervisorReleasedFree", "С тех пор имя никем не занято: сдачу можно продолжить, "
+                                                  "и имя снова будет занято ею."));
+    }
 
     QDialog dialog;
     dialog.setObjectName(QStringLiteral("frmSupervisor"));

@@ -224,6 +224,23 @@ std::optional<RoomRegister::ReleaseOutcome> RegisterLink::release(const QString&
     });
 }
 
+std::optional<RoomRegister::ReleaseSince> RegisterLink::releaseSince(const QString& sittingId)
+{
+    using Answer = std::optional<RoomRegister::ReleaseSince>;
+    const std::optional<Answer> answer =
+        call<Answer>([sittingId](SittingRegister& reg) { return RoomRegister(reg).releaseSince(sittingId); });
+    return answer ? *answer : std::nullopt;
+}
+
+RoomRegister::ReclaimOutcome RegisterLink::reclaim(const QString& sittingId, const QString& sittingKey)
+{
+    const std::optional<RoomRegister::ReclaimOutcome> outcome =
+        call<RoomRegister::ReclaimOutcome>([sittingId, sittingKey](SittingRegister& reg) {
+            return RoomRegister(reg).reclaim(sittingId, sittingKey);
+        });
+    return outcome ? *outcome : RoomRegister::ReclaimOutcome{};
+}
+
 const QString& RegisterLink::queueFolder() const
 {
     return m_shared->queueFolder;

@@ -57,6 +57,11 @@ public:
     std::optional<RoomRegister::ReleaseOutcome> release(const QString& sittingKey, const QString& reason,
                                                         const QString& consent, const QDateTime& now);
 
+    // RoomRegister::releaseSince within the bound; nothing when the register does not answer in time.
+    std::optional<RoomRegister::ReleaseSince> releaseSince(const QString& sittingId);
+    // RoomRegister::reclaim within the bound; Unavailable when the register does not answer in time.
+    RoomRegister::ReclaimOutcome reclaim(const QString& sittingId, const QString& sittingKey);
+
     const QString& queueFolder() const;
     const RegisterSettings& settings() const;
     // Waits until every call handed over so far has ended; false when the wait ran out.

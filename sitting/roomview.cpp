@@ -74,15 +74,15 @@ RoomCells roomCells(const RoomLine& line, const RoomTexts& texts)
         questions = 0;
         for (int n : row.questions)
             questions += n;
-        answered = questions; // a finished sitting is over, whatever was left open
-        if (line.progress)
-            answered = line.progress->answered;
+        answered = line.answeredHeld.value_or(-1);
     } else if (line.progress) {
         answered = line.progress->answered;
         questions = line.progress->questions > 0 ? line.progress->questions : questions;
         left = line.progress->secondsLeft;
     }
-    c.answered = QStringLiteral("%1 / %2").arg(QString::number(answered), QString::number(questions));
+    // A finished sitting of which the register holds no answers: how many were given is unknown.
+    c.answered = QStringLiteral("%1 / %2").arg(
+        answered >= 0 ? QString::number(answered) : QStringLiteral("-"), QString::number(questions));
     c.percent = questions > 0 ? qBound(0, answered * 100 / questions, 100) : 0;
     c.timeLeft = left >= 0 ? clockText(left, ClockDigits::Padded) : QString();
     switch (line.state) {
@@ -148,8 +148,9 @@ bool roomReleasable(const RoomLine& line, const QDateTime& now, const RoomTexts&
     if (line.row.state != SittingRow::State::Running || line.release) {
         why = QString(texts.releaseNotHeld).replace(QLatin1String("%1"), line.row.sittingKey);
     } else if (roomStateOf(line, now) != RoomLine::State::Interrupted) {
-        const QDateTime heard =
-            line.progress && line.progress->heardAt.isValid() ? line.progress->heardAt : line.row.start;
+        const QDateTime heard = line.lastHeard.isValid()                            ? line.lastHeard
+                                : line.progress && line.progress->heardAt.isValid() ? line.progress->heardAt
+                                                                                    : line.row.start;
         why = texts.releaseStillThere.arg(line.row.sittingKey, line.row.workstation, roomMoment(heard),
                                           roomMoment(heard.addSecs(roomGoneSeconds())));
     }

@@ -153,12 +153,49 @@ bool Sitting::begin(const Registration& registration)
     return true;
 }
 
-void Sitting::takeUp(const StoppedSitting& stopped, const SupervisorDecision& decision)
+Sitting::TakenUp Sitting::takeUp(const StoppedSitting& stopped, const SupervisorDecision& decision)
 {
     const JournalContents& journal = *stopped.journal;
+    const bool resume = decision.choice == SupervisorDecision::Resume;
+    RegisterLink* link = m_services.registerLink;
+    const QString& sittingId = journal.header.sittingId;
+    if (resume && (stopped.release || (link && !sittingId.isEmpty()))) {
+        // The sitting holds its name before it goes on. One whose name was released takes it back,
+        // or does not go on; and a name that another sitting holds (released while the register
+        // could not tell this workstation so) is never shared. A register that cannot answer
+        // holds back only a sitting known to be released.
+        const QString key =
+            stopped.release ? stopped.release->sittingKey : sittingKey(journal.header.examinee);
+        const RoomRegister::ReclaimOutcome reclaimed =
+            link && !sittingId.isEmpty() ? link->reclaim(sittingId, key) : RoomRegister::ReclaimOutcome{};
+        if (reclaimed.result == RoomRegister::ReclaimResult::Taken ||
+            (reclaimed.result == RoomRegister::ReclaimResult::Unavailable && stopped.release)) {
+            const LanguageFile texts(m_services.installation.languageFilePath);
+            const QString& language = journal.header.language;
+            TakenUp notTaken;
+            if (reclaimed.result == RoomRegister::ReclaimResult::Taken) {
+                notTaken.result = TakenUp::NameTaken;
+                notTaken.takenByWorkstation = reclaimed.takenBy ? reclaimed.takenBy->workstation : QString();
+                m_services.boxes->error(
+                    texts
+                        .ReadString(
+                            language, QStringLiteral("supervisorReleasedLost"),
+                            QStringLiteral("Имя этой сдачи тем временем занято другой сдачей (рабочее "
+                                           "место %1): продолжить её нельзя, можно только завершить "
+                                           "как есть."))
+                        .replace(QLatin1String("%1"), notTaken.takenByWorkstation));
+            } else {
+                notTaken.result = TakenUp::Unconfirmed;
+                m_services.boxes->error(texts.ReadString(
+                    language, QStringLiteral("supervisorReleasedUnconfirmed"),
+                    QStringLiteral("Реестр сдач не подтвердил, что имя этой сдачи свободно: продолжить её "
+                                   "сейчас нельзя. Повторите позже или завершите сдачу как есть.")));
+            }
+            return notTaken;
+        }
+    }
     m_interruptedAt = journal.lastRecordTime;
     m_consent = decision.consent();
-    const bool resume = decision.choice == SupervisorDecision::Resume;
     ExamRecord record = recordFromJournal(journal);
     record.interruptions.append({m_interruptedAt, m_services.clock->now(), resume, m_consent});
     m_session->resume(record);
@@ -172,6 +209,7 @@ void Sitting::takeUp(const StoppedSitting& stopped, const SupervisorDecision& de
         sendProgress(journal.secondsLeft);
     } else
         m_session->endAsItStood(); // the results are made and handed over
+    return {};
 }
 
 void Sitting::makePendingResults(const StoppedSitting& stopped)

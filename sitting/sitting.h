@@ -79,8 +79,15 @@ public:
     bool begin(const Registration& registration);
 
     // Takes up a stopped sitting as the supervisor decided: resumed where it stood (the clock
-    // then runs from the screen), or finished as it stood (its results are made at once).
-    void takeUp(const StoppedSitting& stopped, const SupervisorDecision& decision);
+    // then runs from the screen), or finished as it stood (its results are made at once). A
+    // released sitting is resumed only once it holds its name again: when another sitting took
+    // the name meanwhile, or the register cannot say, nothing is done and a box says why.
+    struct TakenUp
+    {
+        enum Result { Done, NameTaken, Unconfirmed } result = Done;
+        QString takenByWorkstation; // NameTaken: where the name's sitting is
+    };
+    TakenUp takeUp(const StoppedSitting& stopped, const SupervisorDecision& decision);
     // A stopped sitting whose test was over: its record rebuilt, graded and its results made.
     void makePendingResults(const StoppedSitting& stopped);
 

@@ -92,6 +92,7 @@ StoppedSitting StoppedSitting::of(JournalContents journal)
     stopped.canResume = journal.canResume();
     stopped.canFinishAsItStood = journal.canFinishAsItStood();
     stopped.resultsPending = journal.resultsPending() || (journal.canResume() && journal.allAnswered());
+    stopped.testOver = stopped.resultsPending;
     stopped.journal = std::make_shared<const JournalContents>(std::move(journal));
     return stopped;
 }
@@ -121,9 +122,32 @@ QVector<StoppedSitting> findStoppedSittings(const Installation& installation, co
                 journal = readJournal(journal.path,
                                       JournalHead{progress->journalLines, progress->journalHash.toLatin1()});
         }
-        found.append(StoppedSitting::of(std::move(journal)));
+        const QString sittingId = journal.header.sittingId;
+        StoppedSitting stopped = StoppedSitting::of(std::move(journal));
+        if (registerAnswers && !sittingId.isEmpty()) {
+            const std::optional<RoomRegister::ReleaseSince> since = registerLink->releaseSince(sittingId);
+            registerAnswers = since.has_value();
+            if (since && since->release)
+                markReleased(stopped, *since->release, since->takenBy);
+        }
+        found.append(std::move(stopped));
     }
     return found;
+}
+
+void markReleased(StoppedSitting& stopped, const NameRelease& release,
+                  const std::optional<SittingRow>& takenBy)
+{
+    stopped.release = release;
+    stopped.nameTakenSince = takenBy.has_value();
+    stopped.takenByWorkstation = takenBy ? takenBy->workstation : QString();
+    if (stopped.nameTakenSince)
+        stopped.canResume = false;
+    if (stopped.resultsPending) {
+        stopped.resultsPending = false;
+        stopped.canResume = false;
+        stopped.canFinishAsItStood = true;
+    }
 }
 
 } // namespace kevo

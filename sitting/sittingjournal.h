@@ -3,6 +3,7 @@
 #include "core/examrecord.h"
 #include "journal/journalreader.h"
 #include "journal/journalrecords.h"
+#include "register/roomregister.h"
 #include "sitting/installation.h"
 
 #include <QDateTime>
@@ -42,6 +43,15 @@ struct StoppedSitting
     // Nothing to decide: the test was over (ended, or every question answered) and only its
     // results are to be made.
     bool resultsPending = false;
+    // The test was over before the stop: finishing it makes its results from the journal.
+    bool testOver = false;
+    // The register freed the sitting's name while it was stopped (kevo-admin release, the room's
+    // button): that release, and whether another sitting took the name since (its workstation in
+    // takenByWorkstation). A sitting whose name was taken since is not resumed: it may only be
+    // finished as it stood. Nothing of a released sitting goes on without the supervisor.
+    std::optional<NameRelease> release;
+    bool nameTakenSince = false;
+    QString takenByWorkstation;
     std::shared_ptr<const JournalContents> journal;
 
     static StoppedSitting of(JournalContents journal);
@@ -52,12 +62,19 @@ struct StoppedSitting
 QVector<StoppedSitting> findStoppedSittings(const Installation& installation, const QDateTime& now);
 // The same, each journal held against the head the register keeps of it (its sitting's last
 // heartbeat): a journal without the line the register vouches for was altered, and may only be
-// finished from the lines before the difference. A register that does not answer in time is
-// asked nothing more; the journals are then judged by themselves.
+// finished from the lines before the difference; and against the register's releases (see
+// StoppedSitting::release). A register that does not answer in time is asked nothing more; the
+// journals are then judged by themselves.
 QVector<StoppedSitting> findStoppedSittings(const Installation& installation, const QDateTime& now,
                                             RegisterLink* registerLink);
 
 // The journal's first record for a composed test that starts at startTime.
+// A stopped sitting whose name the register released: shown as released, resumable only while
+// the name is free (takenBy: the sitting that took it since, if any), and put to the supervisor
+// even when its test was over.
+void markReleased(StoppedSitting& stopped, const NameRelease& release,
+                  const std::optional<SittingRow>& takenBy);
+
 JournalHeader journalHeaderOf(const ExamRecord& record, const QDateTime& startTime);
 
 // Whether the sitting of an unfinished journal has stopped and may be taken up here. This

@@ -2,11 +2,12 @@
 
 #include "core/category.h"
 #include "localisation/languagefile.h"
-#include "register/roomregister.h"
 #include "postgresserver.h"
+#include "register/roomregister.h"
 #include "register/sittingregister.h"
 #include "register/syntheticoffice.h"
 #include "platform/codepage.h"
+#include "scratchinstallation.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -867,6 +868,9 @@ TEST_F(KevoAdmin, RoomShowsTheWorkstationsAndReleaseFreesOnlyTheNamesOfTheGone)
                 ASSERT_TRUE(
                     room.recordProgress({row.sittingId, d.answered, 70, 600, now.addSecs(-d.heardSecondsAgo),
                                          d.answered + 1, QString(64, QLatin1Char('a'))}));
+                ASSERT_NO_FATAL_FAILURE(kevo::test::heardByRegisterAgo(
+                    RegisterSettings::fromLanguageFile(LanguageFile(langPath), outputDir), row.sittingId,
+                    d.heardSecondsAgo));
             }
             rows.insert(d.workstation, row);
         }

@@ -3,6 +3,7 @@
 // untouchable SQLite files, two processes racing for one name, a server stopped mid-day.
 
 #include "localisation/languagefile.h"
+#include "platform/textrules.h"
 #include "postgresserver.h"
 #include "register/roomregister.h"
 #include "register/sittingregister.h"
@@ -264,6 +265,9 @@ TEST_P(RegisterOnBothBackends, TheRoomShowsEachWorkstationAndFreesOnlyTheNamesOf
             older.heardAt = older.heardAt.addSecs(-20);
             ASSERT_TRUE(room.recordProgress(older));
             EXPECT_EQ(room.progressOf(row.sittingId), newest);
+            // The room goes by the register's clock: the heartbeat came that long ago by it.
+            ASSERT_NO_FATAL_FAILURE(
+                kevo::test::heardByRegisterAgo(first->settings(), row.sittingId, d.heardSecondsAgo));
         }
         rows.insert(QLatin1String(d.workstation), row);
     }
@@ -282,7 +286,7 @@ TEST_P(RegisterOnBothBackends, TheRoomShowsEachWorkstationAndFreesOnlyTheNamesOf
         if (d.heardSecondsAgo >= 0) {
             ASSERT_TRUE(line.progress);
             EXPECT_EQ(line.progress->answered, d.answered);
-            EXPECT_EQ(line.lastHeard, now.addSecs(-d.heardSecondsAgo));
+            EXPECT_LE(std::abs(line.lastHeard.secsTo(now.addSecs(-d.heardSecondsAgo))), 5);
         }
     }
 
@@ -334,6 +338,241 @@ TEST_P(RegisterOnBothBackends, AVersionOneRegisterIsUpgradedInPlace)
         row.sittingId, 1, 70, 4100, row.start.addSecs(60), 2, QString(64, QLatin1Char('d'))};
     ASSERT_TRUE(room.recordProgress(progress));
     EXPECT_EQ(room.progressOf(row.sittingId), progress);
+}
+
+// The room believes the register's clock and the register's rows, not a workstation's word.
+TEST_P(RegisterOnBothBackends, TheRoomCountsAFinishedSittingByTheAnswersWrittenWithIt)
+{
+    auto reg = first->open();
+    ASSERT_TRUE(reg->isAvailable()) << reg->problem().detail.toStdString();
+    RoomRegister room(*reg);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    struct Case
+    {
+        const char* what;
+        int heardAnswered; // the last heartbeat's count
+        int givenAnswers;  // of 70 written with the finished row; -1: none written
+        std::optional<int> shown;
+    };
+    const Case cases[] = {
+        // Finished from the six answers the register vouches for; the seventh was the altered line.
+        {"finished from a part of its journal", 7, 6, 6},
+        {"finished whole", 70, 70, 70},
+        {"no answers on record", 12, -1, std::nullopt},
+    };
+    int n = 30;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SittingRow row = sampleRow(n++);
+        row.start = now.addSecs(-600);
+        ASSERT_EQ(reg->beginSitting(row).result, SittingRegister::BeginResult::Started);
+        ASSERT_TRUE(room.recordProgress({row.sittingId, c.heardAnswered, 70, 900, now, c.heardAnswered + 1,
+                                         QString(64, QLatin1Char('e'))}));
+        for (int i = 0; c.givenAnswers >= 0 && i < 70; ++i) {
+            SittingAnswer a;
+            a.position = i + 1;
+            a.subject = QStringLiteral("konst");
+            a.questionId = QStringLiteral("%1").arg(i, 32, 10, QLatin1Char('0'));
+            a.bank = QStringLiteral("subdivision/kz/konst.txt");
+            a.slot = i < c.givenAnswers ? 1 + i % 3 : 0;
+            a.right = a.slot == 1;
+            a.keySlot = 1;
+            a.choiceCount = 3;
+            row.answers << a;
+        }
+        ASSERT_EQ(reg->finishSitting(row).result, SittingRegister::FinishResult::Written);
+        const std::optional<QList<RoomLine>> lines = room.room(now.addSecs(-3600), now);
+        ASSERT_TRUE(lines);
+        const auto line = std::find_if(lines->begin(), lines->end(),
+                                       [&](const RoomLine& l) { return l.row.sittingId == row.sittingId; });
+        ASSERT_NE(line, lines->end());
+        EXPECT_EQ(line->state, RoomLine::State::Finished);
+        EXPECT_EQ(line->answeredHeld, c.shown);
+    }
+}
+
+// A workstation's clock may run minutes behind or ahead of the desk's: the room judges silence by
+// the time the server stored each heartbeat, on the server's clock. An SQLite register has no
+// clock of its own (each program writes its own time), so this is the server's alone.
+TEST_P(RegisterOnBothBackends, SilenceIsJudgedByTheServersClockWhateverTheWorkstationsSays)
+{
+    if (GetParam() == Backend::SQLite)
+        GTEST_SKIP() << "an SQLite register has no clock of its own";
+    auto reg = first->open();
+    ASSERT_TRUE(reg->isAvailable()) << reg->problem().detail.toStdString();
+    RoomRegister room(*reg);
+    const QDateTime desk = QDateTime::currentDateTimeUtc();
+    struct Case
+    {
+        const char* what;
+        int clockOffset;   // the workstation's clock against the desk's, in seconds
+        int heardByServer; // seconds ago, by the server's clock
+        RoomLine::State state;
+    };
+    const Case cases[] = {
+        {"three minutes behind, answered just now", -180, 2, RoomLine::State::Testing},
+        {"an hour ahead, answered just now", 3600, 2, RoomLine::State::Testing},
+        {"three minutes behind, silent for 90 s", -180, 90, RoomLine::State::Silent},
+        {"an hour ahead, silent for 90 s", 3600, 90, RoomLine::State::Silent},
+        {"three minutes behind, gone for two hours", -180, 2 * 3600, RoomLine::State::Interrupted},
+    };
+    QHash<QString, const Case*> caseOf;
+    int n = 40;
+    for (const Case& c : cases) {
+        SittingRow row = sampleRow(n++, QString::fromUtf8(c.what));
+        row.start = desk.addSecs(c.clockOffset - c.heardByServer - 300);
+        ASSERT_EQ(reg->beginSitting(row).result, SittingRegister::BeginResult::Started);
+        ASSERT_TRUE(
+            room.recordProgress({row.sittingId, 5, 70, 3000, desk.addSecs(c.clockOffset - c.heardByServer),
+                                 11, QString(64, QLatin1Char('e'))}));
+        ASSERT_NO_FATAL_FAILURE(
+            kevo::test::heardByRegisterAgo(first->settings(), row.sittingId, c.heardByServer));
+        caseOf.insert(row.sittingId, &c);
+    }
+    const std::optional<QList<RoomLine>> lines = room.room(desk.addDays(-1), desk);
+    ASSERT_TRUE(lines);
+    for (const RoomLine& line : *lines) {
+        const Case* c = caseOf.value(line.row.sittingId);
+        if (!c)
+            continue;
+        SCOPED_TRACE(c->what);
+        EXPECT_EQ(line.state, c->state);
+        // On the desk's clock, as long ago as the server heard it.
+        EXPECT_LE(std::abs(line.lastHeard.secsTo(desk.addSecs(-c->heardByServer))), 5);
+        const RoomRegister::ReleaseResult released =
+            room.release(line.row.sittingKey, QStringLiteral("test"), QStringLiteral("password"), desk)
+                .result;
+        EXPECT_EQ(released, c->state == RoomLine::State::Interrupted
+                                ? RoomRegister::ReleaseResult::Released
+                                : RoomRegister::ReleaseResult::StillThere);
+    }
+}
+
+// An SQLite register has no clock of its own: each workstation stamps its heartbeats with its
+// own. The room window, which keeps reading, times each heartbeat by the desk's clock from the
+// reading that found it, so a workstation minutes behind or ahead is silent only when it is.
+TEST_P(RegisterOnBothBackends, ARoomThatKeepsReadingAnSQLiteRegisterTimesHeartbeatsByTheDesksClock)
+{
+    if (GetParam() == Backend::PostgreSQL)
+        GTEST_SKIP() << "a server stamps heartbeats with its own clock";
+    struct MovableClock : Clock
+    {
+        QDateTime moment;
+        QTime timeOfDay() const override { return moment.time(); }
+        QDate today() const override { return moment.date(); }
+    };
+    MovableClock deskClock;
+    deskClock.moment = QDateTime(QDate(2026, 3, 10), QTime(12, 0));
+    auto desk = first->open();
+    desk->setClock(deskClock);
+    RoomRegister deskRoom(*desk);
+    struct Workstation
+    {
+        const char* name;
+        int clockOffset; // against the desk's, in seconds
+    };
+    const Workstation workstations[] = {{"three minutes behind", -180}, {"an hour ahead", 3600}};
+    std::vector<std::unique_ptr<MovableClock>> clocks;
+    std::vector<std::unique_ptr<SittingRegister>> registers;
+    QList<SittingRow> rows;
+    const auto heartbeat = [&](size_t i, int answered) {
+        clocks[i]->moment = deskClock.moment.addSecs(workstations[i].clockOffset);
+        return RoomRegister(*registers[i])
+            .recordProgress({rows[int(i)].sittingId, answered, 70, 3000, clocks[i]->now(), 2 * answered + 1,
+                             QString(64, QLatin1Char('e'))});
+    };
+    for (size_t i = 0; i < std::size(workstations); ++i) {
+        clocks.push_back(std::make_unique<MovableClock>());
+        registers.push_back(second->open());
+        registers[i]->setClock(*clocks[i]);
+        SittingRow row = sampleRow(60 + int(i), QString::fromUtf8(workstations[i].name));
+        row.start = deskClock.moment.addSecs(workstations[i].clockOffset - 600);
+        clocks[i]->moment = deskClock.moment.addSecs(workstations[i].clockOffset);
+        ASSERT_EQ(registers[i]->beginSitting(row).result, SittingRegister::BeginResult::Started)
+            << registers[i]->problem().detail.toStdString();
+        rows << row;
+        ASSERT_TRUE(heartbeat(i, 1));
+    }
+    const auto states = [&] {
+        QList<RoomLine::State> found;
+        const std::optional<QList<RoomLine>> lines =
+            deskRoom.room(QDate(2026, 3, 9).startOfDay(), deskClock.now());
+        EXPECT_TRUE(lines);
+        for (const SittingRow& row : rows) {
+            for (const RoomLine& line : lines ? *lines : QList<RoomLine>()) {
+                if (line.row.sittingId == row.sittingId)
+                    found << line.state;
+            }
+        }
+        return found;
+    };
+    using State = RoomLine::State;
+    states(); // the desk opens the room: it has only the workstations' stamps so far
+    deskClock.moment = deskClock.moment.addSecs(2);
+    for (size_t i = 0; i < std::size(workstations); ++i)
+        ASSERT_TRUE(heartbeat(i, 2)); // each examinee answers
+    EXPECT_EQ(states(), (QList<State>{State::Testing, State::Testing}));
+    deskClock.moment = deskClock.moment.addSecs(90);
+    EXPECT_EQ(states(), (QList<State>{State::Silent, State::Silent}));
+    ASSERT_TRUE(heartbeat(0, 3)); // the one behind goes on
+    EXPECT_EQ(states(), (QList<State>{State::Testing, State::Silent}));
+    deskClock.moment = deskClock.moment.addSecs(roomGoneSeconds() + 1);
+    EXPECT_EQ(states(), (QList<State>{State::Interrupted, State::Interrupted}));
+    EXPECT_EQ(
+        deskRoom
+            .release(rows[1].sittingKey, QStringLiteral("test"), QStringLiteral("password"), deskClock.now())
+            .result,
+        RoomRegister::ReleaseResult::Released);
+}
+
+// Names are cut to a file name's length for the sheet's name only: two names alike for that long
+// are two people to the register, and a register that keyed them by the cut is put right.
+TEST_P(RegisterOnBothBackends, TwoLongNamesThatBeginAlikeAreTwoPeople)
+{
+    const QString common = QString(45, QChar(0x049A)); // "Қ": 90 bytes of UTF-8, past the cut
+    const auto longRow = [&](int n, const QString& tail) {
+        SittingRow row = sampleRow(n);
+        row.examinee.surname = common + tail;
+        return row;
+    };
+    SittingRow finished = longRow(50, QStringLiteral("ОВ"));
+    SittingRow other = longRow(51, QStringLiteral("ЕВ"));
+    ASSERT_NE(sittingKey(finished.examinee), sittingKey(other.examinee));
+    // Readable: the whole name in capitals.
+    EXPECT_TRUE(sittingKey(finished.examinee).startsWith(common + QStringLiteral("ОВ_ҰЛАН-50_")));
+    {
+        auto reg = first->open();
+        ASSERT_EQ(reg->beginSitting(finished).result, SittingRegister::BeginResult::Started);
+        ASSERT_EQ(reg->finishSitting(finished).result, SittingRegister::FinishResult::Written);
+        SittingRow again = longRow(50, QStringLiteral("ОВ"));
+        EXPECT_EQ(reg->beginSitting(again).result, SittingRegister::BeginResult::AlreadyThere);
+        SittingRow second = other;
+        EXPECT_EQ(reg->beginSitting(second).result, SittingRegister::BeginResult::Started);
+    }
+
+    // A register of the version before keyed the finished sitting by its cut name, so the other
+    // name was refused: opened now, each name has its whole key and the other gets in.
+    ASSERT_NO_FATAL_FAILURE(kevo::test::downgradeRegister(first->settings(), 3));
+    const QString cut = examineeFileName(finished.examinee.surname, finished.examinee.name,
+                                         finished.examinee.patronymic, QString());
+    ASSERT_NO_FATAL_FAILURE(kevo::test::runSql(
+        first->settings(),
+        {QStringLiteral("DELETE FROM sitting_claims"),
+         QStringLiteral("DELETE FROM sittings WHERE sitting_id <> '%1'").arg(finished.sittingId),
+         QStringLiteral("UPDATE sittings SET sitting_key = '%1'").arg(cut),
+         QStringLiteral("INSERT INTO sitting_claims VALUES ('%1', '%2', '2026-03-10T09:00:00.000Z')")
+             .arg(cut, finished.sittingId)}));
+    auto reg = first->open();
+    ASSERT_TRUE(reg->isAvailable()) << reg->problem().detail.toStdString();
+    const std::optional<SittingRow> held = reg->sittingOfKey(sittingKey(finished.examinee));
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->sittingId, finished.sittingId);
+    EXPECT_EQ(held->sittingKey, sittingKey(finished.examinee));
+    SittingRow again = longRow(50, QStringLiteral("ОВ"));
+    EXPECT_EQ(reg->beginSitting(again).result, SittingRegister::BeginResult::AlreadyThere);
+    SittingRow second = longRow(52, QStringLiteral("ЕВ"));
+    second.examinee.name = other.examinee.name;
+    EXPECT_EQ(reg->beginSitting(second).result, SittingRegister::BeginResult::Started);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RegisterOnBothBackends,

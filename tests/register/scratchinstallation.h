@@ -74,6 +74,25 @@ inline void runSql(const RegisterSettings& s, const QStringList& statements)
     QSqlDatabase::removeDatabase(connection);
 }
 
+// Makes the register's own record of a sitting's last heartbeat `secondsAgo` seconds old by the
+// register's clock, as if it had come then: the server's, or for SQLite the reading program's
+// (sqliteNow).
+inline void heardByRegisterAgo(const RegisterSettings& s, const QString& sittingId, int secondsAgo,
+                               const QDateTime& sqliteNow = QDateTime::currentDateTimeUtc())
+{
+    const QString then = s.postgres
+                             ? QStringLiteral("to_char((now() - interval '%1 seconds') AT TIME ZONE 'UTC', "
+                                              "'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')")
+                                   .arg(secondsAgo)
+                             : QLatin1Char('\'') +
+                                   sqliteNow.toUTC()
+                                       .addSecs(-secondsAgo)
+                                       .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")) +
+                                   QLatin1Char('\'');
+    runSql(s, {QStringLiteral("UPDATE sitting_progress SET stored_at = %1 WHERE sitting_id = '%2'")
+                   .arg(then, sittingId)});
+}
+
 // Takes the register back to an earlier schema version, as an older program left it: the tables
 // of the later versions dropped with their rows, their version stamps deleted.
 inline void downgradeRegister(const RegisterSettings& s, int version)
@@ -82,6 +101,8 @@ inline void downgradeRegister(const RegisterSettings& s, int version)
     if (version < 2) // the room: the running sittings' progress, the released names
         statements << QStringLiteral("DROP TABLE sitting_progress")
                    << QStringLiteral("DROP TABLE name_releases");
+    if (version >= 2 && version < 4) // the register's own time of each heartbeat
+        statements << QStringLiteral("ALTER TABLE sitting_progress DROP COLUMN stored_at");
     if (version < 3) // the answers and their running sums
         statements << QStringLiteral("DROP TABLE item_sums") << QStringLiteral("DROP TABLE questions")
                    << QStringLiteral("DROP TABLE sitting_answers");

@@ -5,8 +5,10 @@
 // words, each labelled by its caption. Skipped only where the packages are not installed
 // (xvfb, dbus, at-spi2-core, python3-pyatspi); once they are, a bus that cannot be brought up
 // fails the test.
+#include "localisation/languagefile.h"
 #include "screens/registrationscreen.h"
 #include "screens/resultsscreen.h"
+#include "screens/roomscreen.h"
 #include "screensfixture.h"
 #include "xsession.h"
 
@@ -21,11 +23,14 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QProcess>
+#include <QProgressBar>
 #include <QStandardPaths>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace kevo;
 using namespace kevo::testing;
@@ -76,6 +81,7 @@ struct Accessible
     QString role, name, description, text;
     bool hasText = false;
     QStringList labelledBy;
+    std::optional<double> value; // of its Value interface, when it has one
 };
 
 // The child's objects as the bus gives them; the script's complaint in *problem when it fails.
@@ -95,11 +101,17 @@ QList<Accessible> readBus(const QProcessEnvironment& env, qint64 pid, QString* p
     QList<Accessible> found;
     for (const QJsonValue& value : QJsonDocument::fromJson(reader.readAllStandardOutput()).array()) {
         const QJsonObject o = value.toObject();
-        Accessible a{o[QStringLiteral("role")].toString(),        o[QStringLiteral("name")].toString(),
-                     o[QStringLiteral("description")].toString(), o[QStringLiteral("text")].toString(),
-                     o[QStringLiteral("text")].isString(),        {}};
+        Accessible a{o[QStringLiteral("role")].toString(),
+                     o[QStringLiteral("name")].toString(),
+                     o[QStringLiteral("description")].toString(),
+                     o[QStringLiteral("text")].toString(),
+                     o[QStringLiteral("text")].isString(),
+                     {},
+                     std::nullopt};
         for (const QJsonValue& label : o[QStringLiteral("labelledBy")].toArray())
             a.labelledBy << label.toString();
+        if (o[QStringLiteral("value")].isDouble())
+            a.value = o[QStringLiteral("value")].toDouble();
         found << a;
     }
     return found;
@@ -109,10 +121,11 @@ std::string dump(const QList<Accessible>& objects)
 {
     QString text;
     for (const Accessible& a : objects)
-        text += QStringLiteral("  %1 \"%2\" text=%3 description=\"%4\" labelled by %5\n")
+        text += QStringLiteral("  %1 \"%2\" text=%3 description=\"%4\" labelled by %5 value=%6\n")
                     .arg(a.role, a.name,
                          a.hasText ? QLatin1Char('"') + a.text + QLatin1Char('"') : QStringLiteral("-"),
-                         a.description, a.labelledBy.join(QLatin1Char('|')));
+                         a.description, a.labelledBy.join(QLatin1Char('|')),
+                         a.value ? QString::number(*a.value) : QStringLiteral("-"));
     return text.toStdString();
 }
 
@@ -258,6 +271,70 @@ TEST(AccessibilityBus, AScreenReaderReadsTheChosenRankAndTheVerdicts)
     EXPECT_TRUE(child->waitForFinished(30000));
 }
 
+// The room at the supervisor's desk: each line's progress bar is read with what it counts (its
+// column's header, the answers given of the questions) and its value.
+TEST(AccessibilityBus, AScreenReaderReadsTheRoomsProgressBars)
+{
+    const QString missing = missingPackages();
+    if (!missing.isEmpty())
+        GTEST_SKIP() << "not installed: " << missing.toStdString();
+    XSession session;
+    QString reason;
+    ASSERT_TRUE(session.start(&reason, false)) << reason.toStdString();
+    QProcessEnvironment env;
+    ASSERT_TRUE(startBuses(session, &env, &reason)) << reason.toStdString();
+    QTemporaryDir signalDir;
+    ASSERT_TRUE(signalDir.isValid());
+    const QDir signalFolder(signalDir.path());
+    QProcessEnvironment childEnv = env;
+    childEnv.insert(QLatin1String(kChildDir), signalDir.path());
+    childEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    childEnv.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    childEnv.insert(QStringLiteral("QT_ACCESSIBILITY"), QStringLiteral("1"));
+    QProcess* child = session.spawn(QCoreApplication::applicationFilePath(),
+                                    {QStringLiteral("--gtest_filter=AccessibilityBusRoomChild.*")}, childEnv);
+    child->setProcessChannelMode(QProcess::MergedChannels);
+    ASSERT_TRUE(waitFor(
+                    [&] {
+                        return signalFolder.exists(QStringLiteral("room")) ||
+                               child->state() != QProcess::Running;
+                    },
+                    120) &&
+                signalFolder.exists(QStringLiteral("room")))
+        << child->readAll().toStdString();
+    const QJsonArray bars =
+        readJson(signalFolder.filePath(QStringLiteral("room")))[QStringLiteral("bars")].toArray();
+    ASSERT_EQ(bars.size(), 2);
+
+    QList<Accessible> objects;
+    QString problem;
+    const auto barShown = [](const QList<Accessible>& found, const QJsonObject& bar) {
+        const QString name = bar[QStringLiteral("name")].toString();
+        return std::any_of(found.begin(), found.end(), [&](const Accessible& a) {
+            return a.role == QLatin1String("progress bar") && a.name == name && a.value &&
+                   qRound(*a.value) == bar[QStringLiteral("percent")].toInt();
+        });
+    };
+    const bool shown = waitFor(
+        [&] {
+            objects = readBus(env, child->processId(), &problem);
+            return barShown(objects, bars.last().toObject());
+        },
+        30);
+    EXPECT_TRUE(shown) << "no progress bar read; the bus gives:\n" << dump(objects) << problem.toStdString();
+    for (const QJsonValue& bar : bars) {
+        const QString name = bar[QStringLiteral("name")].toString();
+        // What it counts and the count itself, in the room's language.
+        EXPECT_TRUE(name.contains(bar[QStringLiteral("header")].toString()) &&
+                    name.contains(bar[QStringLiteral("answered")].toString()))
+            << name.toStdString();
+        EXPECT_TRUE(barShown(objects, bar.toObject())) << name.toStdString() << " not read; the bus gives:\n"
+                                                       << dump(objects);
+    }
+    touch(signalFolder.filePath(QStringLiteral("quit")));
+    EXPECT_TRUE(child->waitForFinished(30000));
+}
+
 // The screens' side, run by the test above in a child process on the X server.
 class AccessibilityBusChild : public ScreensTest
 {
@@ -306,4 +383,55 @@ TEST_F(AccessibilityBusChild, ShowsTheScreensUntilTold)
                                     {QStringLiteral("word"), child<QLabel>(last, verdict)->text()}});
     writeJson(signalFolder.filePath(QStringLiteral("results")), {{QStringLiteral("verdicts"), verdicts}});
     ASSERT_TRUE(told("quit"));
+}
+
+// The room's side of AScreenReaderReadsTheRoomsProgressBars: two lines, one under way and one
+// finished, until told to quit.
+TEST(AccessibilityBusRoomChild, ShowsTheRoomUntilTold)
+{
+    const QString dir = qEnvironmentVariable(kChildDir);
+    if (dir.isEmpty())
+        GTEST_SKIP() << "run by AccessibilityBus";
+    const QDir signalFolder(dir);
+    const QDateTime now = QDateTime::currentDateTime();
+    QList<RoomLine> lines(2);
+    for (RoomLine& line : lines) {
+        line.row.examinee = {
+            QStringLiteral("ӘБІЛҚАЙЫРОВ"), QStringLiteral("ҮМІТ"), QStringLiteral("ҒАЛЫМҰЛЫ"), {}, {}, 5};
+        line.row.workstation = QStringLiteral("WS-%1").arg(&line == &lines.first() ? 1 : 2);
+        line.row.language = QStringLiteral("kz");
+        line.row.start = now.addSecs(-600);
+    }
+    lines[0].progress = SittingProgress{QString(), 35, 70, 1800, now, 36, QString()};
+    lines[0].lastHeard = now;
+    lines[1].row.state = SittingRow::State::Finished;
+    lines[1].row.questions = {10, 20, 10, 10, 10, 10};
+    lines[1].row.passed = false;
+    lines[1].answeredHeld = 6;
+    const RoomTexts texts = RoomTexts::read(
+        LanguageFile(QStringLiteral(KEVO_SOURCE_DIR "/data/lang/lang.ini")), QStringLiteral("kz"));
+    sortRoom(lines, now);
+    RoomScreen room(texts, [&](const QDateTime&, QString&) { return std::optional<QList<RoomLine>>(lines); });
+    room.show();
+    QJsonArray bars;
+    for (const RoomLine& line : lines) {
+        const RoomCells cells = roomCells(line, texts);
+        const auto* bar = qobject_cast<QProgressBar*>(room.tblRoom->cellWidget(int(bars.size()), 4));
+        ASSERT_NE(bar, nullptr);
+        bars.append(QJsonObject{{QStringLiteral("name"), bar->accessibleName()},
+                                {QStringLiteral("header"), texts.headers.value(4)},
+                                {QStringLiteral("answered"), cells.answered},
+                                {QStringLiteral("percent"), cells.percent}});
+    }
+    writeJson(signalFolder.filePath(QStringLiteral("room")), {{QStringLiteral("bars"), bars}});
+    QEventLoop loop;
+    QTimer poll;
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (signalFolder.exists(QStringLiteral("quit")) || clock.elapsed() > 120000)
+            loop.quit();
+    });
+    poll.start(50);
+    loop.exec();
 }

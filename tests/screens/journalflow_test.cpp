@@ -5,6 +5,8 @@
 #include "journal/journalrecords.h"
 #include "localisation/languagefile.h"
 #include "platform/codepage.h"
+#include "register/roomregister.h"
+#include "register/scratchinstallation.h"
 #include "register/sittingregister.h"
 #include "screens/registrationscreen.h"
 #include "screens/resultsscreen.h"
@@ -513,4 +515,60 @@ TEST_F(InterruptedSitting, AnAlteredJournalIsOnlyFinishedFromTheLinesBeforeTheBr
     EXPECT_EQ(
         protocol.last(),
         QStringLiteral("Журнал экзамена изменён со строки %1: ответы после неё не учтены").arg(third + 1));
+}
+
+// The supervisor's desk released the killed workstation's name; when the workstation starts
+// again the supervisor is told so and chooses to resume, but another workstation took the name a
+// moment before: the choice is refused with a box and put again, with Finish alone.
+TEST_F(InterruptedSitting, AReleasedSittingWhoseNameIsTakenMeanwhileIsOnlyFinishedAsItStood)
+{
+    interruptAfterFiveAnswers();
+    const LanguageFile texts(m_install.path("lang/lang.ini"));
+    const RegisterSettings settings = RegisterSettings::fromLanguageFile(texts, m_install.outputDir());
+    const std::unique_ptr<SittingRegister> desk = SittingRegister::open(texts, m_install.outputDir());
+    const JournalContents stopped = onlyJournal();
+    ASSERT_NO_FATAL_FAILURE(test::heardByRegisterAgo(settings, stopped.header.sittingId, 3 * 3600));
+    const QString key = sittingKey(before.examinee);
+    ASSERT_EQ(RoomRegister(*desk).release(key, "диск", "password", QDateTime::currentDateTime()).result,
+              RoomRegister::ReleaseResult::Released);
+    SittingRow other;
+    other.examinee = before.examinee;
+    other.workstation = QStringLiteral("room-2-desk-9");
+    other.start = QDateTime::currentDateTime();
+
+    QList<StoppedSitting> asked;
+    m_supervisor = [&](const StoppedSitting& journal) {
+        asked << journal;
+        if (asked.size() == 1) {
+            EXPECT_EQ(desk->beginSitting(other).result, SittingRegister::BeginResult::Started);
+            return SupervisorDecision{SupervisorDecision::Resume, true};
+        }
+        return SupervisorDecision{SupervisorDecision::FinishAsItStood, true};
+    };
+    makeRegistration();
+    ASSERT_EQ(asked.size(), 2);
+    ASSERT_TRUE(asked[0].release);
+    EXPECT_EQ(asked[0].release->reason, "диск");
+    EXPECT_TRUE(asked[0].canResume);
+    EXPECT_FALSE(asked[0].nameTakenSince);
+    EXPECT_TRUE(asked[1].release);
+    EXPECT_FALSE(asked[1].canResume);
+    EXPECT_TRUE(asked[1].nameTakenSince);
+    EXPECT_EQ(asked[1].takenByWorkstation, "room-2-desk-9");
+    ASSERT_FALSE(m_boxes.shown.isEmpty());
+    EXPECT_TRUE(m_boxes.shown.first().text.contains("room-2-desk-9"))
+        << m_boxes.shown.first().text.toStdString();
+
+    ASSERT_NE(resultsScreen(), nullptr);
+    EXPECT_EQ(resultsScreen()->record().answeredCount, 5);
+    // The name stays with the sitting that took it; this one is finished beside it.
+    const std::optional<SittingRow> holder = desk->sittingOfKey(key);
+    ASSERT_TRUE(holder);
+    EXPECT_EQ(holder->sittingId, other.sittingId);
+    const std::optional<QList<SittingRow>> rows = desk->sittings();
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), 2);
+    for (const SittingRow& row : *rows)
+        EXPECT_EQ(row.state, row.sittingId == other.sittingId ? SittingRow::State::Running
+                                                              : SittingRow::State::Finished);
 }

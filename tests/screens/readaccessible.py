@@ -3,9 +3,10 @@
 does, and prints every object of the program with the given process id as one JSON list:
 
   {"role": "combo box", "name": "...", "description": "...", "text": "..." or null,
-   "labelledBy": ["..."], "showing": true}
+   "value": 50.0 or null, "labelledBy": ["..."], "showing": true}
 
-"text" is what the object's Text interface holds (null: it has none). Exit status 0 when the
+"text" is what the object's Text interface holds (null: it has none); "value" is its Value
+interface's current value (null: it has none). Exit status 0 when the
 program was found on the bus, 3 when it was not (the list is then empty), 2 when pyatspi is missing.
 
 Usage: readaccessible.py PID
@@ -26,6 +27,10 @@ def describe(accessible):
         text = text_interface.getText(0, -1)
     except NotImplementedError:
         text = None
+    try:
+        value = accessible.queryValue().currentValue
+    except NotImplementedError:
+        value = None
     labels = []
     for relation in accessible.getRelationSet():
         if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY:
@@ -35,6 +40,7 @@ def describe(accessible):
         "name": accessible.name,
         "description": accessible.description,
         "text": text,
+        "value": value,
         "labelledBy": labels,
         "showing": accessible.getState().contains(pyatspi.STATE_SHOWING),
     }

@@ -6,6 +6,7 @@
 #include "localisation/supervisorpassword.h"
 #include "register/postgresserver.h"
 #include "register/roomregister.h"
+#include "register/scratchinstallation.h"
 #include "screens/roomscreen.h"
 #include "screensfixture.h"
 #include "sitting/registerlink.h"
@@ -97,6 +98,8 @@ protected:
         EXPECT_TRUE(RoomRegister(*reg).recordProgress({row.sittingId, answered, 70, 4200 - 50 * answered,
                                                        clock.moment.addSecs(-secondsAgo), 100 + answered,
                                                        QString(64, QLatin1Char('b'))}));
+        // As long ago by the register's clock (the server's; for SQLite the reading program's).
+        test::heardByRegisterAgo(settings, row.sittingId, secondsAgo, clock.moment);
     }
 
     std::unique_ptr<RoomScreen> window(RegisterLink& link, const QString& section,

@@ -1,5 +1,6 @@
 #include "screensfixture.h"
 
+#include "localisation/languagefile.h"
 #include "localisation/supervisorpassword.h"
 #include "screens/supervisorscreen.h"
 
@@ -149,6 +150,53 @@ TEST_F(SupervisorScreen, TypedPlaceholdersInANameStayAsTypedAndTakeNoOtherValues
             EXPECT_TRUE(shown.startsWith(typed + "\nНачало: 09:00:00\n")) << shown.toStdString();
             EXPECT_TRUE(shown.contains("5 из 70")) << shown.toStdString();
             EXPECT_TRUE(shown.contains("0:50:00")) << shown.toStdString();
+            QTest::mouseClick(child<QPushButton>(&dialog, "btnLater"), Qt::LeftButton);
+        });
+    }
+}
+
+TEST_F(SupervisorScreen, AReleasedSittingSaysSoAndWhetherItsNameIsStillFree)
+{
+    // The installed texts of both languages.
+    const LanguageFile installed(QStringLiteral(KEVO_SOURCE_DIR "/data/lang/lang.ini"));
+    const char* keys[] = {"supervisorReleased", "supervisorReleasedFree", "supervisorReleasedTaken"};
+    QString sections = standardSections();
+    for (const char* language : {"kz", "ru"}) {
+        QString lines;
+        for (const char* key : keys)
+            lines += QLatin1String(key) + '=' + installed.ReadString(language, key, {}) + '\n';
+        sections.replace(QStringLiteral("[%1]\n").arg(language),
+                         QStringLiteral("[%1]\n").arg(language) + lines);
+    }
+    m_install.writeLanguageFile(sections);
+
+    struct Case
+    {
+        const char* language;
+        bool takenSince;
+    };
+    for (const Case& c : {Case{"kz", false}, Case{"ru", true}, Case{"kz", true}}) {
+        SCOPED_TRACE(std::string(c.language) + (c.takenSince ? ", taken since" : ", free"));
+        const QString language = QString::fromLatin1(c.language);
+        StoppedSitting stopped = stoppedSitting(language, "ПЕТРОВ");
+        const QDateTime releasedAt(QDate(2026, 12, 16), QTime(11, 5, 7));
+        const std::optional<SittingRow> takenBy =
+            c.takenSince ? std::optional<SittingRow>(SittingRow{}) : std::nullopt;
+        markReleased(stopped, {"id", "ПЕТРОВ_ПЁТР_ПЕТРОВИЧ", releasedAt, "сбой %1 питания", "password"},
+                     takenBy);
+        stopped.takenByWorkstation = c.takenSince ? QStringLiteral("room-2-desk-9") : QString();
+        ask(stopped, [&](QDialog& dialog) {
+            const QString shown = child<QLabel>(&dialog, "lblSitting")->text();
+            const QString said = installed.ReadString(language, keys[0], {})
+                                     .arg(releasedAt.toString("dd.MM.yyyy HH:mm:ss"), "сбой %1 питания");
+            EXPECT_TRUE(shown.contains(said)) << shown.toStdString();
+            const QString then = c.takenSince
+                                     ? installed.ReadString(language, keys[2], {}).arg("room-2-desk-9")
+                                     : installed.ReadString(language, keys[1], {});
+            EXPECT_FALSE(then.isEmpty());
+            EXPECT_TRUE(shown.contains(then)) << shown.toStdString();
+            EXPECT_EQ(child<QPushButton>(&dialog, "btnResume")->isEnabled(), !c.takenSince);
+            EXPECT_TRUE(child<QPushButton>(&dialog, "btnFinish")->isEnabled());
             QTest::mouseClick(child<QPushButton>(&dialog, "btnLater"), Qt::LeftButton);
         });
     }

@@ -4,14 +4,17 @@
 
 #include "core/fakes.h"
 #include "journal/journalreader.h"
+#include "localisation/languagefile.h"
 #include "register/postgresserver.h"
 #include "register/registerqueue.h"
 #include "register/roomregister.h"
+#include "register/scratchinstallation.h"
 #include "register/sittingregister.h"
 #include "sitting/admission.h"
 #include "sitting/registerlink.h"
-#include "sitting/sitting.h"
+#include "sitting/roomview.h"
 #include "sitting/samplecopy.h"
+#include "sitting/sitting.h"
 #include "sitting/sittingfakes.h"
 
 #include <QDir>
@@ -473,6 +476,108 @@ TEST_F(SittingTest, AnEditedLastLineIsFoundByItsBlockOrByTheRegistersHeadAndLeft
     for (const int n : m_host.results.rightCounts)
         right += n;
     EXPECT_EQ(right, 9);
+
+    // The room counts it by the nine answers written with its row, not the ten of its last heartbeat.
+    const std::optional<QList<RoomLine>> room =
+        m_link->room(QDate(2026, 12, 16).startOfDay(), QDateTime::currentDateTime());
+    ASSERT_TRUE(room);
+    ASSERT_EQ(room->size(), 1);
+    EXPECT_EQ(roomCells(room->first(), RoomTexts::read(LanguageFile(m_services.installation.languageFilePath),
+                                                       QStringLiteral("ru")))
+                  .answered,
+              QStringLiteral("9 / 70"));
+}
+
+// A sitting whose name the supervisor released while its workstation was away comes back when the
+// workstation starts again: it is shown released, resumed only while its name is free (and then
+// holds it again), else only finished as it stood; never a second running sitting of one name.
+TEST_F(SittingTest, AReleasedSittingThatComesBackIsResumedOnlyWhileItsNameIsFree)
+{
+    for (const bool takenSince : {false, true}) {
+        SCOPED_TRACE(takenSince ? "the name taken since" : "the name free");
+        useWorkstation();
+        const Installation& installation = m_services.installation;
+        std::unique_ptr<Sitting> sitting = newSitting();
+        ASSERT_TRUE(sitting->begin(registrationOf(QStringLiteral("ЖЕТІНШІ"))));
+        answer(*sitting, 5);
+        ASSERT_TRUE(m_link->waitUntilIdle(std::chrono::seconds(5)));
+        const QString sittingId = onlyJournal().header.sittingId;
+        const QString key = sittingKey(sitting->record().examinee);
+        sitting.reset(); // the workstation went down
+
+        // The desk frees the name of a workstation silent for hours; another may take it.
+        ASSERT_NO_FATAL_FAILURE(
+            kevo::test::heardByRegisterAgo(installation.registerSettings, sittingId, 3 * 3600));
+        SittingRegister desk(installation.registerSettings, installation.registerQueueFolder());
+        RoomRegister room(desk);
+        const QDateTime now = QDateTime::currentDateTime();
+        ASSERT_EQ(room.release(key, QStringLiteral("сбой питания"), QStringLiteral("password"), now).result,
+                  RoomRegister::ReleaseResult::Released);
+        SittingRow other;
+        other.examinee = Examinee::fromEntries(u"ЖЕТІНШІ", u"АСАН", u"ЕРЛАНҰЛЫ", u"", QString(), 11);
+        other.workstation = QStringLiteral("room-2-desk-9");
+        other.start = now;
+        if (takenSince) {
+            ASSERT_EQ(desk.beginSitting(other).result, SittingRegister::BeginResult::Started);
+        }
+
+        const QVector<StoppedSitting> stopped = findStoppedSittings(installation, now, m_link.get());
+        ASSERT_EQ(stopped.size(), 1);
+        ASSERT_TRUE(stopped[0].release);
+        EXPECT_EQ(stopped[0].release->reason, QStringLiteral("сбой питания"));
+        EXPECT_EQ(stopped[0].nameTakenSince, takenSince);
+        EXPECT_EQ(stopped[0].takenByWorkstation, takenSince ? QStringLiteral("room-2-desk-9") : QString());
+        EXPECT_EQ(stopped[0].canResume, !takenSince);
+        EXPECT_TRUE(stopped[0].canFinishAsItStood);
+
+        const int resultsBefore = m_host.resultsCount;
+        if (!takenSince) {
+            sitting = newSitting();
+            EXPECT_EQ(sitting->takeUp(stopped[0], {SupervisorDecision::Resume, true}).result,
+                      Sitting::TakenUp::Done);
+            ASSERT_TRUE(m_link->waitUntilIdle(std::chrono::seconds(5)));
+            // It holds its name again: nobody starts under it, and the room no longer calls it released.
+            EXPECT_EQ(desk.beginSitting(other).result, SittingRegister::BeginResult::AlreadyThere);
+            const std::optional<QList<RoomLine>> lines = room.room(QDate(2026, 12, 16).startOfDay(), now);
+            ASSERT_TRUE(lines);
+            ASSERT_EQ(lines->size(), 1);
+            EXPECT_FALSE(lines->first().release);
+            EXPECT_EQ(lines->first().state, RoomLine::State::Testing);
+            const std::optional<QList<NameRelease>> standing = room.releases(); // kevo-admin list's
+            ASSERT_TRUE(standing);
+            EXPECT_TRUE(standing->isEmpty());
+            answer(*sitting);
+            EXPECT_EQ(m_host.resultsCount, resultsBefore + 1);
+            EXPECT_EQ(m_host.results.answeredCount, 70);
+        } else {
+            // Found while the register could not say it was released: resumed, it is refused all the
+            // same, since the name is another's.
+            const QVector<StoppedSitting> unknowing = findStoppedSittings(installation, now);
+            ASSERT_EQ(unknowing.size(), 1);
+            EXPECT_FALSE(unknowing[0].release);
+            sitting = newSitting();
+            EXPECT_EQ(sitting->takeUp(unknowing[0], {SupervisorDecision::Resume, true}).result,
+                      Sitting::TakenUp::NameTaken);
+            // Resumed all the same (the name taken between the screen and the choice): refused, said why.
+            sitting = newSitting();
+            const Sitting::TakenUp refused = sitting->takeUp(stopped[0], {SupervisorDecision::Resume, true});
+            EXPECT_EQ(refused.result, Sitting::TakenUp::NameTaken);
+            EXPECT_EQ(refused.takenByWorkstation, QStringLiteral("room-2-desk-9"));
+            EXPECT_TRUE(m_boxes.boxes.back().text.contains(QStringLiteral("room-2-desk-9")))
+                << m_boxes.boxes.back().text.toStdString();
+            EXPECT_EQ(m_host.resultsCount, resultsBefore);
+            // Finished as it stood with the supervisor's consent: its five answers; the name stays
+            // with the sitting that took it.
+            sitting = newSitting();
+            EXPECT_EQ(sitting->takeUp(stopped[0], {SupervisorDecision::FinishAsItStood, true}).result,
+                      Sitting::TakenUp::Done);
+            EXPECT_EQ(m_host.resultsCount, resultsBefore + 1);
+            EXPECT_EQ(m_host.results.answeredCount, 5);
+            const std::optional<SittingRow> holder = desk.sittingOfKey(key);
+            ASSERT_TRUE(holder);
+            EXPECT_EQ(holder->sittingId, other.sittingId);
+        }
+    }
 }
 
 // A register server that stops answering (paused with SIGSTOP, its connections left open).
