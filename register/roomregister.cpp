@@ -232,7 +232,8 @@ std::optional<QList<RoomLine>> RoomRegister::room(const QDateTime& from, const Q
         releasesWhere(QStringLiteral("JOIN sittings s ON s.sitting_id = r.sitting_id "
                                      "WHERE s.started_at >= ? OR s.state = 'running'"),
                       since);
-    if (!progress || !releases)
+    const std::optional<QList<DoubleStart>> doubles = m_reg.doubleStarts();
+    if (!progress || !releases || !doubles)
         return std::nullopt;
     QList<RoomLine> lines;
     for (const SittingRow& row : *rows) {
@@ -245,6 +246,13 @@ std::optional<QList<RoomLine>> RoomRegister::room(const QDateTime& from, const Q
         for (const NameRelease& r : *releases) {
             if (r.sittingId == row.sittingId)
                 line.release = r;
+        }
+        for (const DoubleStart& d : *doubles) {
+            if (d.sittingId != row.sittingId)
+                continue;
+            const auto other = std::find_if(rows->begin(), rows->end(),
+                                            [&](const SittingRow& r) { return r.sittingId == d.otherSittingId; });
+            line.doubleStartWith = other != rows->end() ? other->workstation : QString();
         }
         lines.append(line);
     }

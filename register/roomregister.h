@@ -51,6 +51,9 @@ struct RoomLine
     std::optional<NameRelease> release;
     State state = State::Testing;
     QDateTime lastHeard; // the last heartbeat, else the sitting's start
+    // The sitting began while another sitting held its name: that one's workstation (empty when
+    // the room does not show it).
+    std::optional<QString> doubleStartWith;
 };
 
 // Silence after which a running sitting is shown as silent.
