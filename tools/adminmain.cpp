@@ -76,8 +76,9 @@ const QHash<QString, QString>& commandHelp()
              "kevo-admin list [--from DATE] [--to DATE] [--name TEXT] [--lang FILE] [--site FILE] [--output "
              "DIR]\n"
              "Prints the sittings that started in the period, oldest first: start, name, rank, language,\n"
-             "outcome, workstation. --name keeps those whose surname, name or patronymic contain TEXT\n"
-             "(any letter case).\n")},
+             "outcome, workstation, and for a sitting that began while another held its name, the mark\n"
+             "of a double start with that one's workstation. --name keeps those whose surname, name or\n"
+             "patronymic contain TEXT (any letter case).\n")},
         {QStringLiteral("export"),
          QStringLiteral(
              "kevo-admin export --csv FILE [--from DATE] [--to DATE] [--name TEXT] [--lang FILE] [--site "
