@@ -204,7 +204,8 @@ QString RegisterProblem::message(const TextSource& languageFile, const QString& 
         return {};
     const QString after = languageFile.ReadString(
         section, QStringLiteral("registerFallback"),
-        QStringLiteral("Повторная сдача проверяется по папке результатов; результаты ждут в очереди и будут "
+        QStringLiteral("Тест на имя, которое реестр не подтвердил, начинается только с разрешения руководителя, "
+                       "по проверке папки результатов этого рабочего места; результаты ждут в очереди и будут "
                        "переданы, когда реестр станет доступен."));
     return what(languageFile, section) + QLatin1Char(' ') + after;
 }
