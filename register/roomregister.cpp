@@ -250,8 +250,9 @@ std::optional<QList<RoomLine>> RoomRegister::room(const QDateTime& from, const Q
         for (const DoubleStart& d : *doubles) {
             if (d.sittingId != row.sittingId)
                 continue;
-            const auto other = std::find_if(rows->begin(), rows->end(),
-                                            [&](const SittingRow& r) { return r.sittingId == d.otherSittingId; });
+            const auto other = std::find_if(rows->begin(), rows->end(), [&](const SittingRow& r) {
+                return r.sittingId == d.otherSittingId;
+            });
             line.doubleStartWith = other != rows->end() ? other->workstation : QString();
         }
         lines.append(line);

@@ -204,9 +204,10 @@ QString RegisterProblem::message(const TextSource& languageFile, const QString& 
         return {};
     const QString after = languageFile.ReadString(
         section, QStringLiteral("registerFallback"),
-        QStringLiteral("Тест на имя, которое реестр не подтвердил, начинается только с разрешения руководителя, "
-                       "по проверке папки результатов этого рабочего места; результаты ждут в очереди и будут "
-                       "переданы, когда реестр станет доступен."));
+        QStringLiteral(
+            "Тест на имя, которое реестр не подтвердил, начинается только с разрешения руководителя, "
+            "по проверке папки результатов этого рабочего места; результаты ждут в очереди и будут "
+            "переданы, когда реестр станет доступен."));
     return what(languageFile, section) + QLatin1Char(' ') + after;
 }
 
@@ -470,9 +471,10 @@ bool SittingRegister::readSchemaVersion(int& version)
 {
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     query.setForwardOnly(true);
-    query.prepare(m_settings.postgres ? QStringLiteral("SELECT table_name FROM information_schema.tables "
-                                                       "WHERE table_schema = current_schema()")
-                                      : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+    query.prepare(m_settings.postgres
+                      ? QStringLiteral("SELECT table_name FROM information_schema.tables "
+                                       "WHERE table_schema = current_schema()")
+                      : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
     if (!exec(query))
         return false;
     QStringList tables;
@@ -592,10 +594,10 @@ bool SittingRegister::addDoubleStartTable()
 // claim holds it or the name is free.
 bool SittingRegister::noteDoubleStart(const SittingRow& row)
 {
-    static const QString sql = QStringLiteral(
-        "INSERT INTO double_starts (sitting_id, sitting_key, other_sitting_id, found_at) "
-        "SELECT ?, c.sitting_key, c.sitting_id, ? FROM sitting_claims c "
-        "WHERE c.sitting_key = ? AND c.sitting_id <> ? ON CONFLICT (sitting_id) DO NOTHING");
+    static const QString sql =
+        QStringLiteral("INSERT INTO double_starts (sitting_id, sitting_key, other_sitting_id, found_at) "
+                       "SELECT ?, c.sitting_key, c.sitting_id, ? FROM sitting_claims c "
+                       "WHERE c.sitting_key = ? AND c.sitting_id <> ? ON CONFLICT (sitting_id) DO NOTHING");
     QSqlQuery& note = preparedStatement(sql);
     note.bindValue(0, textValue(row.sittingId));
     note.bindValue(1, textValue(timeText(m_clock->now().toUTC())));
@@ -628,8 +630,9 @@ bool SittingRegister::withdrawSitting(const QString& sittingId)
         return false;
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     QSqlQuery claim(db);
-    claim.prepare(QStringLiteral("DELETE FROM sitting_claims WHERE sitting_id = ? AND NOT EXISTS "
-                                 "(SELECT 1 FROM sittings s WHERE s.sitting_id = ? AND s.state = 'finished')"));
+    claim.prepare(
+        QStringLiteral("DELETE FROM sitting_claims WHERE sitting_id = ? AND NOT EXISTS "
+                       "(SELECT 1 FROM sittings s WHERE s.sitting_id = ? AND s.state = 'finished')"));
     claim.addBindValue(textValue(sittingId));
     claim.addBindValue(textValue(sittingId));
     QSqlQuery row(db);
@@ -648,8 +651,9 @@ std::optional<QList<DoubleStart>> SittingRegister::doubleStarts()
         return std::nullopt;
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT sitting_id, sitting_key, other_sitting_id, found_at FROM double_starts "
-                                 "ORDER BY found_at, sitting_id"));
+    query.prepare(
+        QStringLiteral("SELECT sitting_id, sitting_key, other_sitting_id, found_at FROM double_starts "
+                       "ORDER BY found_at, sitting_id"));
     if (!exec(query))
         return std::nullopt;
     QList<DoubleStart> found;

@@ -211,7 +211,7 @@ private:
     bool upsertFinished(const SittingRow& row);
     std::optional<BeginOutcome> tryBegin(SittingRow& row);
     bool readSchemaVersion(int& version);
-    bool addDoubleStartTable(); // schema version 4
+    bool addDoubleStartTable();                  // schema version 4
     bool noteDoubleStart(const SittingRow& row); // in the caller's transaction
     bool fail(RegisterProblem::Kind kind, const QString& detail);
     bool failInOwnWords(RegisterProblem::Kind kind, const char* detailKey, const QString& wording,

@@ -1,5 +1,6 @@
 #include "screens/program.h"
 
+#include "localisation/languagefile.h"
 #include "platform/paths.h"
 #include "screens/checkscreen.h"
 #include "screens/registrationscreen.h"
@@ -8,7 +9,6 @@
 #include "screens/supervisorscreen.h"
 #include "screens/testscreen.h"
 #include "screens/widgetmessageboxes.h"
-#include "localisation/languagefile.h"
 #include "sitting/registerlink.h"
 
 #include <QApplication>
@@ -205,12 +205,13 @@ ClaimWait Program::waitForClaim(RegisterClaim& claim, const QString& language)
             return ClaimWait::Answered;
 
         const QString location = m_environment.installation.registerSettings.location();
-        const QString why =
-            answer ? answer->problem.what(texts, section)
-                   : texts.ReadString(section, QStringLiteral("claimNoAnswer"),
-                                      QStringLiteral("Реестр сдач %1 не ответил за %2 с."))
-                         .replace(QLatin1String("%1"), location)
-                         .replace(QLatin1String("%2"), QString::number(waited.elapsed() / 1000));
+        const QString why = answer
+                                ? answer->problem.what(texts, section)
+                                : texts
+                                      .ReadString(section, QStringLiteral("claimNoAnswer"),
+                                                  QStringLiteral("Реестр сдач %1 не ответил за %2 с."))
+                                      .replace(QLatin1String("%1"), location)
+                                      .replace(QLatin1String("%2"), QString::number(waited.elapsed() / 1000));
         const auto choice = askAboutUnvouchedName(m_environment, section, why,
                                                   [&claim, settled] { return settled(claim.answer()); });
         switch (choice) {

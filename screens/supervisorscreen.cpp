@@ -148,13 +148,13 @@ ScreenEnvironment::UnvouchedName askAboutUnvouchedName(const ScreenEnvironment& 
     dialog.setObjectName(QStringLiteral("frmUnvouchedName"));
     dialog.setWindowTitle(text("claimTitle", "Реестр сдач не подтвердил имя"));
     auto* layout = new QVBoxLayout(&dialog);
-    auto* label = new QLabel(why + QLatin1Char('\n') +
-                                 text("claimQuestion",
-                                      "Не проверено, не начат ли тест на эти фамилию, имя и отчество на другом "
-                                      "рабочем месте. Подождите реестр или начните тест по проверке только "
-                                      "этого рабочего места (папка результатов): для этого нужно разрешение "
-                                      "руководителя."),
-                             &dialog);
+    auto* label = new QLabel(
+        why + QLatin1Char('\n') +
+            text("claimQuestion", "Не проверено, не начат ли тест на эти фамилию, имя и отчество на другом "
+                                  "рабочем месте. Подождите реестр или начните тест по проверке только "
+                                  "этого рабочего места (папка результатов): для этого нужно разрешение "
+                                  "руководителя."),
+        &dialog);
     label->setObjectName(QStringLiteral("lblReason"));
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);

@@ -35,7 +35,8 @@ public:
 private:
     friend class RegisterLink;
     struct State;
-    RegisterClaim(std::shared_ptr<State> state, std::function<void(std::function<void(SittingRegister&)>)> post);
+    RegisterClaim(std::shared_ptr<State> state,
+                  std::function<void(std::function<void(SittingRegister&)>)> post);
     void send();
 
     std::shared_ptr<State> m_state;

@@ -103,10 +103,10 @@ RoomCells roomCells(const RoomLine& line, const RoomTexts& texts)
     }
     }
     if (line.doubleStartWith)
-        c.state += QStringLiteral("; ") +
-                   QString(texts.doubleStart)
-                       .replace(QLatin1String("%1"), line.doubleStartWith->isEmpty() ? QStringLiteral("?")
-                                                                                      : *line.doubleStartWith);
+        c.state += QStringLiteral("; ") + QString(texts.doubleStart)
+                                              .replace(QLatin1String("%1"), line.doubleStartWith->isEmpty()
+                                                                                ? QStringLiteral("?")
+                                                                                : *line.doubleStartWith);
     return c;
 }
 

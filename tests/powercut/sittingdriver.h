@@ -35,7 +35,7 @@ public:
     {
         const auto answer = claim.answer(std::chrono::seconds(30));
         return answer && answer->result != SittingRegister::BeginResult::Unavailable ? ClaimWait::Answered
-                                                                                    : ClaimWait::GoOnAlone;
+                                                                                     : ClaimWait::GoOnAlone;
     }
     void outputProgress(int) override {}
     void resultsStarting(const ExamRecord&) override {}

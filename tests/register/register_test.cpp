@@ -434,7 +434,8 @@ TEST_P(RegisterOnBothBackends, ASittingBegunOnAHeldNameIsADoubleStartInTheRoom)
     }
     found.sort();
     EXPECT_EQ(found, (QStringList{"from-the-queue", "late-claim"}));
-    EXPECT_EQ(reg->sittingOfKey(held.sittingKey)->sittingId, held.sittingId) << "the name stays with the first";
+    EXPECT_EQ(reg->sittingOfKey(held.sittingKey)->sittingId, held.sittingId)
+        << "the name stays with the first";
 
     const auto lines = RoomRegister(*reg).room(now.addSecs(-3600), now);
     ASSERT_TRUE(lines);

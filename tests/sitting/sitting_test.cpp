@@ -675,7 +675,8 @@ protected:
     // The register's rows of a name.
     QList<SittingRow> rowsOfName(const QString& surname)
     {
-        SittingRegister reg(m_services.installation.registerSettings, m_services.installation.registerQueueFolder());
+        SittingRegister reg(m_services.installation.registerSettings,
+                            m_services.installation.registerQueueFolder());
         QList<SittingRow> found;
         for (const SittingRow& row : reg.sittings().value_or(QList<SittingRow>{})) {
             if (row.examinee.surname == surname)
@@ -728,9 +729,11 @@ TEST_F(SlowRegister, TwoWorkstationsWaitingOnOneNameOnlyOneStarts)
     const QVector<JournalContents> journals = findUnfinishedJournals(running.journalFolder());
     ASSERT_EQ(journals.size(), 1);
     EXPECT_EQ(rows[0].sittingId, journals[0].header.sittingId);
-    EXPECT_TRUE(findUnfinishedJournals((firstStarted ? m_second->services : m_services).installation.journalFolder())
-                    .isEmpty());
-    SittingRegister reg(m_services.installation.registerSettings, m_services.installation.registerQueueFolder());
+    EXPECT_TRUE(
+        findUnfinishedJournals((firstStarted ? m_second->services : m_services).installation.journalFolder())
+            .isEmpty());
+    SittingRegister reg(m_services.installation.registerSettings,
+                        m_services.installation.registerQueueFolder());
     EXPECT_TRUE(reg.doubleStarts().value_or(QList<DoubleStart>{{}}).isEmpty());
 }
 
@@ -741,8 +744,8 @@ TEST_F(SlowRegister, TheSupervisorsDecisionOnAWaitingClaimIsKept)
     struct Case
     {
         const char* surname;
-        bool nameHeld;        // another workstation's sitting holds the name already
-        ClaimWait decision;   // Answered: waits on until the register answers
+        bool nameHeld;      // another workstation's sitting holds the name already
+        ClaimWait decision; // Answered: waits on until the register answers
         bool starts;
     };
     const Case cases[] = {
@@ -753,7 +756,8 @@ TEST_F(SlowRegister, TheSupervisorsDecisionOnAWaitingClaimIsKept)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.surname);
         const QString surname = QString::fromUtf8(c.surname);
-        SittingRegister reg(m_services.installation.registerSettings, m_services.installation.registerQueueFolder());
+        SittingRegister reg(m_services.installation.registerSettings,
+                            m_services.installation.registerQueueFolder());
         SittingRow other;
         if (c.nameHeld) {
             other.examinee = {surname, QStringLiteral("АСАН"), QStringLiteral("ЕРЛАНҰЛЫ"), {}, {}, 11};
@@ -791,7 +795,8 @@ TEST_F(SlowRegister, TheSupervisorsDecisionOnAWaitingClaimIsKept)
         EXPECT_EQ(rowIds.contains(claimedId), c.starts);
         EXPECT_EQ(doubled.contains(claimedId), c.starts);
         if (c.nameHeld)
-            EXPECT_EQ(reg.sittingOfKey(other.sittingKey)->sittingId, other.sittingId) << "the name stays held";
+            EXPECT_EQ(reg.sittingOfKey(other.sittingKey)->sittingId, other.sittingId)
+                << "the name stays held";
         if (c.decision == ClaimWait::Answered) {
             ASSERT_EQ(m_boxes.boxes.size(), 1u);
             EXPECT_TRUE(m_boxes.boxes[0].text.contains(QStringLiteral("room-2-desk-7")));
