@@ -140,14 +140,11 @@ bool Sitting::begin(const Registration& registration)
         m_row = claim.row();
         std::optional<SittingRegister::BeginOutcome> begun = claim.answer(quietClaimWait);
         if (!begun || begun->result == SittingRegister::BeginResult::Unavailable) {
-            switch (m_host.waitForClaim(claim, language)) {
-            case ClaimWait::Answered:
-                begun = claim.answer();
-                break;
-            case ClaimWait::GoOnAlone:
-                begun = claim.goOnWithout(); // an answer that came first stands
-                break;
-            case ClaimWait::Back:
+            const ClaimWait wait = m_host.waitForClaim(claim, language);
+            // Going on alone: an answer that came first stands; none, the test goes on.
+            begun = wait == ClaimWait::GoOnAlone ? claim.goOnWithout() : claim.answer();
+            const bool unanswered = !begun || begun->result == SittingRegister::BeginResult::Unavailable;
+            if (wait == ClaimWait::Back || (wait == ClaimWait::Answered && unanswered)) {
                 claim.withdraw();
                 if (m_journal)
                     m_journal->discard();
