@@ -205,13 +205,11 @@ ClaimWait Program::waitForClaim(RegisterClaim& claim, const QString& language)
             return ClaimWait::Answered;
 
         const QString location = m_environment.installation.registerSettings.location();
-        const QString why = answer
-                                ? answer->problem.what(texts, section)
-                                : texts
-                                      .ReadString(section, QStringLiteral("claimNoAnswer"),
-                                                  QStringLiteral("Реестр сдач %1 не ответил за %2 с."))
-                                      .replace(QLatin1String("%1"), location)
-                                      .replace(QLatin1String("%2"), QString::number(waited.elapsed() / 1000));
+        const QString why = answer ? answer->problem.what(texts, section)
+                                   : texts
+                                         .ReadString(section, QStringLiteral("claimNoAnswer"),
+                                                     QStringLiteral("Реестр сдач %1 не ответил за %2 с."))
+                                         .arg(location, QString::number(waited.elapsed() / 1000));
         const auto choice = askAboutUnvouchedName(m_environment, section, why,
                                                   [&claim, settled] { return settled(claim.answer()); });
         switch (choice) {
