@@ -321,6 +321,10 @@ const QStringList& languageKeys()
              {"roomRelease", "roomReleaseChoose", "roomReleaseTitle", "roomReleaseAsk",
               "roomReleaseReasonLabel", "roomReleaseNoReason", "roomReleaseCancel", "roomReleaseNoAnswer"})
             k << QLatin1String(key);
+        // the register's claim of a name before its test, and the double start the register finds
+        for (const char* key : {"claimWaiting", "claimTitle", "claimNoAnswer", "claimQuestion", "claimWait",
+                                "claimAlone", "roomDoubleStart", "adminDoubleStart"})
+            k << QLatin1String(key);
         // the workstation check
         for (const char* key : {"checkTitle",
                                 "checkWarning",

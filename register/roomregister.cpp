@@ -303,7 +303,8 @@ std::optional<QList<RoomLine>> RoomRegister::room(const QDateTime& from, const Q
                                      "WHERE (s.started_at >= ? OR s.state = 'running') AND NOT EXISTS "
                                      "(SELECT 1 FROM sitting_claims c WHERE c.sitting_id = r.sitting_id)"),
                       since);
-    if (!progress || !releases)
+    const std::optional<QList<DoubleStart>> doubles = m_reg.doubleStarts();
+    if (!progress || !releases || !doubles)
         return std::nullopt;
     // A finished sitting is counted by the answers written with its row, never by its last
     // heartbeat: a sitting finished from the part of its journal the register vouches for has
@@ -342,6 +343,14 @@ std::optional<QList<RoomLine>> RoomRegister::room(const QDateTime& from, const Q
             line.answeredHeld = *held;
         placeHeard(line, *registerTime, now);
         placeHeardBySight(line, now);
+        for (const DoubleStart& d : *doubles) {
+            if (d.sittingId != row.sittingId)
+                continue;
+            const auto other = std::find_if(rows->begin(), rows->end(), [&](const SittingRow& r) {
+                return r.sittingId == d.otherSittingId;
+            });
+            line.doubleStartWith = other != rows->end() ? other->workstation : QString();
+        }
         lines.append(line);
     }
     m_reg.m_roomRead = true;

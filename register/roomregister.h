@@ -61,6 +61,9 @@ struct RoomLine
     // clock says it came before the register's now (so a workstation's own clock, however wrong,
     // does not count); else the heartbeat's own time, else the sitting's start.
     QDateTime lastHeard;
+    // The sitting began while another sitting held its name: that one's workstation (empty when
+    // the room does not show it).
+    std::optional<QString> doubleStartWith;
 };
 
 // Silence after which a running sitting is shown as silent.

@@ -204,8 +204,10 @@ QString RegisterProblem::message(const TextSource& languageFile, const QString& 
         return {};
     const QString after = languageFile.ReadString(
         section, QStringLiteral("registerFallback"),
-        QStringLiteral("Повторная сдача проверяется по папке результатов; результаты ждут в очереди и будут "
-                       "переданы, когда реестр станет доступен."));
+        QStringLiteral(
+            "Тест на имя, которое реестр не подтвердил, начинается только с разрешения руководителя, "
+            "по проверке папки результатов этого рабочего места; результаты ждут в очереди и будут "
+            "переданы, когда реестр станет доступен."));
     return problemText(languageFile, section) + QLatin1Char(' ') + after;
 }
 
@@ -463,99 +465,110 @@ void SittingRegister::rollback()
     m_problem = problem;
 }
 
-// Reads before it writes anything: a file that is not a register, is locked or comes from a newer
-// version is left untouched. A new file or database gets the schema; an older one is upgraded.
-bool SittingRegister::checkSchema()
+// The register's schema version as the database holds it now (0: a new database); false, with the
+// problem, for a file that is not a register or a register of a newer version.
+bool SittingRegister::readSchemaVersion(int& version)
 {
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    QSqlQuery query(db);
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
     query.setForwardOnly(true);
-    QStringList tables;
-    if (m_settings.postgres) {
-        // Workstations opening a new database at once must not create the schema twice.
-        if (!begin())
-            return false;
-        query.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(4716001)"));
-        if (!exec(query)) {
-            rollback();
-            return false;
-        }
-        query.prepare(QStringLiteral("SELECT table_name FROM information_schema.tables "
-                                     "WHERE table_schema = current_schema()"));
-    } else {
-        query.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
-    }
-    if (!exec(query)) {
-        rollback();
+    query.prepare(m_settings.postgres
+                      ? QStringLiteral("SELECT table_name FROM information_schema.tables "
+                                       "WHERE table_schema = current_schema()")
+                      : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+    if (!exec(query))
         return false;
-    }
+    QStringList tables;
     while (query.next())
         tables << query.value(0).toString();
     query.finish();
 
-    int version = 0;
-    if (tables.contains(QLatin1String("register_schema"))) {
-        query.prepare(QStringLiteral("SELECT MAX(version) FROM register_schema"));
-        if (!exec(query) || !query.next()) {
-            rollback();
-            return m_problem ? false
-                             : failInOwnWords(RegisterProblem::Kind::Damaged, "registerDetailNoVersion",
-                                              QStringLiteral("нет версии"));
-        }
-        version = query.value(0).toInt();
-        query.finish();
-        if (version > kSchemaVersion) {
-            rollback();
-            return failInOwnWords(RegisterProblem::Kind::Newer, "registerDetailNewerVersion",
-                                  QStringLiteral("версия %1, эта программа знает %2"),
-                                  {QString::number(version), QString::number(kSchemaVersion)});
-        }
-    } else if (!m_settings.postgres && !tables.isEmpty()) {
-        rollback();
-        return failInOwnWords(RegisterProblem::Kind::Damaged, "registerDetailForeignTables",
-                              QStringLiteral("в файле чужие таблицы"));
+    version = 0;
+    if (!tables.contains(QLatin1String("register_schema"))) {
+        if (!m_settings.postgres && !tables.isEmpty())
+            return failInOwnWords(RegisterProblem::Kind::Damaged, "registerDetailForeignTables",
+                                  QStringLiteral("в файле чужие таблицы"));
+        return true;
     }
+    query.prepare(QStringLiteral("SELECT MAX(version) FROM register_schema"));
+    if (!exec(query) || !query.next()) {
+        return m_problem ? false
+                         : failInOwnWords(RegisterProblem::Kind::Damaged, "registerDetailNoVersion",
+                                          QStringLiteral("нет версии"));
+    }
+    version = query.value(0).toInt();
+    query.finish();
+    if (version > kSchemaVersion)
+        return failInOwnWords(RegisterProblem::Kind::Newer, "registerDetailNewerVersion",
+                              QStringLiteral("версия %1, эта программа знает %2"),
+                              {QString::number(version), QString::number(kSchemaVersion)});
+    return true;
+}
 
+// Reads before it writes anything: a file that is not a register, is locked or comes from a newer
+// version is left untouched. A new file or database gets the schema; an older one is upgraded.
+// Workstations that start at the same moment make it once: the schema is made under the
+// register's write lock (SQLite's, or PostgreSQL's advisory lock of the register), from the
+// version found once the lock is held, and the register keeps the one row of its version.
+bool SittingRegister::checkSchema()
+{
+    int version = 0;
+    if (!readSchemaVersion(version))
+        return false;
     if (!m_settings.postgres) {
         // Persistent in the file; synchronous is per connection.
         if (!execText(QStringLiteral("PRAGMA journal_mode=WAL")) ||
             !execText(QStringLiteral("PRAGMA synchronous=FULL")))
             return false;
     }
+    if (version == kSchemaVersion)
+        return true;
 
-    if (version < kSchemaVersion) {
-        if (!m_settings.postgres && !begin())
+    if (m_settings.postgres) {
+        // Each statement sees what was committed before it, the lock's holder's work included.
+        if (!execText(QStringLiteral("BEGIN ISOLATION LEVEL READ COMMITTED")))
             return false;
-        // Forward upgrades, one step per version; version 0 is a new database.
-        bool ok = true;
-        if (version < 1) {
-            QStringList defs;
-            for (const QString& c : columns())
-                defs << c + QLatin1Char(' ') + columnType(c);
-            ok = execText(QStringLiteral("CREATE TABLE register_schema (version INTEGER NOT NULL)")) &&
-                 execText(QStringLiteral("CREATE TABLE sittings (%1)").arg(defs.join(QLatin1Char(',')))) &&
-                 execText(QStringLiteral("CREATE INDEX sittings_by_key ON sittings (sitting_key)")) &&
-                 execText(QStringLiteral("CREATE INDEX sittings_by_start ON sittings (started_at)")) &&
-                 execText(QStringLiteral("CREATE TABLE sitting_claims (sitting_key TEXT PRIMARY KEY, "
-                                         "sitting_id TEXT NOT NULL, claimed_at TEXT NOT NULL)")) &&
-                 execText(QStringLiteral("INSERT INTO register_schema (version) VALUES (1)"));
-        }
-        if (ok && version < 2)
-            ok = upgradeToRoom();
-        if (ok && version < 3)
-            ok = addItemStatisticsTables();
-        if (ok && version < 4)
-            ok = addStoredTimesAndWholeKeys();
-        // Later versions: if (ok && version < 5) { ALTER TABLE ...; INSERT INTO register_schema ... }
-        if (!ok || !commit()) {
+        QSqlQuery lock(QSqlDatabase::database(m_connection, false));
+        lock.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(4716001)"));
+        if (!exec(lock)) {
             rollback();
             return false;
         }
-    } else if (m_settings.postgres) {
-        if (!commit()) {
-            rollback();
-            return false;
-        }
+    } else if (!begin()) {
+        return false;
+    }
+    if (!readSchemaVersion(version)) {
+        rollback();
+        return false;
+    }
+    // Forward upgrades, one step per version; version 0 is a new database.
+    bool ok = true;
+    if (version < 1) {
+        QStringList defs;
+        for (const QString& c : columns())
+            defs << c + QLatin1Char(' ') + columnType(c);
+        ok = execText(QStringLiteral("CREATE TABLE register_schema (version INTEGER NOT NULL)")) &&
+             execText(QStringLiteral("CREATE TABLE sittings (%1)").arg(defs.join(QLatin1Char(',')))) &&
+             execText(QStringLiteral("CREATE INDEX sittings_by_key ON sittings (sitting_key)")) &&
+             execText(QStringLiteral("CREATE INDEX sittings_by_start ON sittings (started_at)")) &&
+             execText(QStringLiteral("CREATE TABLE sitting_claims (sitting_key TEXT PRIMARY KEY, "
+                                     "sitting_id TEXT NOT NULL, claimed_at TEXT NOT NULL)")) &&
+             execText(QStringLiteral("INSERT INTO register_schema (version) VALUES (1)"));
+    }
+    if (ok && version < 2)
+        ok = upgradeToRoom();
+    if (ok && version < 3)
+        ok = addItemStatisticsTables();
+    if (ok && version < 4)
+        ok = addStoredTimesAndWholeKeys();
+    if (ok && version < 5)
+        ok = addDoubleStartTable();
+    // Later versions: if (ok && version < 6) { ALTER TABLE ...; INSERT INTO register_schema ... }
+    // Each step stamps its version; the register keeps the newest alone.
+    if (ok && version < kSchemaVersion)
+        ok = execText(QStringLiteral("DELETE FROM register_schema WHERE version < %1").arg(kSchemaVersion));
+    if (!ok || !commit()) {
+        rollback();
+        return false;
     }
     return true;
 }
@@ -628,6 +641,88 @@ bool SittingRegister::addStoredTimesAndWholeKeys()
         }
     }
     return execText(QStringLiteral("INSERT INTO register_schema (version) VALUES (4)"));
+}
+
+// Version 5: the sittings that began on a name another sitting held.
+bool SittingRegister::addDoubleStartTable()
+{
+    return execText(QStringLiteral("CREATE TABLE double_starts (sitting_id TEXT PRIMARY KEY, "
+                                   "sitting_key TEXT NOT NULL, other_sitting_id TEXT NOT NULL, "
+                                   "found_at TEXT NOT NULL)")) &&
+           execText(QStringLiteral("INSERT INTO register_schema (version) VALUES (5)"));
+}
+
+// Records the row as a double start when another sitting holds its name; nothing when its own
+// claim holds it or the name is free.
+bool SittingRegister::noteDoubleStart(const SittingRow& row)
+{
+    static const QString sql =
+        QStringLiteral("INSERT INTO double_starts (sitting_id, sitting_key, other_sitting_id, found_at) "
+                       "SELECT ?, c.sitting_key, c.sitting_id, ? FROM sitting_claims c "
+                       "WHERE c.sitting_key = ? AND c.sitting_id <> ? ON CONFLICT (sitting_id) DO NOTHING");
+    QSqlQuery& note = preparedStatement(sql);
+    note.bindValue(0, textValue(row.sittingId));
+    note.bindValue(1, textValue(timeText(m_clock->now().toUTC())));
+    note.bindValue(2, textValue(row.sittingKey));
+    note.bindValue(3, textValue(row.sittingId));
+    if (exec(note))
+        return true;
+    m_prepared.erase(sql); // its error would stay with it
+    return false;
+}
+
+bool SittingRegister::enterDoubleStart(const SittingRow& row)
+{
+    if (!isAvailable() || !begin())
+        return false;
+    QSqlQuery insert(QSqlDatabase::database(m_connection, false));
+    insert.prepare(insertSql(QStringLiteral("DO NOTHING")));
+    for (const QVariant& v : values(row))
+        insert.addBindValue(v);
+    if (!exec(insert) || !noteDoubleStart(row) || !commit()) {
+        rollback();
+        return false;
+    }
+    return true;
+}
+
+bool SittingRegister::withdrawSitting(const QString& sittingId)
+{
+    if (!isAvailable() || !begin())
+        return false;
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlQuery claim(db);
+    claim.prepare(
+        QStringLiteral("DELETE FROM sitting_claims WHERE sitting_id = ? AND NOT EXISTS "
+                       "(SELECT 1 FROM sittings s WHERE s.sitting_id = ? AND s.state = 'finished')"));
+    claim.addBindValue(textValue(sittingId));
+    claim.addBindValue(textValue(sittingId));
+    QSqlQuery row(db);
+    row.prepare(QStringLiteral("DELETE FROM sittings WHERE sitting_id = ? AND state = 'running'"));
+    row.addBindValue(textValue(sittingId));
+    if (!exec(claim) || !exec(row) || !commit()) {
+        rollback();
+        return false;
+    }
+    return true;
+}
+
+std::optional<QList<DoubleStart>> SittingRegister::doubleStarts()
+{
+    if (!isAvailable())
+        return std::nullopt;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.setForwardOnly(true);
+    query.prepare(
+        QStringLiteral("SELECT sitting_id, sitting_key, other_sitting_id, found_at FROM double_starts "
+                       "ORDER BY found_at, sitting_id"));
+    if (!exec(query))
+        return std::nullopt;
+    QList<DoubleStart> found;
+    while (query.next())
+        found.append({query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
+                      timeFrom(query.value(3).toString())});
+    return found;
 }
 
 std::optional<SittingRegister::BeginOutcome> SittingRegister::tryBegin(SittingRow& row)
@@ -733,7 +828,7 @@ bool SittingRegister::upsertFinished(const SittingRow& row)
     claim.addBindValue(row.sittingKey);
     claim.addBindValue(row.sittingId);
     claim.addBindValue(timeText(m_clock->now().toUTC()));
-    if (!exec(upsert) || !exec(claim) || !writeAnswers(row) || !commit()) {
+    if (!exec(upsert) || !exec(claim) || !noteDoubleStart(row) || !writeAnswers(row) || !commit()) {
         rollback();
         return false;
     }

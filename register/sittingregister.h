@@ -82,13 +82,23 @@ QString registerQueuedText(const TextSource& languageFile, const QString& sectio
 // "Rows waiting for the register: n.": key registerWaiting, %1 the count.
 QString registerWaitingText(const TextSource& languageFile, const QString& section, int waiting);
 
+// A sitting that began while another sitting held its name: its claim came late (its workstation
+// went on with its own check alone) or with its finished row from the queue.
+struct DoubleStart
+{
+    QString sittingId;      // the later sitting
+    QString sittingKey;     // the name
+    QString otherSittingId; // the sitting that held the name then
+    QDateTime foundAt;      // when the register found it
+};
+
 // The register of sittings. Every operation that needs the database first (re)connects when it
 // is not connected, so a server that comes back is used again at the next call. Nothing here
 // throws; a database that cannot be used gives a RegisterProblem and the rows go to the queue.
 class SittingRegister
 {
 public:
-    static constexpr int kSchemaVersion = 4;
+    static constexpr int kSchemaVersion = 5;
 
     // Opens the register the language file names (see RegisterSettings) with its queue folder
     // OutputDir + "register-queue", and sends the queued rows when the register can be used.
@@ -117,8 +127,17 @@ public:
     // Claims the examinee's key for a new sitting when its test is composed: fills row.sittingId
     // (when empty), row.sittingKey (sittingKey() of the names) and state Running, then enters the
     // row in one transaction unless a sitting already holds the key. Two workstations racing for
-    // one name: exactly one gets Started. Unavailable: the caller checks the folder instead.
+    // one name: exactly one gets Started. Unavailable: the register could not vouch for the name.
     BeginOutcome beginSitting(SittingRow& row);
+
+    // The workstation went on with its own check alone (the supervisor's decision) while its claim
+    // waited, and the register then found the name held by another sitting: the sitting's running
+    // row is entered all the same and recorded as a double start, in one transaction.
+    bool enterDoubleStart(const SittingRow& row);
+    // Takes back the claim of a sitting that did not start (its supervisor sent the examinee back
+    // while the claim waited): its claim and its running row go, in one transaction. A finished
+    // row is never touched.
+    bool withdrawSitting(const QString& sittingId);
 
     enum class FinishResult { Written, Queued, Lost };
     struct FinishOutcome
@@ -129,7 +148,8 @@ public:
     };
     // Writes the finished sitting (state set to Finished) in one transaction, replacing its running
     // row; when the register cannot be used the row waits in the queue. Sends the queue after a
-    // successful write.
+    // successful write. A row whose name another sitting holds (its test went on without the
+    // register's claim) is recorded as a double start.
     FinishOutcome finishSitting(SittingRow row);
 
     struct FlushOutcome
@@ -145,6 +165,10 @@ public:
     const RegisterQueue& queue() const { return m_queue; }
 
     // ---- for kevo-admin and the benchmarks
+
+    // Sittings that began on a name another sitting held, as the register found them, oldest
+    // first. Nothing when the register cannot be used.
+    std::optional<QList<DoubleStart>> doubleStarts();
 
     // The sitting that holds a key, if any.
     std::optional<SittingRow> sittingOfKey(const QString& key);
@@ -191,6 +215,9 @@ private:
     void rollback();
     bool upsertFinished(const SittingRow& row);
     std::optional<BeginOutcome> tryBegin(SittingRow& row);
+    bool readSchemaVersion(int& version);
+    bool addDoubleStartTable();                  // schema version 4
+    bool noteDoubleStart(const SittingRow& row); // in the caller's transaction
     bool fail(RegisterProblem::Kind kind, const QString& detail);
     bool failInOwnWords(RegisterProblem::Kind kind, const char* detailKey, const QString& wording,
                         const QStringList& values = {});

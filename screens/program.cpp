@@ -1,5 +1,6 @@
 #include "screens/program.h"
 
+#include "localisation/languagefile.h"
 #include "platform/paths.h"
 #include "screens/checkscreen.h"
 #include "screens/registrationscreen.h"
@@ -11,6 +12,7 @@
 #include "sitting/registerlink.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QLocale>
 #include <QProgressDialog>
@@ -184,6 +186,66 @@ void Program::startTest(const Registration& registration)
 bool Program::allowWithoutJournal(const QString& language, const QString& reason)
 {
     return askToRunWithoutJournal(m_environment, language, reason);
+}
+
+ClaimWait Program::waitForClaim(RegisterClaim& claim, const QString& language)
+{
+    using Answer = std::optional<SittingRegister::BeginOutcome>;
+    const auto settled = [](const Answer& answer) {
+        return answer && answer->result != SittingRegister::BeginResult::Unavailable;
+    };
+    const LanguageFile texts(m_environment.installation.languageFilePath);
+    const QString section = language == QLatin1String("ru") ? QStringLiteral("ru") : QStringLiteral("kz");
+    m_registration->showClaimWaiting(texts.ReadString(
+        section, QStringLiteral("claimWaiting"),
+        QStringLiteral("Реестр сдач проверяет, не начат ли тест на эти фамилию, имя и отчество на другом "
+                       "рабочем месте. Подождите…")));
+    struct HideWhenDone
+    {
+        RegistrationScreen* screen;
+        ~HideWhenDone() { screen->hideClaimWaiting(); }
+    } hide{m_registration.get()};
+
+    constexpr std::chrono::milliseconds slice{20};
+    constexpr std::chrono::milliseconds retryAfter{1000};
+    for (;;) {
+        // The register's answer, up to the patience: the screen goes on painting; an answer that
+        // the register cannot be used is asked again now and then.
+        QElapsedTimer waited;
+        waited.start();
+        QElapsedTimer sinceTry;
+        sinceTry.start();
+        Answer answer = claim.answer();
+        while (!settled(answer) && waited.elapsed() < m_environment.claimPatience.count()) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, int(slice.count()));
+            answer = claim.answer(slice);
+            if (answer && !settled(answer) && sinceTry.elapsed() >= retryAfter.count()) {
+                claim.retry();
+                sinceTry.restart();
+                answer = claim.answer(slice);
+            }
+        }
+        if (settled(answer))
+            return ClaimWait::Answered;
+
+        const QString location = m_environment.installation.registerSettings.location();
+        const QString why = answer ? answer->problem.problemText(texts, section)
+                                   : texts
+                                         .ReadString(section, QStringLiteral("claimNoAnswer"),
+                                                     QStringLiteral("Реестр сдач %1 не ответил за %2 с."))
+                                         .arg(location, QString::number(waited.elapsed() / 1000));
+        const auto choice = askAboutUnvouchedName(m_environment, section, why,
+                                                  [&claim, settled] { return settled(claim.answer()); });
+        switch (choice) {
+        case ScreenEnvironment::UnvouchedName::GoOnAlone:
+            return ClaimWait::GoOnAlone;
+        case ScreenEnvironment::UnvouchedName::Back:
+            return ClaimWait::Back;
+        case ScreenEnvironment::UnvouchedName::Wait:
+            claim.retry(); // after an answer that the register could not be used
+            break;
+        }
+    }
 }
 
 void Program::outputProgress(int percent)

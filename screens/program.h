@@ -64,6 +64,10 @@ private:
 
     // SittingHost
     bool allowWithoutJournal(const QString& language, const QString& reason) override;
+    // The registration screen says that the register checks the name, and waits on it (the
+    // screen painted, its input held) up to the environment's patience; then, or when the
+    // register cannot be used, the supervisor decides (askAboutUnvouchedName).
+    ClaimWait waitForClaim(RegisterClaim& claim, const QString& language) override;
     void outputProgress(int percent) override;
     void resultsStarting(const ExamRecord& record) override;
     void resultsMade(const QString& sheetPath, const QString& protocolPath) override;

@@ -116,6 +116,12 @@ void RegistrationScreen::makeControls()
     btnStart = makeButton(this, "btnStart", QStringLiteral("Тестті бастау / Начать тестирование"),
                           {103, 366, 321, 33}, Glyph::Start);
     btnStart->setEnabled(false);
+    lblClaim = kevo::makeLabel(this, "lblClaim", QString());
+    lblClaim->setWordWrap(true);
+    lblClaim->setTextFormat(Qt::PlainText);
+    lblClaim->setAlignment(Qt::AlignCenter);
+    lblClaim->setFont(serifPixelFont(13, true));
+    lblClaim->hide();
     btnClose =
         makeButton(this, "btnClose", QStringLiteral("Шығу / Выход"), {345, 417, 168, 28}, Glyph::Close);
 
@@ -234,10 +240,30 @@ void RegistrationScreen::applyLanguage(const QString& code)
 
 void RegistrationScreen::updateStartButton()
 {
+    if (lblClaim->isVisibleTo(this)) {
+        btnStart->setEnabled(false);
+        return;
+    }
     const bool full = !EdSerName->text().isEmpty() && !EdName->text().isEmpty() &&
                       !EdLastName->text().isEmpty() && cbbZvanie->currentIndex() != -1 &&
                       !EdDolzhnost->text().isEmpty();
     btnStart->setEnabled(full);
+}
+
+void RegistrationScreen::showClaimWaiting(const QString& text)
+{
+    lblClaim->setText(text);
+    lblClaim->setAccessibleName(text);
+    lblClaim->setGeometry(8, 316, 505, 48); // between the rank's frame and the start button
+    lblClaim->show();
+    btnStart->setEnabled(false);
+}
+
+void RegistrationScreen::hideClaimWaiting()
+{
+    lblClaim->hide();
+    lblClaim->clear();
+    updateStartButton();
 }
 
 Registration RegistrationScreen::registration() const

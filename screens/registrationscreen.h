@@ -45,6 +45,11 @@ public:
     // whether the examinee may sit.
     void start();
 
+    // While the register checks the name (text: what the screen says): the text above the start
+    // button, the start button disabled; hidden again, the start button follows the entries.
+    void showClaimWaiting(const QString& text);
+    void hideClaimWaiting();
+
     // The entries as they stand.
     Registration registration() const;
 
@@ -74,6 +79,7 @@ private:
     QFrame* grpLang = nullptr;
     QRadioButton* kz = nullptr;
     QRadioButton* ru = nullptr;
+    QLabel* lblClaim = nullptr; // the register's check of the name, while it waits
 
 Q_SIGNALS:
     // The entries passed the repeat check: a test is to be made for them.

@@ -8,6 +8,7 @@
 #include "sitting/sittingjournal.h"
 
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -28,6 +29,13 @@ struct ScreenEnvironment
     // Decides for the supervisor in place of the supervisor's screens; unset, the screens are shown.
     std::function<SupervisorDecision(const StoppedSitting&)> superviseSitting;
     std::function<bool(const QString& reason)> superviseWithoutJournal;
+    // The supervisor's choice for a name the register has not vouched for (why: what the register
+    // said, or that it has not answered), in place of the supervisor's screen.
+    enum class UnvouchedName { Wait, GoOnAlone, Back };
+    std::function<UnvouchedName(const QString& why)> superviseUnvouchedName;
+    // How long the registration screen waits on the register's claim of a name before the
+    // supervisor is asked.
+    std::chrono::milliseconds claimPatience{10000};
 
     // The program's own: the installation beside kevo::programFolder(), the system's clock, the
     // given boxes, the system's default printer, the clock-seeded generator.

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kevo {
@@ -149,6 +150,69 @@ bool askToRunWithoutJournal(const ScreenEnvironment& environment, const QString&
     });
     QObject::connect(back, &QPushButton::clicked, &dialog, &QDialog::reject);
     return dialog.exec() == QDialog::Accepted;
+}
+
+ScreenEnvironment::UnvouchedName askAboutUnvouchedName(const ScreenEnvironment& environment,
+                                                       const QString& language, const QString& why,
+                                                       const std::function<bool()>& answered)
+{
+    using Choice = ScreenEnvironment::UnvouchedName;
+    if (environment.superviseUnvouchedName)
+        return environment.superviseUnvouchedName(why);
+
+    const SupervisorTexts text = supervisorTexts(environment, language);
+    QDialog dialog;
+    dialog.setObjectName(QStringLiteral("frmUnvouchedName"));
+    dialog.setWindowTitle(text("claimTitle", "Реестр сдач не подтвердил имя"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* label = new QLabel(
+        why + QLatin1Char('\n') +
+            text("claimQuestion", "Не проверено, не начат ли тест на эти фамилию, имя и отчество на другом "
+                                  "рабочем месте. Подождите реестр или начните тест по проверке только "
+                                  "этого рабочего места (папка результатов): для этого нужно разрешение "
+                                  "руководителя."),
+        &dialog);
+    label->setObjectName(QStringLiteral("lblReason"));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    layout->addWidget(label);
+    const ConsentControls consent(dialog, layout, text, environment.installation.languageFilePath);
+    auto* buttons = new QHBoxLayout;
+    auto* wait = new QPushButton(text("claimWait", "Ждать реестр"), &dialog);
+    wait->setObjectName(QStringLiteral("btnWait"));
+    wait->setDefault(true);
+    auto* alone = new QPushButton(text("claimAlone", "Начать по проверке этого рабочего места"), &dialog);
+    alone->setObjectName(QStringLiteral("btnAlone"));
+    auto* back = new QPushButton(text("journalBack", "Вернуться к регистрации"), &dialog);
+    back->setObjectName(QStringLiteral("btnBack"));
+    buttons->addWidget(wait);
+    buttons->addWidget(alone);
+    buttons->addWidget(back);
+    layout->addLayout(buttons);
+
+    Choice choice = Choice::Wait;
+    QObject::connect(wait, &QPushButton::clicked, &dialog, &QDialog::reject);
+    QObject::connect(alone, &QPushButton::clicked, &dialog, [&] {
+        if (!consent.given(text))
+            return;
+        choice = Choice::GoOnAlone;
+        dialog.accept();
+    });
+    QObject::connect(back, &QPushButton::clicked, &dialog, [&] {
+        choice = Choice::Back;
+        dialog.accept();
+    });
+    // The register's answer, come while the supervisor reads, decides instead.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &dialog, [&] {
+        if (answered && answered()) {
+            choice = Choice::Wait;
+            dialog.reject();
+        }
+    });
+    poll.start(100);
+    dialog.exec();
+    return choice;
 }
 
 } // namespace kevo

@@ -3,6 +3,8 @@
 #include "screens/screenenvironment.h"
 #include "sitting/sittingjournal.h"
 
+#include <functional>
+
 namespace kevo {
 
 // The supervisor's screen for an interrupted sitting (a journal without an end), shown at start
@@ -23,5 +25,15 @@ SupervisorDecision askSupervisor(const ScreenEnvironment& environment, const Sto
 // its place (tests).
 bool askToRunWithoutJournal(const ScreenEnvironment& environment, const QString& language,
                             const QString& reason);
+
+// The supervisor's screen for a name the register has not vouched for, shown before the first
+// question: why (what the register said, or that it has not answered, in the test's language),
+// and the choice: wait on the register, start on this workstation's own check alone (the
+// supervisor's password or, when none is set, a confirmation), or go back to registration.
+// Closing it waits on. It closes by itself, as Wait, once `answered` is true (the register's
+// answer came). ScreenEnvironment::superviseUnvouchedName, when set, decides in its place (tests).
+ScreenEnvironment::UnvouchedName askAboutUnvouchedName(const ScreenEnvironment& environment,
+                                                       const QString& language, const QString& why,
+                                                       const std::function<bool()>& answered);
 
 } // namespace kevo

@@ -8,6 +8,8 @@
 #include <future>
 #include <mutex>
 
+#include <QUuid>
+
 namespace kevo {
 
 struct RegisterLink::Shared
@@ -137,21 +139,110 @@ RegisterLink::Opened RegisterLink::open()
     return late;
 }
 
-SittingRegister::BeginOutcome RegisterLink::beginSitting(SittingRow& row)
+struct RegisterClaim::State
 {
-    using Answer = std::pair<SittingRegister::BeginOutcome, SittingRow>;
-    const std::optional<Answer> answer = call<Answer>([row](SittingRegister& reg) mutable {
-        SittingRegister::BeginOutcome outcome = reg.beginSitting(row);
-        return Answer{std::move(outcome), row};
+    std::mutex mutex;
+    std::condition_variable answered;
+    SittingRow row;
+    std::optional<SittingRegister::BeginOutcome> outcome;
+    bool wentOn = false;    // the test started without the answer
+    bool withdrawn = false; // the sitting did not start
+};
+
+RegisterClaim::RegisterClaim(std::shared_ptr<State> state,
+                             std::function<void(std::function<void(SittingRegister&)>)> post)
+    : m_state(std::move(state)), m_post(std::move(post))
+{
+}
+
+void RegisterClaim::send()
+{
+    m_post([state = m_state](SittingRegister& reg) {
+        SittingRow row;
+        {
+            std::lock_guard lock(state->mutex);
+            row = state->row;
+        }
+        const SittingRegister::BeginOutcome outcome = reg.beginSitting(row);
+        bool wentOn = false, withdrawn = false;
+        {
+            std::lock_guard lock(state->mutex);
+            state->row = row;
+            state->outcome = outcome;
+            wentOn = state->wentOn;
+            withdrawn = state->withdrawn;
+        }
+        state->answered.notify_all();
+        if (outcome.result == SittingRegister::BeginResult::AlreadyThere && wentOn && !withdrawn)
+            reg.enterDoubleStart(row);
+        if (outcome.result == SittingRegister::BeginResult::Started && withdrawn)
+            reg.withdrawSitting(row.sittingId);
     });
-    if (answer) {
-        row = answer->second;
-        return answer->first;
+}
+
+std::optional<SittingRegister::BeginOutcome> RegisterClaim::answer(std::chrono::milliseconds wait) const
+{
+    std::unique_lock lock(m_state->mutex);
+    m_state->answered.wait_for(lock, wait, [this] { return m_state->outcome.has_value(); });
+    return m_state->outcome;
+}
+
+void RegisterClaim::retry()
+{
+    {
+        std::lock_guard lock(m_state->mutex);
+        if (!m_state->outcome || m_state->outcome->result != SittingRegister::BeginResult::Unavailable)
+            return;
+        m_state->outcome.reset();
     }
-    SittingRegister::BeginOutcome late;
-    late.result = SittingRegister::BeginResult::Unavailable;
-    late.problem = timedOut();
-    return late;
+    send();
+}
+
+std::optional<SittingRegister::BeginOutcome> RegisterClaim::goOnWithout()
+{
+    std::lock_guard lock(m_state->mutex);
+    if (m_state->outcome && m_state->outcome->result != SittingRegister::BeginResult::Unavailable)
+        return m_state->outcome;
+    m_state->wentOn = true;
+    return std::nullopt;
+}
+
+void RegisterClaim::withdraw()
+{
+    bool granted = false;
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->withdrawn = true;
+        granted = m_state->outcome && m_state->outcome->result == SittingRegister::BeginResult::Started;
+    }
+    if (granted)
+        m_post([id = row().sittingId](SittingRegister& reg) { reg.withdrawSitting(id); });
+}
+
+SittingRow RegisterClaim::row() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->row;
+}
+
+RegisterClaim RegisterLink::claim(SittingRow row)
+{
+    if (row.sittingId.isEmpty())
+        row.sittingId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    row.sittingKey = sittingKey(row.examinee);
+    row.state = SittingRow::State::Running;
+    auto state = std::make_shared<RegisterClaim::State>();
+    state->row = std::move(row);
+    // The claim keeps what it needs of the link: its thread's queue outlives the link's object.
+    RegisterClaim claim(state, [shared = m_shared](std::function<void(SittingRegister&)> work) {
+        {
+            std::lock_guard lock(shared->mutex);
+            shared->tasks.push_back([shared, work = std::move(work)] { work(shared->sittingRegister()); });
+        }
+        shared->changed.notify_all();
+    });
+    claim.send();
+    return claim;
 }
 
 SittingRegister::FinishOutcome RegisterLink::finishSitting(const SittingRow& row)

@@ -5,13 +5,48 @@
 #include "register/sittingregister.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 
 namespace kevo {
 
+class RegisterLink;
+
+// A name's claim sent to the register (RegisterLink::claim): the register's thread makes it,
+// however long the register takes, and the sitting waits on it as its supervisor decides. Copies
+// share one claim.
+class RegisterClaim
+{
+public:
+    // The register's answer, waiting for it no longer than `wait`; nothing while it has not come.
+    std::optional<SittingRegister::BeginOutcome> answer(std::chrono::milliseconds wait = {}) const;
+    // Sends the claim again after an answer that the register could not be used.
+    void retry();
+    // The test goes on without the register's answer (the supervisor's decision). An answer that
+    // came first is given back, and stands. Otherwise, when the answer comes and finds the name
+    // held by another sitting, the sitting's row is entered all the same as a double start.
+    std::optional<SittingRegister::BeginOutcome> goOnWithout();
+    // The sitting does not start: a claim the register grants, now or later, is taken back.
+    void withdraw();
+    // The row as the register was sent it (its id and key filled in).
+    SittingRow row() const;
+
+private:
+    friend class RegisterLink;
+    struct State;
+    RegisterClaim(std::shared_ptr<State> state,
+                  std::function<void(std::function<void(SittingRegister&)>)> post);
+    void send();
+
+    std::shared_ptr<State> m_state;
+    // Hands work to the register's thread.
+    std::function<void(std::function<void(SittingRegister&)>)> m_post;
+};
+
 // The workstation's link to the register of sittings: the register lives on a thread of its own,
-// and no call waits for it longer than the bound (2 seconds). A register that answers in time
+// and no call of a running test waits for it longer than the bound (2 seconds); the claim of a
+// name, before the test, is the caller's to wait on (RegisterClaim). A register that answers in time
 // gives its answer; one that does not (a server paused or cut off) is reported as unreachable and
 // the call's work goes on in the background: a finished row that was not written in time is
 // saved in the queue at once, so it is never lost, and the register's upsert by sitting id makes
@@ -36,9 +71,10 @@ public:
     };
     // Connects and sends the rows waiting in the queue.
     Opened open();
-    // SittingRegister::beginSitting within the bound; Unavailable when the register does not
-    // answer in time (row then carries the id and key it was given).
-    SittingRegister::BeginOutcome beginSitting(SittingRow& row);
+    // SittingRegister::beginSitting for the row, sent without waiting and without a bound: before
+    // a test starts nobody waits on a clock, and the name is vouched for only by the register's
+    // answer or by the supervisor. The row gets its id and key here.
+    RegisterClaim claim(SittingRow row);
     // SittingRegister::finishSitting within the bound; when the register does not answer in time
     // the row is saved in the queue here (Queued), or Lost when that fails too.
     SittingRegister::FinishOutcome finishSitting(const SittingRow& row);

@@ -35,6 +35,7 @@ RoomTexts RoomTexts::read(const TextSource& file, const QString& section)
     t.passed = r("roomPassed", "прошёл");
     t.failed = r("roomFailed", "не прошёл");
     t.noVerdict = r("roomNoVerdict", "без итога");
+    t.doubleStart = r("roomDoubleStart", "двойной старт: имя уже было занято сдачей на %1");
     t.empty = r("roomEmpty", "Сегодня сдач нет.");
     t.unavailable = r("roomUnavailable", "Реестр не отвечает: %1. Таблица показывает состояние на %2.");
     t.release = r("roomRelease", "Освободить имя");
@@ -101,6 +102,11 @@ RoomCells roomCells(const RoomLine& line, const RoomTexts& texts)
         break;
     }
     }
+    if (line.doubleStartWith)
+        c.state += QStringLiteral("; ") + QString(texts.doubleStart)
+                                              .replace(QLatin1String("%1"), line.doubleStartWith->isEmpty()
+                                                                                ? QStringLiteral("?")
+                                                                                : *line.doubleStartWith);
     return c;
 }
 

@@ -17,6 +17,7 @@ struct RoomTexts
     QString title;
     QStringList headers; // workstation, examinee, language, started, answered, time left, state
     QString testing, silent, interrupted, released, finished, passed, failed, noVerdict;
+    QString doubleStart; // added to the state of a sitting begun on a held name: %1 the other's workstation
     QString empty;       // no sitting today
     QString unavailable; // %1 why, %2 the time of the table shown
     // The release of a held name (kevo-admin release, the room window's button): its button, the

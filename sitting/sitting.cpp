@@ -19,6 +19,9 @@ namespace kevo {
 
 namespace {
 
+// A register that answers the claim within this time is not waited on before the screen.
+constexpr std::chrono::milliseconds quietClaimWait{300};
+
 // The view of a sitting that is not on screen (its results alone are made).
 class NoView : public TestView
 {
@@ -132,21 +135,37 @@ bool Sitting::begin(const Registration& registration)
     }
 
     if (RegisterLink* link = m_services.registerLink) {
-        const SittingRegister::BeginOutcome begun = link->beginSitting(m_row);
-        if (begun.result == SittingRegister::BeginResult::AlreadyThere) {
-            m_journal->discard();
+        // Nothing but the register's answer or the supervisor's decision lets the test start.
+        RegisterClaim claim = link->claim(m_row);
+        m_row = claim.row();
+        std::optional<SittingRegister::BeginOutcome> begun = claim.answer(quietClaimWait);
+        if (!begun || begun->result == SittingRegister::BeginResult::Unavailable) {
+            const ClaimWait wait = m_host.waitForClaim(claim, language);
+            // Going on alone: an answer that came first stands; none, the test goes on.
+            begun = wait == ClaimWait::GoOnAlone ? claim.goOnWithout() : claim.answer();
+            const bool unanswered = !begun || begun->result == SittingRegister::BeginResult::Unavailable;
+            if (wait == ClaimWait::Back || (wait == ClaimWait::Answered && unanswered)) {
+                claim.withdraw();
+                if (m_journal)
+                    m_journal->discard();
+                m_journal.reset();
+                return false;
+            }
+        }
+        if (begun && begun->result == SittingRegister::BeginResult::AlreadyThere) {
+            if (m_journal)
+                m_journal->discard();
             m_journal.reset();
-            const bool finished = begun.existing && begun.existing->state == SittingRow::State::Finished;
-            if (finished || !begun.existing) {
+            const bool finished = begun->existing && begun->existing->state == SittingRow::State::Finished;
+            if (finished || !begun->existing) {
                 boxes.information(QString::fromUtf16(alreadySatCaption), QString::fromUtf16(alreadySatText));
             } else {
                 boxes.information(QString::fromUtf16(alreadySatCaption),
-                                  nameTakenText(texts, language, begun.existing->workstation));
+                                  nameTakenText(texts, language, begun->existing->workstation));
             }
             return false;
         }
-        if (begun.result == SittingRegister::BeginResult::Unavailable)
-            boxes.error(begun.problem.message(texts, language));
+        // Started, or going on with this workstation's check alone by the supervisor's decision.
     }
     m_session->setEvents(this);
     sendProgress(composed.secondsLeft);

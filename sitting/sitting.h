@@ -19,6 +19,7 @@
 namespace kevo {
 
 class JournalWriter;
+class RegisterClaim;
 class RegisterLink;
 
 // What every sitting of a workstation shares: the installation, the time of day, the boxes, the
@@ -32,11 +33,24 @@ struct SittingServices
     RegisterLink* registerLink = nullptr; // null: no register (the folder check alone)
 };
 
+// How a wait on a claim the register had not answered ended.
+enum class ClaimWait {
+    Answered,  // the register answered: the name is granted or held (RegisterClaim::answer)
+    GoOnAlone, // the supervisor let the test start on this workstation's check alone
+    Back       // the examinee goes back to registration: the test does not start
+};
+
 // What a sitting needs of the program around it.
 class SittingHost
 {
 public:
     virtual ~SittingHost() = default;
+    // The register has not vouched for the examinee's name: its claim waits for an answer, or the
+    // register could not be used (an Unavailable answer; RegisterClaim::retry sends it again).
+    // The host says so and waits on the claim as the supervisor decides (texts in `language`):
+    // to wait on, to go on with this workstation's own check alone (the supervisor's password or,
+    // when none is set, a confirmation), or to go back. Never GoOnAlone without the supervisor.
+    virtual ClaimWait waitForClaim(RegisterClaim& claim, const QString& language) = 0;
     // The journal could not be started (reason in the test's language): whether the supervisor
     // lets this test run without one.
     virtual bool allowWithoutJournal(const QString& language, const QString& reason) = 0;
@@ -73,8 +87,9 @@ public:
     const ExamRecord& record() const { return m_session->record(); }
 
     // Admission, composition, the journal, the register's claim. False (after telling why in a
-    // box) when the test does not go ahead: the name has sat or is held, a bank is short, or the
-    // journal cannot be started and the supervisor does not let the test run without it. True:
+    // box) when the test does not go ahead: the name has sat or is held, a bank is short, the
+    // journal cannot be started and the supervisor does not let the test run without it, or the
+    // register has not vouched for the name and the supervisor sends the examinee back. True:
     // the test is composed and may be shown.
     bool begin(const Registration& registration);
 

@@ -93,8 +93,9 @@ const QHash<QString, CommandHelp>& commandHelp()
           "adminHelpList",
           QStringLiteral(
               "Prints the sittings that started in the period, oldest first: start, name, rank, language,\n"
-              "outcome, workstation. --name keeps those whose surname, name or patronymic contain TEXT\n"
-              "(any letter case).\n")}},
+              "outcome, workstation, and for a sitting that began while another held its name, the mark\n"
+              "of a double start with that one's workstation. --name keeps those whose surname, name or\n"
+              "patronymic contain TEXT (any letter case).\n")}},
         {QStringLiteral("export"),
          {QStringLiteral("kevo-admin export --csv FILE [--from DATE] [--to DATE] [--name TEXT] [--lang FILE] "
                          "[--site FILE] [--output DIR]\n"),
@@ -385,16 +386,37 @@ int runList(Context& c, const Options& options)
     const std::optional<QList<NameRelease>> releases = RoomRegister(*c.reg).releases();
     if (!releases)
         return registerFailure(c);
+    const std::optional<QList<DoubleStart>> doubles = c.reg->doubleStarts();
+    const std::optional<QList<SittingRow>> all = doubles && !doubles->isEmpty() ? c.reg->sittings() : rows;
+    if (!doubles || !all)
+        return registerFailure(c);
     QSet<QString> released;
     for (const NameRelease& r : *releases)
         released.insert(r.sittingId);
+    // A sitting begun on a name another sitting held: that one's workstation.
+    QHash<QString, QString> doubleStartWith;
+    for (const DoubleStart& d : *doubles) {
+        QString other = QStringLiteral("-");
+        for (const SittingRow& row : *all) {
+            if (row.sittingId == d.otherSittingId && !row.workstation.isEmpty())
+                other = row.workstation;
+        }
+        doubleStartWith.insert(d.sittingId, other);
+    }
     for (const SittingRow& row : *rows) {
         out() << localTime(row.start) << "  " << row.examinee.surname << ' ' << row.examinee.name << ' '
               << row.examinee.patronymic << "  "
               << (row.examinee.rankText.isEmpty() ? QStringLiteral("-") : row.examinee.rankText) << "  "
               << (row.language.isEmpty() ? QStringLiteral("-") : row.language) << "  "
               << outcomeText(row, released.contains(row.sittingId), *c.texts) << "  "
-              << (row.workstation.isEmpty() ? QStringLiteral("-") : row.workstation) << "\n";
+              << (row.workstation.isEmpty() ? QStringLiteral("-") : row.workstation);
+        if (doubleStartWith.contains(row.sittingId))
+            out() << "  "
+                  << c.texts
+                         ->text("adminDoubleStart",
+                                QStringLiteral("двойной старт: имя уже было занято сдачей на %1"))
+                         .replace(QLatin1String("%1"), doubleStartWith.value(row.sittingId));
+        out() << "\n";
     }
     out() << c.texts->text("adminListCount", QStringLiteral("Сдач: %1"), {QString::number(rows->size())})
           << "\n";

@@ -29,6 +29,14 @@ class QuietHost : public SittingHost
 {
 public:
     bool allowWithoutJournal(const QString&, const QString&) override { return false; }
+    // The workloads' register answers every claim; one it could not take starts on the folder's
+    // check, as a supervisor lets it.
+    ClaimWait waitForClaim(RegisterClaim& claim, const QString&) override
+    {
+        const auto answer = claim.answer(std::chrono::seconds(30));
+        return answer && answer->result != SittingRegister::BeginResult::Unavailable ? ClaimWait::Answered
+                                                                                     : ClaimWait::GoOnAlone;
+    }
     void outputProgress(int) override {}
     void resultsStarting(const ExamRecord&) override {}
     void resultsMade(const QString&, const QString&) override { ++results; }

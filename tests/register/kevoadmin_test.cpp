@@ -964,6 +964,49 @@ TEST_F(KevoAdmin, RoomShowsTheWorkstationsAndReleaseFreesOnlyTheNamesOfTheGone)
 
 // Names, rank and workstation are values: holding "%1 %2" they show as they are in the list, the
 // export and the report.
+// A sitting begun while another held its name (its workstation went on with its own check
+// alone, its finished row sent later): list and room mark it, in the office's language, with the
+// workstation of the name's first sitting; the other lines carry no mark.
+TEST_F(KevoAdmin, ListAndRoomMarkASittingBegunOnAHeldName)
+{
+    write(langPath, read(KEVO_SOURCE_DIR "/data/lang/lang.ini") + "\n[dir]\ndir=" + outputDir.toUtf8() +
+                        "\n[office]\nlanguage=kz\n");
+    const QDateTime now = QDateTime::currentDateTime();
+    {
+        auto reg = SittingRegister::open(LanguageFile(langPath), outputDir);
+        SittingRow first;
+        first.examinee = {"Алиев", "Асан", "Ерланұлы", "инспектор", "майор", 11};
+        first.language = "kz";
+        first.workstation = "WS-A";
+        first.start = std::max(now.addSecs(-120), now.date().startOfDay());
+        ASSERT_EQ(reg->beginSitting(first).result, SittingRegister::BeginResult::Started);
+        SittingRow second = first;
+        second.sittingId.clear();
+        second.workstation = "WS-B";
+        second.start = std::max(now.addSecs(-60), now.date().startOfDay());
+        for (int i = 0; i < 6; ++i)
+            second.questions[i] = second.correct[i] = i == 1 ? 20 : 10;
+        second.passed = true;
+        ASSERT_EQ(reg->finishSitting(second).result, SittingRegister::FinishResult::Written);
+    }
+    const QString mark = "қос бастау: бұл ат WS-A жұмыс орнындағы тапсырумен бос емес еді";
+    for (const QStringList& args : {QStringList{"list"}, QStringList{"room", "--language", "kz"}}) {
+        const AdminRun run = admin(args);
+        ASSERT_EQ(run.code, 0) << run.err.toStdString();
+        QStringList marked, unmarked;
+        for (const QString& line : run.out.split('\n', Qt::SkipEmptyParts)) {
+            if (line.contains("WS-B"))
+                marked << line;
+            else if (line.contains("WS-A"))
+                unmarked << line;
+        }
+        ASSERT_EQ(marked.size(), 1) << run.out.toStdString();
+        ASSERT_EQ(unmarked.size(), 1) << run.out.toStdString();
+        EXPECT_TRUE(marked[0].contains(mark)) << marked[0].toStdString();
+        EXPECT_FALSE(unmarked[0].contains("қос бастау")) << unmarked[0].toStdString();
+    }
+}
+
 TEST_F(KevoAdmin, ValuesHoldingPlaceholdersShowAsTheyAre)
 {
     sit("%2%1", true, 2, 10, [](SittingRow& row) {

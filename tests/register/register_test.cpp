@@ -23,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 using namespace kevo;
 using kevo::test::Backend;
@@ -573,6 +575,115 @@ TEST_P(RegisterOnBothBackends, TwoLongNamesThatBeginAlikeAreTwoPeople)
     SittingRow second = longRow(52, QStringLiteral("ЕВ"));
     second.examinee.name = other.examinee.name;
     EXPECT_EQ(reg->beginSitting(second).result, SittingRegister::BeginResult::Started);
+}
+
+// The version rows of the register's schema.
+QList<int> schemaVersions(const RegisterSettings& s)
+{
+    QList<int> versions;
+    const QString connection = QStringLiteral("kevo-test-versions");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(s.postgres ? "QPSQL" : "QSQLITE", connection);
+        if (s.postgres) {
+            db.setHostName(s.host);
+            db.setPort(s.port);
+            db.setDatabaseName(s.database);
+            db.setUserName(s.user);
+        } else {
+            db.setDatabaseName(s.sqliteFile);
+        }
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.exec("SELECT version FROM register_schema ORDER BY version");
+            while (q.next())
+                versions << q.value(0).toInt();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return versions;
+}
+
+// Workstations that open the register at the same moment, a new one or one of an older
+// version: every one can use it, and the schema was made once, its one version row the newest.
+TEST_P(RegisterOnBothBackends, WorkstationsStartingAtOnceMakeTheSchemaOnce)
+{
+    const auto startAtOnce = [&](const char* what) {
+        constexpr int workstations = 4;
+        std::atomic<int> ready{0};
+        std::vector<std::string> problems(workstations);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < workstations; ++i) {
+            threads.emplace_back([&, i] {
+                SittingRegister reg(first->settings(), first->queueFolder());
+                ++ready;
+                while (ready.load() < workstations)
+                    std::this_thread::yield();
+                if (!reg.isAvailable())
+                    problems[i] = reg.problem().detail.toStdString();
+            });
+        }
+        for (std::thread& t : threads)
+            t.join();
+        for (int i = 0; i < workstations; ++i)
+            EXPECT_EQ(problems[i], "") << what << ", workstation " << i;
+        EXPECT_EQ(schemaVersions(first->settings()), QList<int>{SittingRegister::kSchemaVersion}) << what;
+    };
+    startAtOnce("a new register");
+    SittingRow row = sampleRow(1);
+    ASSERT_EQ(first->open()->beginSitting(row).result, SittingRegister::BeginResult::Started);
+    ASSERT_NO_FATAL_FAILURE(kevo::test::downgradeRegister(first->settings(), 1));
+    startAtOnce("a version 1 register");
+    EXPECT_TRUE(first->open()->sittingOfKey(row.sittingKey));
+}
+
+// A sitting that began while another held its name (its workstation went on with its own check
+// alone): its late claim, or its finished row from the queue, records a double start, once, and
+// the room's line of it names the workstation of the name's first sitting.
+TEST_P(RegisterOnBothBackends, ASittingBegunOnAHeldNameIsADoubleStartInTheRoom)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    SittingRow held = sampleRow(1, QStringLiteral("WS-1"));
+    held.start = now.addSecs(-120);
+    ASSERT_EQ(first->open()->beginSitting(held).result, SittingRegister::BeginResult::Started);
+
+    SittingRow late = held; // its claim found the name held: entered all the same
+    late.sittingId = QStringLiteral("late-claim");
+    late.workstation = QStringLiteral("WS-2");
+    late.state = SittingRow::State::Running;
+    auto reg = second->open();
+    ASSERT_EQ(reg->beginSitting(late).result, SittingRegister::BeginResult::AlreadyThere);
+    ASSERT_TRUE(reg->enterDoubleStart(late));
+    SittingRow queued = held; // never claimed: its finished row comes from the queue, twice
+    queued.sittingId = QStringLiteral("from-the-queue");
+    queued.workstation = QStringLiteral("WS-3");
+    for (int sent = 0; sent < 2; ++sent)
+        ASSERT_EQ(reg->finishSitting(queued).result, SittingRegister::FinishResult::Written);
+    SittingRow other = sampleRow(2, QStringLiteral("WS-4")); // another name: no double start
+    other.start = now.addSecs(-60);
+    ASSERT_EQ(reg->finishSitting(other).result, SittingRegister::FinishResult::Written);
+
+    const auto doubles = reg->doubleStarts();
+    ASSERT_TRUE(doubles);
+    QStringList found;
+    for (const DoubleStart& d : *doubles) {
+        found << d.sittingId;
+        EXPECT_EQ(d.otherSittingId, held.sittingId);
+        EXPECT_EQ(d.sittingKey, held.sittingKey);
+    }
+    found.sort();
+    EXPECT_EQ(found, (QStringList{"from-the-queue", "late-claim"}));
+    EXPECT_EQ(reg->sittingOfKey(held.sittingKey)->sittingId, held.sittingId)
+        << "the name stays with the first";
+
+    const auto lines = RoomRegister(*reg).room(now.addSecs(-3600), now);
+    ASSERT_TRUE(lines);
+    ASSERT_EQ(lines->size(), 4);
+    for (const RoomLine& line : *lines) {
+        const bool doubled = line.row.workstation == "WS-2" || line.row.workstation == "WS-3";
+        EXPECT_EQ(line.doubleStartWith, doubled ? std::optional<QString>("WS-1") : std::nullopt)
+            << line.row.workstation.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RegisterOnBothBackends,

@@ -94,7 +94,7 @@ inline void heardByRegisterAgo(const RegisterSettings& s, const QString& sitting
 }
 
 // Takes the register back to an earlier schema version, as an older program left it: the tables
-// of the later versions dropped with their rows, their version stamps deleted.
+// of the later versions dropped with their rows, its one version stamp set back.
 inline void downgradeRegister(const RegisterSettings& s, int version)
 {
     QStringList statements;
@@ -106,7 +106,10 @@ inline void downgradeRegister(const RegisterSettings& s, int version)
     if (version < 3) // the answers and their running sums
         statements << QStringLiteral("DROP TABLE item_sums") << QStringLiteral("DROP TABLE questions")
                    << QStringLiteral("DROP TABLE sitting_answers");
-    statements << QStringLiteral("DELETE FROM register_schema WHERE version > %1").arg(version);
+    if (version < 4) // the double starts
+        statements << QStringLiteral("DROP TABLE double_starts");
+    statements << QStringLiteral("DELETE FROM register_schema")
+               << QStringLiteral("INSERT INTO register_schema (version) VALUES (%1)").arg(version);
     runSql(s, statements);
 }
 

@@ -18,6 +18,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
 #include <map>
@@ -343,6 +345,71 @@ TEST_F(ScreenFlow, TypedTextIsShownAsItStandsAndControlsSpeakTheirLabelAndValue)
     EXPECT_EQ(QAccessible::queryAccessibleInterface(child<QLabel>(last, "lblResultPravoohr"))
                   ->text(QAccessible::Value),
               "өтпеді");
+}
+
+// Another program holds the register's write lock, so the claim of the name waits: the
+// registration screen says that the register checks the name, in the test's language, with the
+// start button held, and the supervisor decides. Sent back, the entries stay and can be started
+// again; let go on, the test starts.
+TEST_F(ScreenFlow, WhileTheRegisterChecksTheNameTheScreenSaysSoAndTheSupervisorDecides)
+{
+    const LanguageFile shipped(QStringLiteral(KEVO_SOURCE_DIR "/data/lang/lang.ini"));
+    const QString waiting[] = {shipped.ReadString("kz", "claimWaiting", {}),
+                               shipped.ReadString("ru", "claimWaiting", {})};
+    ASSERT_FALSE(waiting[0].isEmpty() || waiting[1].isEmpty() || waiting[0] == waiting[1]);
+    m_install.writeLanguageFile(standardSections()
+                                    .replace("[kz]\n", "[kz]\nclaimWaiting=" + waiting[0] + "\n")
+                                    .replace("[ru]\n", "[ru]\nclaimWaiting=" + waiting[1] + "\n"));
+    makeRegistration();
+    const QString holder = QStringLiteral("kevo-test-register-holder");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), holder);
+        db.setDatabaseName(m_install.outputDir() + "register.sqlite");
+        ASSERT_TRUE(db.open());
+        ASSERT_TRUE(QSqlQuery(db).exec(QStringLiteral("BEGIN IMMEDIATE")));
+    }
+
+    using Choice = ScreenEnvironment::UnvouchedName;
+    struct Case
+    {
+        const char* language;
+        Choice decision;
+        const QString& said;
+    };
+    for (const Case& c : {Case{"kz", Choice::Back, waiting[0]}, Case{"ru", Choice::GoOnAlone, waiting[1]}}) {
+        SCOPED_TRACE(c.language);
+        RegistrationScreen* screen = &registration();
+        child<QRadioButton>(screen, c.language)->click();
+        screen->clearEntries();
+        fillIn("иванов", "иван", "иванович", 5, "инспектор");
+        QString shown, why;
+        bool startHeld = false;
+        int asked = 0;
+        m_unvouchedName = [&](const QString& reason) {
+            ++asked;
+            auto* label = child<QLabel>(screen, "lblClaim");
+            shown = label->isVisible() ? label->text() : QString();
+            startHeld = !child<QPushButton>(screen, "btnStart")->isEnabled();
+            why = reason;
+            return c.decision;
+        };
+        pressStart();
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(shown, c.said);
+        EXPECT_TRUE(startHeld);
+        EXPECT_TRUE(why.contains("register.sqlite")) << why.toStdString();
+        EXPECT_FALSE(child<QLabel>(screen, "lblClaim")->isVisible());
+        EXPECT_EQ(testScreen() != nullptr, c.decision == Choice::GoOnAlone);
+        if (c.decision == Choice::Back) {
+            EXPECT_TRUE(screen->isVisible());
+            EXPECT_EQ(child<QLineEdit>(screen, "EdSerName")->text(), "ИВАНОВ");
+            EXPECT_TRUE(child<QPushButton>(screen, "btnStart")->isEnabled());
+        }
+    }
+    EXPECT_TRUE(m_boxes.shown.isEmpty());
+    QSqlQuery(QSqlDatabase::database(holder)).exec(QStringLiteral("COMMIT"));
+    QSqlDatabase::database(holder).close();
+    QSqlDatabase::removeDatabase(holder);
 }
 
 TEST_F(ScreenFlow, EverySittingIsInTheRegisterAndASecondWorkstationCannotStartTheSameName)

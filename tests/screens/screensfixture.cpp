@@ -184,6 +184,10 @@ ScreenEnvironment ScreensTest::environment()
     env.superviseWithoutJournal = [this](const QString& reason) {
         return m_withoutJournal ? m_withoutJournal(reason) : true;
     };
+    env.superviseUnvouchedName = [this](const QString& why) {
+        return m_unvouchedName ? m_unvouchedName(why) : ScreenEnvironment::UnvouchedName::GoOnAlone;
+    };
+    env.claimPatience = m_claimPatience;
     env.superviseSitting = [this](const StoppedSitting& journal) {
         return m_supervisor ? m_supervisor(journal) : SupervisorDecision{};
     };

@@ -169,6 +169,11 @@ protected:
     // Decides for the supervisor when a test's journal cannot be started (reason given); unset,
     // the test runs without one.
     std::function<bool(const QString&)> m_withoutJournal;
+    // Decides for the supervisor when the register has not vouched for a name (why given);
+    // unset, the test starts on the workstation's own check. The screen asks at once unless a
+    // test gives the register time.
+    std::function<ScreenEnvironment::UnvouchedName(const QString&)> m_unvouchedName;
+    std::chrono::milliseconds m_claimPatience{0};
 };
 
 } // namespace kevo::testing

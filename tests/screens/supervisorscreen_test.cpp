@@ -201,3 +201,67 @@ TEST_F(SupervisorScreen, AReleasedSittingSaysSoAndWhetherItsNameIsStillFree)
         });
     }
 }
+
+// The supervisor's screen for a name the register has not vouched for, in the test's language
+// from the installation's texts: the test goes on alone only with the right password; waiting
+// on, going back, and the register's answer that comes while it is open each close it as such.
+TEST_F(SupervisorScreen, ANameTheRegisterHasNotVouchedForGoesOnOnlyWithTheSupervisorsPassword)
+{
+    using Choice = ScreenEnvironment::UnvouchedName;
+    ASSERT_TRUE(m_install.copyFromBuild("lang")) << "build the sample installation first (kevo_data)";
+    ASSERT_EQ(setSupervisorPassword(languageFile(), "секрет-1", 1000), "");
+    const LanguageFile texts(languageFile());
+    struct Case
+    {
+        const char* language;
+        const char* button; // none: the register answers while the screen is open
+        Choice expected;
+    };
+    const Case cases[] = {{"kz", "btnAlone", Choice::GoOnAlone},
+                          {"ru", "btnWait", Choice::Wait},
+                          {"ru", "btnBack", Choice::Back},
+                          {"kz", nullptr, Choice::Wait}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + (c.button ? c.button : "answered"));
+        ScreenEnvironment env = environment();
+        env.superviseUnvouchedName = nullptr; // the screen itself
+        bool answered = false;
+        bool ran = false;
+        QTimer::singleShot(0, [&] {
+            ran = true;
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->objectName(), "frmUnvouchedName");
+            EXPECT_EQ(dialog->windowTitle(), texts.ReadString(c.language, "claimTitle", {}));
+            const QString reason = child<QLabel>(dialog, "lblReason")->text();
+            EXPECT_TRUE(reason.startsWith("why\n")) << reason.toStdString();
+            EXPECT_TRUE(reason.endsWith(texts.ReadString(c.language, "claimQuestion", {})));
+            if (!c.button) {
+                answered = true; // the screen sees it within its next look
+                return;
+            }
+            auto* button = child<QPushButton>(dialog, c.button);
+            if (c.expected == Choice::GoOnAlone) {
+                auto* password = child<QLineEdit>(dialog, "EdPassword");
+                typeText(password, "секрет-2");
+                QTest::mouseClick(button, Qt::LeftButton);
+                EXPECT_TRUE(dialog->isVisible());
+                typeText(password, "секрет-1");
+            }
+            QTest::mouseClick(button, Qt::LeftButton);
+            if (dialog->isVisible()) {
+                ADD_FAILURE() << "still open";
+                dialog->reject();
+            }
+        });
+        QTimer guard; // a failing step cannot hang the test
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] {
+            if (QWidget* open = QApplication::activeModalWidget())
+                open->close();
+        });
+        guard.start(10000);
+        EXPECT_EQ(askAboutUnvouchedName(env, c.language, "why", [&] { return answered; }), c.expected);
+        EXPECT_TRUE(ran);
+    }
+}

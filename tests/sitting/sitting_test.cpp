@@ -66,6 +66,16 @@ public:
         journalReasons << reason;
         return allowRunningWithoutJournal;
     }
+    // The supervisor waits on the register unless onClaimWait decides.
+    ClaimWait waitForClaim(RegisterClaim& claim, const QString& language) override
+    {
+        claimLanguages << language;
+        if (onClaimWait)
+            return onClaimWait(claim);
+        const auto answer = claim.answer(std::chrono::seconds(10));
+        return answer && answer->result != SittingRegister::BeginResult::Unavailable ? ClaimWait::Answered
+                                                                                    : ClaimWait::Back;
+    }
     void outputProgress(int) override {}
     void resultsStarting(const ExamRecord& record) override { results = record; }
     void resultsMade(const QString& sheet, const QString& protocol) override
@@ -77,6 +87,8 @@ public:
 
     bool allowRunningWithoutJournal = false;
     QStringList journalReasons;
+    std::function<ClaimWait(RegisterClaim&)> onClaimWait;
+    QStringList claimLanguages; // one for each wait on the register
     ExamRecord results;
     QString sheetPath;
     QString protocolPath;
@@ -590,7 +602,8 @@ protected:
         m_problem = m_server.start();
         if (!m_problem.isEmpty())
             GTEST_SKIP() << m_problem.toStdString();
-        useWorkstation(m_server.registerSection(m_server.createDatabase()));
+        m_database = m_server.createDatabase();
+        useWorkstation(m_server.registerSection(m_database));
         ASSERT_FALSE(m_link->open().problem);
     }
     void TearDown() override
@@ -613,18 +626,22 @@ protected:
 
     kevo::test::PostgresServer m_server;
     QString m_problem;
+    QString m_database;
 };
 
 TEST_F(PausedRegister, NoStepWaitsOnItLongerThanTwoSecondsAndTheRowArrivesOnceWhenItIsBack)
 {
-    // Paused at the claim: the test begins within the bound, the supervisor is told.
+    // Paused at the claim: the supervisor is asked at once and lets the test begin on this
+    // workstation's check alone.
     ASSERT_TRUE(m_server.signalAll(SIGSTOP));
     std::unique_ptr<Sitting> sitting = newSitting();
+    m_host.onClaimWait = [](RegisterClaim&) { return ClaimWait::GoOnAlone; };
     QElapsedTimer timer;
     timer.start();
     ASSERT_TRUE(sitting->begin(registrationOf(QStringLiteral("ЖЕТІНШІ"))));
     EXPECT_LT(timer.elapsed(), 2600);
-    ASSERT_EQ(m_boxes.boxes.size(), 1);
+    EXPECT_EQ(m_host.claimLanguages, QStringList{"kz"});
+    EXPECT_TRUE(m_boxes.boxes.empty());
     answer(*sitting, 69);
     ASSERT_TRUE(m_server.signalAll(SIGCONT));
     ASSERT_TRUE(m_link->waitUntilIdle(std::chrono::seconds(10)));
@@ -682,6 +699,222 @@ TEST_F(PausedRegister, HeartbeatsNeverHoldTheExamineeAndOnlyTheNewestArrives)
     ASSERT_TRUE(p.has_value());
     EXPECT_EQ(p->answered, 15);
     EXPECT_EQ(p->journalHash.toLatin1(), onlyJournal().lastLineHash);
+}
+
+// A busy register: another connection's transaction holds the claims table, as a busy server
+// holds it, for as long as the test needs, past any bound of the program's own.
+class SlowRegister : public PausedRegister
+{
+protected:
+    // A second workstation on the same register, with its own folders, link, boxes and host.
+    struct Workstation
+    {
+        explicit Workstation(const QString& registerSection) : scratch(registerSection)
+        {
+            services.installation = scratch.installation();
+            services.clock = &clock;
+            services.boxes = &boxes;
+            services.makePrinter = [] { return std::make_unique<AcceptingPrinter>(); };
+            link = std::make_unique<RegisterLink>(services.installation.registerSettings,
+                                                  services.installation.registerQueueFolder());
+            services.registerLink = link.get();
+        }
+        std::unique_ptr<Sitting> newSitting()
+        {
+            view = std::make_unique<FakeTestView>();
+            return std::make_unique<Sitting>(services, host, random, view.get());
+        }
+
+        ScratchWorkstation scratch;
+        SteppingClock clock;
+        FakeBoxes boxes;
+        FixedRandom random;
+        RecordingHost host;
+        SittingServices services;
+        std::unique_ptr<RegisterLink> link;
+        std::unique_ptr<FakeTestView> view;
+    };
+
+    void SetUp() override
+    {
+        PausedRegister::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_section = m_server.registerSection(m_database);
+        m_second = std::make_unique<Workstation>(m_section);
+        ASSERT_FALSE(m_second->link->open().problem);
+    }
+    void TearDown() override
+    {
+        releaseClaims();
+        if (QSqlDatabase::contains(holderConnection))
+            QSqlDatabase::removeDatabase(holderConnection);
+        PausedRegister::TearDown();
+    }
+
+    void holdClaims()
+    {
+        const RegisterSettings& s = m_services.installation.registerSettings;
+        QSqlDatabase db = QSqlDatabase::contains(holderConnection)
+                              ? QSqlDatabase::database(holderConnection)
+                              : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), holderConnection);
+        db.setHostName(s.host);
+        db.setPort(s.port);
+        db.setDatabaseName(s.database);
+        db.setUserName(s.user);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("BEGIN")));
+        ASSERT_TRUE(q.exec(QStringLiteral("LOCK TABLE sitting_claims IN EXCLUSIVE MODE")));
+        m_holding = true;
+    }
+    void releaseClaims()
+    {
+        if (!m_holding)
+            return;
+        QSqlQuery q(QSqlDatabase::database(holderConnection));
+        EXPECT_TRUE(q.exec(QStringLiteral("COMMIT")));
+        m_holding = false;
+    }
+
+    // The register's rows of a name.
+    QList<SittingRow> rowsOfName(const QString& surname)
+    {
+        SittingRegister reg(m_services.installation.registerSettings,
+                            m_services.installation.registerQueueFolder());
+        QList<SittingRow> found;
+        for (const SittingRow& row : reg.sittings().value_or(QList<SittingRow>{})) {
+            if (row.examinee.surname == surname)
+                found << row;
+        }
+        return found;
+    }
+
+    static constexpr const char* holderConnection = "kevo-test-claims-holder";
+    QString m_section;
+    std::unique_ptr<Workstation> m_second;
+    bool m_holding = false;
+};
+
+// Both workstations take one name while the register is too busy to answer for seconds: each
+// waits on its claim (its host is asked; nothing starts on the folder's check alone), and once
+// the register answers exactly one test starts; the other is told where the name was taken.
+TEST_F(SlowRegister, TwoWorkstationsWaitingOnOneNameOnlyOneStarts)
+{
+    const Registration registration = registrationOf(QStringLiteral("ОНЫНШЫ"));
+    std::unique_ptr<Sitting> first = newSitting();
+    std::unique_ptr<Sitting> second = m_second->newSitting();
+    ASSERT_NO_FATAL_FAILURE(holdClaims());
+    bool secondStarted = false;
+    m_host.onClaimWait = [&](RegisterClaim& claim) {
+        // The second workstation starts the same name while the first one's claim waits.
+        secondStarted = second->begin(registration);
+        return claim.answer(std::chrono::seconds(10)) ? ClaimWait::Answered : ClaimWait::Back;
+    };
+    m_second->host.onClaimWait = [&](RegisterClaim& claim) {
+        releaseClaims(); // both claims wait: the register answers them now
+        return claim.answer(std::chrono::seconds(10)) ? ClaimWait::Answered : ClaimWait::Back;
+    };
+    const bool firstStarted = first->begin(registration);
+
+    EXPECT_EQ(m_host.claimLanguages, QStringList{"kz"});
+    EXPECT_EQ(m_second->host.claimLanguages, QStringList{"kz"});
+    ASSERT_NE(firstStarted, secondStarted) << "exactly one test starts";
+    FakeBoxes& refused = firstStarted ? m_second->boxes : m_boxes;
+    ASSERT_EQ(refused.boxes.size(), 1u);
+    EXPECT_TRUE(refused.boxes[0].text.contains(QStringLiteral("басқа жұмыс орнында")))
+        << refused.boxes[0].text.toStdString();
+    EXPECT_TRUE((firstStarted ? m_boxes : m_second->boxes).boxes.empty());
+
+    ASSERT_TRUE(m_link->waitUntilIdle(std::chrono::seconds(10)));
+    ASSERT_TRUE(m_second->link->waitUntilIdle(std::chrono::seconds(10)));
+    const QList<SittingRow> rows = rowsOfName(QStringLiteral("ОНЫНШЫ"));
+    ASSERT_EQ(rows.size(), 1);
+    const Installation& running = (firstStarted ? m_services : m_second->services).installation;
+    const QVector<JournalContents> journals = findUnfinishedJournals(running.journalFolder());
+    ASSERT_EQ(journals.size(), 1);
+    EXPECT_EQ(rows[0].sittingId, journals[0].header.sittingId);
+    EXPECT_TRUE(
+        findUnfinishedJournals((firstStarted ? m_second->services : m_services).installation.journalFolder())
+            .isEmpty());
+    SittingRegister reg(m_services.installation.registerSettings,
+                        m_services.installation.registerQueueFolder());
+    EXPECT_TRUE(reg.doubleStarts().value_or(QList<DoubleStart>{{}}).isEmpty());
+}
+
+// One workstation's claim waits on the busy register and its supervisor decides: each decision
+// is kept once the register answers.
+TEST_F(SlowRegister, TheSupervisorsDecisionOnAWaitingClaimIsKept)
+{
+    struct Case
+    {
+        const char* surname;
+        bool nameHeld;      // another workstation's sitting holds the name already
+        ClaimWait decision; // Answered: waits on until the register answers
+        bool starts;
+    };
+    const Case cases[] = {
+        {"БІРІНШІ", true, ClaimWait::GoOnAlone, true},
+        {"ЕКІНШІ", true, ClaimWait::Answered, false},
+        {"ҮШІНШІ", false, ClaimWait::Back, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.surname);
+        const QString surname = QString::fromUtf8(c.surname);
+        SittingRegister reg(m_services.installation.registerSettings,
+                            m_services.installation.registerQueueFolder());
+        SittingRow other;
+        if (c.nameHeld) {
+            other.examinee = {surname, QStringLiteral("АСАН"), QStringLiteral("ЕРЛАНҰЛЫ"), {}, {}, 11};
+            other.workstation = QStringLiteral("room-2-desk-7");
+            other.start = QDateTime::currentDateTime();
+            ASSERT_EQ(reg.beginSitting(other).result, SittingRegister::BeginResult::Started);
+        }
+        ASSERT_NO_FATAL_FAILURE(holdClaims());
+        QString claimedId;
+        m_host.onClaimWait = [&](RegisterClaim& claim) {
+            claimedId = claim.row().sittingId;
+            if (c.decision != ClaimWait::Answered)
+                return c.decision;
+            releaseClaims();
+            return claim.answer(std::chrono::seconds(10)) ? ClaimWait::Answered : ClaimWait::Back;
+        };
+        m_boxes.boxes.clear();
+        std::unique_ptr<Sitting> sitting = newSitting();
+        EXPECT_EQ(sitting->begin(registrationOf(surname)), c.starts);
+        releaseClaims();
+        ASSERT_TRUE(m_link->waitUntilIdle(std::chrono::seconds(10)));
+        ASSERT_FALSE(claimedId.isEmpty()) << "the supervisor was asked";
+
+        QStringList rowIds;
+        for (const SittingRow& row : rowsOfName(surname))
+            rowIds << row.sittingId;
+        QStringList doubled;
+        for (const DoubleStart& d : reg.doubleStarts().value_or(QList<DoubleStart>{}))
+            doubled << d.sittingId;
+        QStringList journalIds;
+        for (const JournalContents& j : findUnfinishedJournals(m_services.installation.journalFolder()))
+            journalIds << j.header.sittingId;
+        EXPECT_EQ(journalIds.contains(claimedId), c.starts);
+        // A test that runs has its row in the register; one begun on a held name is a double start.
+        EXPECT_EQ(rowIds.contains(claimedId), c.starts);
+        EXPECT_EQ(doubled.contains(claimedId), c.starts);
+        if (c.nameHeld)
+            EXPECT_EQ(reg.sittingOfKey(other.sittingKey)->sittingId, other.sittingId)
+                << "the name stays held";
+        if (c.decision == ClaimWait::Answered) {
+            ASSERT_EQ(m_boxes.boxes.size(), 1u);
+            EXPECT_TRUE(m_boxes.boxes[0].text.contains(QStringLiteral("room-2-desk-7")));
+        } else {
+            EXPECT_TRUE(m_boxes.boxes.empty());
+        }
+        if (c.decision == ClaimWait::Back) {
+            // Sent back, the name is free: the claim the register granted late was taken back.
+            EXPECT_TRUE(rowIds.isEmpty());
+            m_host.onClaimWait = nullptr;
+            EXPECT_TRUE(newSitting()->begin(registrationOf(surname)));
+        }
+    }
 }
 
 } // namespace
