@@ -60,7 +60,8 @@ QByteArray protocol(int n, const QStringList& block, const QString& answerLine, 
 }
 
 // An answer whose text ends another's ("8 лет", "18 лет") is counted as the one chosen, behind
-// either language's prefix or one the language file does not know.
+// either language's prefix. (A prefix the language file does not know makes the protocol damaged:
+// the import refuses it whole.)
 TEST(ItemsImport, AChoiceIsMatchedByItsWholeAnswerLine)
 {
     QTemporaryDir dir;
@@ -74,8 +75,7 @@ TEST(ItemsImport, AChoiceIsMatchedByItsWholeAnswerLine)
         int sittings;
     } answers[] = {{"Тестируемый ответил: 8 лет", 10},
                    {"Тестируемый ответил: 18 лет", 6},
-                   {"Тестіленуші жауап берді: 18 лет", 2},
-                   {"Ответ: 18 лет", 2},
+                   {"Тестіленуші жауап берді: 18 лет", 4},
                    {"Тестируемый ответил: 5 лет", 10}};
     int n = 0;
     for (const auto& answer : answers) {
