@@ -45,7 +45,10 @@ QByteArray protocol(int n, const QStringList& block, const QString& answerLine, 
     const kevo::Category& first = kevo::categories().front();
     QStringList lines = {QStringLiteral("/\\Сынақ%1 Асан Ерланұлы").arg(n), QStringLiteral("9:05:00"),
                          QStringLiteral("10:01:30"), QStringLiteral("11.03.2026"), QStringLiteral(" ")};
-    lines << lang.ReadString(QStringLiteral("ru"), first.languageKey(), first.fullNameDefault);
+    // The subject's heading in the protocol's language, which its answer line tells.
+    const QString language =
+        answerLine.startsWith(QStringLiteral("Тестіленуші")) ? QStringLiteral("kz") : QStringLiteral("ru");
+    lines << lang.ReadString(language, first.languageKey(), first.fullNameDefault);
     lines << block;
     lines << QStringLiteral(" ") << answerLine << QStringLiteral("Балл за ответ: %1").arg(int(right))
           << QString(55, QLatin1Char('-')) << QStringLiteral(" ");
