@@ -50,7 +50,9 @@ QByteArray protocol(int n, const QStringList& block, const QString& answerLine, 
         answerLine.startsWith(QStringLiteral("Тестіленуші")) ? QStringLiteral("kz") : QStringLiteral("ru");
     lines << lang.ReadString(language, first.languageKey(), first.fullNameDefault);
     lines << block;
-    lines << QStringLiteral(" ") << answerLine << QStringLiteral("Балл за ответ: %1").arg(int(right))
+    lines << QStringLiteral(" ") << answerLine
+          << lang.ReadString(language, QStringLiteral("appelbal"), QStringLiteral("Балл за ответ: ")).trimmed() +
+                 QStringLiteral(" %1").arg(int(right))
           << QString(55, QLatin1Char('-')) << QStringLiteral(" ");
     for (const kevo::Category& c : kevo::categories())
         lines << QStringLiteral("По предмету \"%1\" экзаменуемый ответил на %2 вопрос(а) из %3")
@@ -97,13 +99,16 @@ TEST(ItemsImport, AChoiceIsMatchedByItsWholeAnswerLine)
     kevo::SittingRegister reg(settings, output + QStringLiteral("register-queue"));
     const auto sums = reg.itemSums();
     ASSERT_TRUE(sums.has_value());
-    ASSERT_EQ(sums->size(), 1);
-    const kevo::ItemSums& s = sums->first();
-    EXPECT_EQ(s.answers, 30);
-    EXPECT_EQ(s.keySlot, 3);
-    EXPECT_EQ(s.chosen[1], 10);
-    EXPECT_EQ(s.chosen[2], 10);
-    EXPECT_EQ(s.chosen[3], 10);
+    // The figures are kept per test language: the Kazakh protocols' four apart.
+    ASSERT_EQ(sums->size(), 2);
+    for (const kevo::ItemSums& s : *sums) {
+        const bool kz = s.language == QStringLiteral("kz");
+        EXPECT_EQ(s.answers, kz ? 4 : 26);
+        EXPECT_EQ(s.keySlot, 3);
+        EXPECT_EQ(s.chosen[1], kz ? 0 : 10);
+        EXPECT_EQ(s.chosen[2], kz ? 4 : 6);
+        EXPECT_EQ(s.chosen[3], kz ? 0 : 10);
+    }
 }
 
 // ---- the PDF ----
