@@ -106,6 +106,12 @@ void judgeQuestions(QList<ExchangeQuestion>& questions, const ImportTarget& targ
         }
         if (joined)
             note(q, ImportNote::LineBreakJoined);
+        // A NUL would end the encoded bank there: no bank can carry it.
+        bool nul = q.text.contains(QChar(0));
+        for (const QString& answer : q.answers)
+            nul = nul || answer.contains(QChar(0));
+        if (nul)
+            note(q, ImportNote::Unparsed, QStringLiteral("NUL"));
         if (q.text.isEmpty())
             note(q, ImportNote::EmptyQuestion);
         else if (q.text.startsWith(QLatin1String("\\/")))

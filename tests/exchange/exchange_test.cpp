@@ -253,6 +253,7 @@ TEST(ImportRules, MakeAFilesQuestionABanksQuestionOrSayWhyNot)
          {N::TagInText}, {}},
         {question(QStringLiteral("\\/ начинается как конец блока"), two, {0}), {N::Unparsed}, {}},
         {question(QString(), two, {0}), {N::EmptyQuestion}, {}},
+        {question(QStringLiteral("С нулём") + QChar(0), two, {0}), {N::Unparsed}, {}},
         {question(QStringLiteral("Қазақстан Республикасының астанасы қай қала?"), two, {0}), {N::OtherLanguage}, {}},
         {question(QStringLiteral("Вопрос уже в банке?"), two, {0}), {N::DuplicateInBank}, {}},
     };
