@@ -49,10 +49,10 @@ public:
                 i = block(i);
             } else if (const Category* other = foreignTag(line, m_category)) {
                 strayText = false;
-                warning(i + 1,
+                warning(int(i + 1), Kind::OtherSubjectQuestion,
                         QStringLiteral("a question of another subject (%1) in the bank of %2: a test never "
-                                       "draws it from here; it belongs in %3")
-                            .arg(q(other->tag), m_category.key, other->bankFile));
+                                       "draws it from here; it belongs in %3"),
+                        {q(other->tag), m_category.key, other->bankFile});
                 // Its lines are passed over up to its terminator, unless one of them holds this
                 // bank's own tag: a test takes that line for the start of a question of its own,
                 // and it is judged as one from there on.
@@ -73,10 +73,10 @@ public:
             } else {
                 if (!strayText) {
                     strayText = true;
-                    warning(i + 1,
+                    warning(int(i + 1), Kind::TextOutside,
                             QStringLiteral("text outside any question is never used (is the tag line %1 "
-                                           "missing above it?)")
-                                .arg(q(m_category.tag)));
+                                           "missing above it?)"),
+                            {q(m_category.tag)});
                 }
                 ++i;
             }
@@ -148,19 +148,20 @@ private:
                       {q(m_category.tag)});
                 fits = false;
             } else if (const Category* other = foreignTag(line, m_category)) {
-                warning(int(j + 1),
-                        QStringLiteral("%1 holds the tag %2: the appeal protocol shows the name of "
-                                       "that subject in its place")
-                            .arg(what, q(other->tag)));
+                warning(int(j + 1), j == g + 1 ? Kind::OtherTagInQuestionLine : Kind::OtherTagInAnswerLine,
+                        what + QStringLiteral(" holds the tag %1: the appeal protocol shows the name of "
+                                              "that subject in its place"),
+                        {q(other->tag)});
             }
         }
 
         if (m_lines[g + 1].trimmed().isEmpty())
-            warning(int(g + 2), QStringLiteral("empty question line"));
+            warning(int(g + 2), Kind::EmptyQuestionLine, QStringLiteral("empty question line"));
         for (qsizetype j = g + 2; j < end; ++j) {
             if (m_lines[j].isEmpty())
-                warning(int(j + 1), QStringLiteral("empty answer line: it shows as an empty wrong answer "
-                                                   "(remove it, or write \"-\" or \"+\" before the text)"));
+                warning(int(j + 1), Kind::EmptyAnswerLine,
+                        QStringLiteral("empty answer line: it shows as an empty wrong answer "
+                                       "(remove it, or write \"-\" or \"+\" before the text)"));
         }
         if (fits) {
             // The block as a test cuts it, and its answers as the test screen shows them.
@@ -170,18 +171,18 @@ private:
             for (int k = 1; k <= cut.answerCount(); ++k)
                 anyCorrect = anyCorrect || cut.isCorrect(k);
             if (answers == 0)
-                warning(tagNo,
+                warning(tagNo, Kind::NoAnswers,
                         QStringLiteral("the question has no answers: it cannot be answered, only put off"));
             else if (!anyCorrect)
-                warning(tagNo, QStringLiteral("no answer is marked \"+\": no choice scores"));
+                warning(tagNo, Kind::NoRightAnswer, QStringLiteral("no answer is marked \"+\": no choice scores"));
             sameAnswers(cut, g);
 
             ++m_result.blocks;
             const auto seen = m_firstQuestionLine.constFind(question);
             if (seen != m_firstQuestionLine.cend()) {
-                warning(
-                    int(g + 2),
-                    QStringLiteral("the same question as line %1: a test takes only one of them").arg(*seen));
+                warning(int(g + 2), Kind::SameQuestion,
+                        QStringLiteral("the same question as line %1: a test takes only one of them"),
+                        {QString::number(*seen)});
             } else {
                 m_firstQuestionLine.insert(question, int(g + 2));
                 m_result.questions.append(question);
@@ -214,9 +215,9 @@ private:
     {
         m_result.problems.append(BankProblem::make(line, true, kind, english, args));
     }
-    void warning(int line, const QString& text)
+    void warning(int line, Kind kind, const QString& english, const QStringList& args = {})
     {
-        m_result.problems.append(BankProblem::make(line, false, Kind::Other, text));
+        m_result.problems.append(BankProblem::make(line, false, kind, english, args));
     }
 
     const QStringList& m_lines;

@@ -14,9 +14,9 @@ namespace kevo {
 // One finding about a bank. line is 1-based; 0 when it concerns the whole bank.
 struct BankProblem
 {
-    // The findings another report words in its own language (the workstation check), from the
-    // kind and the values in args, which fill its text's %1, %2 ... in order. Every error has a
-    // kind of its own; warnings other than SameAnswer are Other.
+    // The findings another report words in its own language (the workstation check, the office's
+    // program: banks/bankwording.h), from the kind and the values in args, which fill its text's
+    // %1, %2 ... in order. Every finding of analyseBank has a kind of its own.
     enum class Kind {
         Other,
         SameAnswer,          // firstLine
@@ -37,6 +37,16 @@ struct BankProblem
         NoFolder,            // the bank names
         MissingBank,         //
         NotABankName,        // the bank names
+        // warnings of a question
+        NoAnswers,              //
+        NoRightAnswer,          //
+        EmptyQuestionLine,      //
+        EmptyAnswerLine,        //
+        SameQuestion,           // the line of the first one
+        OtherTagInQuestionLine, // the tag
+        OtherTagInAnswerLine,   // the tag
+        OtherSubjectQuestion,   // the tag, this subject, the other subject's bank file
+        TextOutside,            // this subject's tag
     };
 
     int line = 0;

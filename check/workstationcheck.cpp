@@ -3,6 +3,7 @@
 #include "banks/bankcheck.h"
 #include "banks/banklanguage.h"
 #include "banks/banktext.h"
+#include "banks/bankwording.h"
 #include "check/languagekeys.h"
 #include "core/category.h"
 #include "journal/journalrecords.h"
@@ -64,6 +65,10 @@ public:
         return systemErrorText(&m_file, m_section, device);
     }
     const QString& language() const { return m_section; }
+    QString bankProblem(const BankProblem& problem) const
+    {
+        return bankProblemText(problem, &m_file, m_section);
+    }
 
 private:
     const LanguageFile& m_file;
@@ -92,74 +97,10 @@ QStringList firstFive(QStringList found)
     return found;
 }
 
-// An error of the bank rules in the list's words: its language-file key and built-in wording, the
-// kind's values filling the wording's %1, %2 ...
+// An error of the bank rules in the list's words.
 QString bankErrorText(const BankProblem& problem, const Texts& t)
 {
-    using Kind = BankProblem::Kind;
-    struct Wording
-    {
-        const char* key;
-        const char* builtIn;
-    };
-    const auto wording = [&]() -> Wording {
-        switch (problem.kind) {
-        case Kind::NoLines:
-            return {"checkBankNoLines", "в банке нет ни одной строки"};
-        case Kind::TagInOtherQuestion:
-            return {
-                "checkBankTagInOtherQuestion",
-                "строка вопроса предмета %1 содержит тег %2: тест примет её за начало вопроса предмета %3"};
-        case Kind::TagLineIsTerminator:
-            return {"checkBankTagLineIsTerminator",
-                    "строка тега не может начинаться с \"\\/\": она закончит вопрос раньше строки вопроса"};
-        case Kind::TagLineOtherSubject:
-            return {"checkBankTagLineOtherSubject",
-                    "в строке тега есть и %1, который экран теста проверяет раньше: вопрос засчитается "
-                    "предмету %2"};
-        case Kind::TagLineIsLast:
-            return {"checkBankTagLineIsLast",
-                    "строка тега — последняя в банке: нет строки вопроса и завершающей строки \"\\/\""};
-        case Kind::NoQuestionLine:
-            return {"checkBankNoQuestionLine", "нет строки вопроса: сразу за строкой тега стоит \"\\/\""};
-        case Kind::NoTerminator:
-            return {"checkBankNoTerminator", "вопрос идёт до конца банка без завершающей строки \"\\/\""};
-        case Kind::TooManyAnswers:
-            return {"checkBankTooManyAnswers",
-                    "ответов %1, а в вопросе их не больше пяти (не пропущена ли строка \"\\/\"?)"};
-        case Kind::TagInQuestionLine:
-            return {"checkBankTagInQuestionLine",
-                    "строка вопроса содержит тег %1: тест может принять её за начало вопроса (не пропущена "
-                    "ли строка \"\\/\" выше?)"};
-        case Kind::TagInAnswerLine:
-            return {"checkBankTagInAnswerLine",
-                    "строка ответа содержит тег %1: тест может принять её за начало вопроса (не пропущена "
-                    "ли строка \"\\/\" выше?)"};
-        case Kind::RefusedByReader:
-            return {"checkBankRefusedByReader", "программа не может прочитать вопросы банка: %1"};
-        case Kind::Unreadable:
-            return {"checkBankUnreadable", "файл банка не читается: %1"};
-        case Kind::QuotaShort:
-            return {"checkBankQuotaShort", "разных вопросов только %1, а тест берёт %2"};
-        case Kind::QuotaShortShared:
-            return {"checkBankQuotaShortShared",
-                    "наверняка остаётся только %1 разных вопросов, а тест берёт %2: предметы %3 могут "
-                    "забрать %4 из %5 вопросов, общих с их банками"};
-        case Kind::NoFolder:
-            return {"checkBankNoFolder", "нет такой папки; в папке языка лежат банки %1"};
-        case Kind::MissingBank:
-            return {"checkBankMissingBank", "нет банка: тест на этом языке без него не составить"};
-        case Kind::Other:
-        case Kind::SameAnswer:
-        case Kind::NotABankName:
-            break;
-        }
-        return {nullptr, nullptr};
-    }();
-    // The check names no single files, so the rest never reach it; their English text stands.
-    if (!wording.key)
-        return problem.text;
-    return fillIn(t(wording.key, QString::fromUtf8(wording.builtIn)), problem.args);
+    return t.bankProblem(problem);
 }
 
 // The bank rules' errors in the list's words, each with its file and line, the first five of them,
