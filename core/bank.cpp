@@ -32,35 +32,33 @@ Bank::Question Bank::Question::make(const Category& subject, const QString& ques
 
 void Bank::Question::appendLines(QStringList& out) const
 {
-    out << before << tagLine;
+    out << tagLine;
     if (hasQuestionLine)
         out << question;
     out << answers;
     if (terminated())
         out << terminator;
+    out << after;
 }
 
 int Bank::Question::lineCount() const
 {
-    return int(before.size()) + 1 + (hasQuestionLine ? 1 : 0) + int(answers.size()) + (terminated() ? 1 : 0);
+    return 1 + (hasQuestionLine ? 1 : 0) + int(answers.size()) + (terminated() ? 1 : 0) + int(after.size());
 }
 
 Bank Bank::parse(const QStringList& lines)
 {
     Bank bank;
-    QStringList pending;
     const qsizetype n = lines.size();
     qsizetype i = 0;
     while (i < n) {
         const QString& line = lines[i];
         if (isTerminator(line) || !categoryOfLine(line)) {
-            pending << line;
+            (bank.questions.isEmpty() ? bank.header : bank.questions.last().after) << line;
             ++i;
             continue;
         }
         Question q;
-        q.before = std::move(pending);
-        pending = {};
         q.tagLine = line;
         const qsizetype end = nextTerminator(lines, i + 1);
         if (i + 1 < end) {
@@ -75,20 +73,19 @@ Bank Bank::parse(const QStringList& lines)
         bank.questions << std::move(q);
         i = end + 1;
     }
-    bank.after = std::move(pending);
     return bank;
 }
 
 QStringList Bank::lines() const
 {
     QStringList out;
-    qsizetype total = after.size();
+    qsizetype total = header.size();
     for (const Question& q : questions)
         total += q.lineCount();
     out.reserve(total);
+    out << header;
     for (const Question& q : questions)
         q.appendLines(out);
-    out << after;
     return out;
 }
 
@@ -96,9 +93,9 @@ QList<int> Bank::tagLines() const
 {
     QList<int> result;
     result.reserve(questions.size());
-    int line = 1;
+    int line = 1 + int(header.size());
     for (const Question& q : questions) {
-        result << line + int(q.before.size());
+        result << line;
         line += q.lineCount();
     }
     return result;

@@ -10,21 +10,22 @@ namespace kevo {
 
 // A bank parsed once into its questions. Every line holding a subject's tag (and not beginning
 // with "\/") starts a question, which runs to the next terminator; any other line outside a
-// question is kept in the next question's `before`, or in `after` at the end. lines() gives back
+// question is kept in the `after` of the question before it, or in the bank's `header` when no
+// question comes before it. lines() gives back
 // exactly the lines parsed, so a bank that breaks the rules still opens, is shown and is judged as
 // it is, and an edit changes only the lines it touches.
 struct Bank
 {
     // One question of a bank as its lines lie: a tag line, the question line, the answer lines (each
-    // with its marker) and the terminator, with the lines before it that belong to no question.
+    // with its marker) and the terminator, with the lines after it that belong to no question.
     struct Question
     {
-        QStringList before;          // blank lines and stray text between the previous question and this one
         QString tagLine;             // "[konst]", as written
         bool hasQuestionLine = true; // false: the terminator follows the tag line
         QString question;
         QStringList answers; // the answer lines, marker first: "+30 августа 1995 года"
         QString terminator;  // "\/" and whatever follows it; empty when the bank ends first
+        QStringList after;   // blank lines and stray text up to the next question
 
         // The subject its tag line files it under (the first tag tried on the line), or nullptr.
         const Category* subject() const { return categoryOfLine(tagLine); }
@@ -43,15 +44,15 @@ struct Bank
                              int right);
         static QString answerLine(const QString& text, bool right);
 
-        // Its lines from the first of `before` to the terminator.
+        // Its lines from the tag line to the last of `after`.
         void appendLines(QStringList& out) const;
         int lineCount() const;
 
         bool operator==(const Question&) const = default;
     };
 
+    QStringList header; // the lines before the first question
     QList<Question> questions;
-    QStringList after;
 
     static Bank parse(const QStringList& lines);
     QStringList lines() const;
