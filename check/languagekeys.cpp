@@ -261,6 +261,24 @@ const QStringList& languageKeys()
         for (const char* key : {"sysErrorNoPermission", "sysErrorDiskFull", "sysErrorNotFound",
                                 "sysErrorReadOnly", "sysErrorOther"})
             k << QLatin1String(key);
+        // the office's program
+        for (const char* key : {"officeNoBanks",
+                                "officeSourceNoSubject",
+                                "officeSaveFailed",
+                                "officeEditQuestion",
+                                "officeEditAnswer",
+                                "officeEditRight",
+                                "officeEditAddAnswer",
+                                "officeEditRemoveAnswer",
+                                "officeEditMoveAnswer",
+                                "officeEditAddQuestion",
+                                "officeEditDuplicate",
+                                "officeEditRemoveQuestion",
+                                "officeEditMoveQuestion",
+                                "officeEditMoveSubject",
+                                "officeEditReload",
+                                "officeEditRestore"})
+            k << QLatin1String(key);
         return k;
     }();
     return keys;
