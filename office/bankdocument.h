@@ -105,6 +105,7 @@ public:
     // The office's language for findings and messages ("kz", "ru").
     void setLanguage(const QString& section);
     const QString& language() const { return m_section; }
+    const TextSource* texts() const { return m_texts; }
     QString text(const char* key, const QString& builtIn) const;
 
     QUndoStack* undoStack() { return &m_undo; }

@@ -1,5 +1,6 @@
 #include "localisation/sitefile.h"
 #include "office/bankdocument.h"
+#include "officescreens/bankspage.h"
 #include "officescreens/officedialogs.h"
 #include "officescreens/officewindow.h"
 #include "platform/installlayout.h"
@@ -66,6 +67,12 @@ int main(int argc, char** argv)
     kevo::BankDocument document(&settings, language);
     kevo::WidgetOfficeDialogs dialogs;
     kevo::OfficeWindow window(document, dialogs, program);
+    // The workstations' screen size for the preview: [office] screen=1366x768.
+    const QStringList screen =
+        settings.ReadString(QStringLiteral("office"), QStringLiteral("screen"), QString())
+            .split(QLatin1Char('x'));
+    if (screen.size() == 2)
+        window.banksPage()->setWorkstationScreen(QSize(screen[0].toInt(), screen[1].toInt()));
     window.show();
     const bool opened = target.endsWith(QLatin1String(".txt")) && QFileInfo(target).isFile()
                             ? document.openSource(target)

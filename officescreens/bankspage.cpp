@@ -2,6 +2,7 @@
 
 #include "office/bankdocument.h"
 #include "officescreens/questionlistmodel.h"
+#include "officescreens/questionpreview.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -232,6 +233,16 @@ BanksPage::BanksPage(BankDocument& document, QWidget* parent) : OfficePage(paren
         }
     });
 
+    m_previewButton = new QPushButton(m_editor);
+    m_previewButton->setObjectName(QStringLiteral("showPreview"));
+    connect(m_previewButton, &QPushButton::clicked, this, &BanksPage::showPreview);
+    e->addWidget(m_previewButton);
+    m_previewReason = new QLabel(m_editor);
+    m_previewReason->setWordWrap(true);
+    m_previewReason->setObjectName(QStringLiteral("previewReason"));
+    m_previewReason->hide();
+    e->addWidget(m_previewReason);
+
     m_findingsLabel = new QLabel(m_editor);
     m_findings = new QListWidget(m_editor);
     m_findings->setObjectName(QStringLiteral("findings"));
@@ -459,7 +470,44 @@ void BanksPage::refreshEditor()
     m_up->setEnabled(editable && m_row > 0);
     m_down->setEnabled(editable && m_row + 1 < m_document.questionCount(m_bank));
     m_move->setEnabled(editable && m_document.bankCount() > 1);
+    m_previewButton->setEnabled(has);
+    if (m_preview && m_preview->isVisible())
+        refreshPreview();
     m_moveTarget->setEnabled(editable && m_document.bankCount() > 1);
+}
+
+void BanksPage::setWorkstationScreen(QSize size)
+{
+    if (size.isValid())
+        m_screen = size;
+    delete m_preview;
+    m_preview = nullptr;
+}
+
+void BanksPage::showPreview()
+{
+    if (!m_preview) {
+        m_preview = new QuestionPreview(m_document.texts(), m_screen, this);
+        m_preview->setAttribute(Qt::WA_DeleteOnClose, false);
+    }
+    refreshPreview();
+    m_preview->show();
+    m_preview->raise();
+}
+
+void BanksPage::refreshPreview()
+{
+    if (!m_preview || m_bank < 0 || m_row < 0 || m_row >= m_document.questionCount(m_bank))
+        return;
+    m_preview->setWindowTitle(
+        fillIn(t("officePreviewTitle", QStringLiteral("Как увидит экзаменуемый: %1, вопрос %2")),
+               {m_document.bank(m_bank).language, QString::number(m_row + 1)}));
+    m_preview->showQuestion(m_document.question(m_bank, m_row), m_document.bank(m_bank).language);
+    m_previewReason->setVisible(!m_preview->reason().isEmpty());
+    m_previewReason->setText(
+        fillIn(t("officePreviewCannot", QStringLiteral("Экран теста не может показать этот "
+                                                       "вопрос: %1. Исправьте ошибки вопроса.")),
+               {m_preview->reason()}));
 }
 
 void BanksPage::refreshFindings()
@@ -531,6 +579,8 @@ void BanksPage::retranslate()
     button(m_up, t("officeQuestionUp", QStringLiteral("Выше")));
     button(m_down, t("officeQuestionDown", QStringLiteral("Ниже")));
     button(m_move, t("officeMoveToSubject", QStringLiteral("Перенести в предмет")));
+    button(m_previewButton, t("officePreview", QStringLiteral("Как увидит экзаменуемый")));
+    name(m_previewReason, t("officePreviewReason", QStringLiteral("Почему вопрос не показан")));
     name(m_moveTarget, t("officeMoveTarget", QStringLiteral("Предмет, в который перенести вопрос")));
     {
         const QSignalBlocker block(m_moveTarget);

@@ -3,6 +3,7 @@
 #include "officescreens/officepage.h"
 
 #include <QList>
+#include <QSize>
 #include <array>
 
 class QButtonGroup;
@@ -21,6 +22,7 @@ namespace kevo {
 class BankDocument;
 class QuestionFilter;
 class QuestionListModel;
+class QuestionPreview;
 
 // The page of the question banks: the subjects with their figures, the Kazakh and the Russian bank
 // of the chosen subject side by side (each a searchable, filterable list of its questions), the
@@ -42,6 +44,11 @@ public:
     // Shows a subject (0..5 in test order) and chooses a question of one of its banks.
     void showSubject(int subject);
     void chooseQuestion(int bank, int row);
+    // The size of the workstations' screens the preview shows a question at (1024 x 768 unless set).
+    void setWorkstationScreen(QSize size);
+    // Shows the chosen question as the examinee will see it, in a window of its own.
+    void showPreview();
+    QuestionPreview* preview() const { return m_preview; }
 
 private:
     struct Pane
@@ -95,6 +102,11 @@ private:
     QLabel* m_findingsLabel = nullptr;
     QListWidget* m_findings = nullptr;
     QLabel* m_readOnly = nullptr;
+    QPushButton* m_previewButton = nullptr;
+    QuestionPreview* m_preview = nullptr;
+    QLabel* m_previewReason = nullptr;
+    QSize m_screen{1024, 768};
+    void refreshPreview();
 };
 
 } // namespace kevo

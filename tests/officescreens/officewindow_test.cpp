@@ -4,12 +4,16 @@
 #include "officescreens/bankspage.h"
 #include "officescreens/officedialogs.h"
 #include "officescreens/officewindow.h"
+#include "officescreens/questionpreview.h"
+#include "questionpanel/choicebutton.h"
+#include "questionpanel/questionpanel.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QDirIterator>
 #include <QLineEdit>
 #include <QListView>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTest>
 
@@ -203,6 +207,40 @@ TEST_F(OfficeWindowTest, EveryControlIsNamedInBothLanguages)
         EXPECT_TRUE(list->child(0)->text(QAccessible::Name).startsWith(QStringLiteral("1. ")));
     }
     EXPECT_EQ(child<QLineEdit>("questionText")->accessibleName(), "Сұрақ мәтіні");
+}
+
+// The preview shows the question being written as the test screen would: the same panel, its
+// text, its answers on the choices, the subject's caption in the bank's language, at the
+// workstation's size; it follows the edits.
+TEST_F(OfficeWindowTest, ThePreviewShowsTheQuestionAsTheTestScreenDoes)
+{
+    openSample(dir.path());
+    BanksPage* page = window->banksPage();
+    page->setWorkstationScreen(QSize(1366, 768));
+    const int kz = doc.bankIndex("kz", CategoryId::konst);
+    page->chooseQuestion(kz, 2);
+    page->showPreview();
+    QuestionPanel* panel = page->preview()->panel();
+    EXPECT_EQ(panel->size(), questionPanelSize(QSize(1366, 768)));
+    EXPECT_EQ(panel->size(), QSize(1366 - 265, 768 - 17));
+    const Bank::Question& q = doc.question(kz, 2);
+    EXPECT_EQ(panel->questionText()->toPlainText(), q.question);
+    EXPECT_EQ(panel->answersCaption(), texts.ReadString("kz", "str[konst]", "?"));
+    for (int slot = 1; slot <= 5; ++slot) {
+        SCOPED_TRACE(slot);
+        EXPECT_EQ(panel->choices()[slot]->isVisibleTo(panel), slot <= q.answerCount());
+        if (slot <= q.answerCount())
+            EXPECT_EQ(panel->choices()[slot]->text(), q.answerText(slot - 1));
+    }
+    EXPECT_FALSE(panel->choices()[0]->isVisibleTo(panel));
+
+    doc.setAnswerText(kz, 2, 0, QStringLiteral("Жаңа жауап"));
+    EXPECT_EQ(panel->choices()[1]->text(), "Жаңа жауап");
+    // The Russian bank's question under its Russian caption.
+    const int ru = doc.bankIndex("ru", CategoryId::konst);
+    page->chooseQuestion(ru, 0);
+    EXPECT_EQ(panel->answersCaption(), texts.ReadString("ru", "str[konst]", "?"));
+    EXPECT_EQ(panel->questionText()->toPlainText(), doc.question(ru, 0).question);
 }
 
 } // namespace
