@@ -368,7 +368,7 @@ void BanksPage::refreshSubjects()
             return QString();
         const OpenBank& b = m_document.bank(bank);
         QString text =
-            fillIn(t("officeFigures", QStringLiteral("%1: вопросов %2 из %3 нужных, в худшем случае "
+            fillIn(t("officeFigures", QStringLiteral("%1: вопросов %2, нужно %3, в худшем случае "
                                                      "остаётся %4")),
                    {b.language, QString::number(b.figures.different), QString::number(b.figures.quota),
                     QString::number(b.figures.left())});
