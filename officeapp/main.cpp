@@ -67,6 +67,7 @@ int main(int argc, char** argv)
     kevo::BankDocument document(&settings, language);
     kevo::WidgetOfficeDialogs dialogs;
     kevo::OfficeWindow window(document, dialogs, program);
+    window.setUnit(settings.ReadString(QStringLiteral("office"), QStringLiteral("unit"), QString()));
     // The workstations' screen size for the preview: [office] screen=1366x768.
     const QStringList screen =
         settings.ReadString(QStringLiteral("office"), QStringLiteral("screen"), QString())

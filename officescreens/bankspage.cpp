@@ -367,11 +367,10 @@ void BanksPage::refreshSubjects()
         if (bank < 0)
             return QString();
         const OpenBank& b = m_document.bank(bank);
-        QString text =
-            fillIn(t("officeFigures", QStringLiteral("%1: вопросов %2, нужно %3, в худшем случае "
-                                                     "остаётся %4")),
-                   {b.language, QString::number(b.figures.different), QString::number(b.figures.quota),
-                    QString::number(b.figures.left())});
+        QString text = fillIn(t("officeFigures", QStringLiteral("%1: вопросов %2, нужно %3, в худшем случае "
+                                                                "остаётся %4")),
+                              {b.language, QString::number(b.figures.different),
+                               QString::number(b.figures.quota), QString::number(b.figures.left())});
         if (b.hasErrors() || b.readOnly())
             text = QStringLiteral("✗ ") + text;
         if (m_document.isModified(bank))

@@ -69,4 +69,9 @@ QString WidgetOfficeDialogs::chooseSource(QWidget* parent, const QString& title,
     return QFileDialog::getOpenFileName(parent, title, start, QStringLiteral("*.txt"));
 }
 
+QString WidgetOfficeDialogs::choosePdf(QWidget* parent, const QString& title, const QString& suggested)
+{
+    return QFileDialog::getSaveFileName(parent, title, suggested, QStringLiteral("*.pdf"));
+}
+
 } // namespace kevo

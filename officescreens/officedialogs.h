@@ -26,6 +26,8 @@ public:
     virtual QString chooseFolder(QWidget* parent, const QString& title, const QString& start) = 0;
     // A bank source to open; empty when none is chosen.
     virtual QString chooseSource(QWidget* parent, const QString& title, const QString& start) = 0;
+    // Where to write a PDF; empty when cancelled.
+    virtual QString choosePdf(QWidget* parent, const QString& title, const QString& suggested) = 0;
 };
 
 // The real dialogs: modal message boxes and file dialogs.
@@ -39,6 +41,7 @@ public:
     void tell(QWidget* parent, const QString& title, const QString& text) override;
     QString chooseFolder(QWidget* parent, const QString& title, const QString& start) override;
     QString chooseSource(QWidget* parent, const QString& title, const QString& start) override;
+    QString choosePdf(QWidget* parent, const QString& title, const QString& suggested) override;
 };
 
 } // namespace kevo

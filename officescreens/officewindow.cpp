@@ -1,13 +1,16 @@
 #include "officescreens/officewindow.h"
 
 #include "office/bankdocument.h"
+#include "office/bankprint.h"
 #include "officescreens/bankspage.h"
 #include "officescreens/officedialogs.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QMenuBar>
@@ -39,6 +42,8 @@ OfficeWindow::OfficeWindow(BankDocument& document, OfficeDialogs& dialogs, QStri
     m_openSource = new QAction(this);
     m_save = new QAction(this);
     m_save->setShortcut(QKeySequence::Save);
+    m_print = new QAction(this);
+    m_print->setShortcut(QKeySequence::Print);
     m_quit = new QAction(this);
     m_quit->setShortcut(QKeySequence::Quit);
     m_undo = new QAction(this);
@@ -57,6 +62,7 @@ OfficeWindow::OfficeWindow(BankDocument& document, OfficeDialogs& dialogs, QStri
     m_fileMenu->addAction(m_openFolder);
     m_fileMenu->addAction(m_openSource);
     m_fileMenu->addAction(m_save);
+    m_fileMenu->addAction(m_print);
     m_fileMenu->addSeparator();
     m_fileMenu->addAction(m_quit);
     m_editMenu = menuBar()->addMenu(QString());
@@ -74,6 +80,7 @@ OfficeWindow::OfficeWindow(BankDocument& document, OfficeDialogs& dialogs, QStri
     connect(m_openFolder, &QAction::triggered, this, &OfficeWindow::openFolder);
     connect(m_openSource, &QAction::triggered, this, &OfficeWindow::openSource);
     connect(m_save, &QAction::triggered, this, &OfficeWindow::saveAll);
+    connect(m_print, &QAction::triggered, this, &OfficeWindow::printForReview);
     connect(m_quit, &QAction::triggered, this, &QWidget::close);
     QUndoStack* undo = m_document.undoStack();
     connect(m_undo, &QAction::triggered, undo, &QUndoStack::undo);
@@ -123,6 +130,7 @@ void OfficeWindow::retranslate()
     action(m_openSource, t("officeOpenSource", QStringLiteral("Открыть текст банка…")));
     action(m_save, t("officeSave", QStringLiteral("Сохранить")));
     action(m_quit, t("officeQuit", QStringLiteral("Выход")));
+    action(m_print, t("officePrint", QStringLiteral("Печать на утверждение (PDF)…")));
     QUndoStack* undo = m_document.undoStack();
     const QString undoWord = t("officeUndo", QStringLiteral("Отменить"));
     const QString redoWord = t("officeRedo", QStringLiteral("Вернуть"));
@@ -202,6 +210,31 @@ bool OfficeWindow::saveAll()
     }
     statusBar()->showMessage(t("officeSaved", QStringLiteral("Банки сохранены.")), 5000);
     return true;
+}
+
+void OfficeWindow::printForReview()
+{
+    const int bank = m_banks->currentBank();
+    if (bank < 0)
+        return;
+    const OpenBank& b = m_document.bank(bank);
+    const QString suggested =
+        QDir(m_startFolder)
+            .filePath(b.language + QLatin1Char('-') + b.category->key +
+                      QDateTime::currentDateTime().toString(QStringLiteral("-yyyy-MM-dd")) +
+                      QStringLiteral(".pdf"));
+    const QString title = t("officePrint", QStringLiteral("Печать на утверждение (PDF)…"));
+    const QString path = m_dialogs.choosePdf(this, title, suggested);
+    if (path.isEmpty())
+        return;
+    if (const QString why = printBankForReview(m_document, bank, m_unit, QDateTime::currentDateTime(), path);
+        !why.isEmpty()) {
+        m_dialogs.tell(this, title, why);
+        return;
+    }
+    statusBar()->showMessage(fillIn(t("officePrintDone", QStringLiteral("Банк %1 записан в %2.")),
+                                    {QFileInfo(b.path).fileName(), QDir::toNativeSeparators(path)}),
+                             10000);
 }
 
 void OfficeWindow::openFolder()

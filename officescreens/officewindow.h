@@ -34,6 +34,10 @@ public:
     bool saveAll();
     // Switches the office's language ("kz", "ru").
     void setLanguage(const QString& section);
+    // The unit's name on the printed banks ([office] unit=).
+    void setUnit(const QString& unit) { m_unit = unit; }
+    // Prints the bank being edited for its review, to a PDF the person names.
+    void printForReview();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -58,6 +62,8 @@ private:
     QAction* m_openFolder = nullptr;
     QAction* m_openSource = nullptr;
     QAction* m_save = nullptr;
+    QAction* m_print = nullptr;
+    QString m_unit;
     QAction* m_quit = nullptr;
     QAction* m_undo = nullptr;
     QAction* m_redo = nullptr;

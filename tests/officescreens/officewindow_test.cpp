@@ -44,6 +44,8 @@ public:
     void tell(QWidget*, const QString&, const QString& text) override { told << text; }
     QString chooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
     QString chooseSource(QWidget*, const QString&, const QString&) override { return {}; }
+    QString pdf;
+    QString choosePdf(QWidget*, const QString&, const QString&) override { return pdf; }
 };
 
 // Types text as key presses, any letter.
