@@ -47,7 +47,7 @@ const QString& installation()
 {
     static const QString path = [] {
         folder = std::make_unique<QTemporaryDir>();
-        for (const QString language : {QStringLiteral("kz"), QStringLiteral("ru")}) {
+        for (const QString& language : {QStringLiteral("kz"), QStringLiteral("ru")}) {
             const QString dir = folder->filePath(QStringLiteral("subdivision/") + language);
             QDir().mkpath(dir);
             for (const kevo::Category& c : kevo::categories()) {

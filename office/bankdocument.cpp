@@ -9,6 +9,7 @@
 #include "platform/installlayout.h"
 #include "platform/paths.h"
 #include "platform/safesave.h"
+#include "register/sittinganswers.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,16 +67,17 @@ class InsertQuestion : public QUndoCommand
 {
 public:
     InsertQuestion(BankDocument* doc, int bank, int row, Bank::Question question, bool remove,
-                   const QString& text, QUndoCommand* parent = nullptr)
+                   const QString& text, QUndoCommand* parent = nullptr, Opened opened = {})
         : QUndoCommand(text, parent), m_doc(doc), m_bank(bank), m_row(row), m_question(std::move(question)),
-          m_remove(remove), m_stateBefore(doc->bankState(bank)), m_stateAfter(doc->nextState())
+          m_remove(remove), m_stateBefore(doc->bankState(bank)), m_stateAfter(doc->nextState()),
+          m_opened(remove ? doc->openedText(bank, row) : std::move(opened))
     {
     }
     void redo() override { m_remove ? take(m_stateAfter) : put(m_stateAfter); }
     void undo() override { m_remove ? put(m_stateBefore) : take(m_stateBefore); }
 
 private:
-    void put(quint64 state) { m_doc->applyInsert(m_bank, m_row, m_question, state); }
+    void put(quint64 state) { m_doc->applyInsert(m_bank, m_row, m_question, state, m_opened); }
     void take(quint64 state) { m_doc->applyRemove(m_bank, m_row, state); }
 
     BankDocument* m_doc;
@@ -85,6 +87,7 @@ private:
     bool m_remove;
     quint64 m_stateBefore;
     quint64 m_stateAfter;
+    Opened m_opened;
 };
 
 // A question moved to another row of its bank.
@@ -103,8 +106,9 @@ private:
     void move(int from, int to, quint64 state)
     {
         const Bank::Question q = m_doc->question(m_bank, from);
+        const Opened opened = m_doc->openedText(m_bank, from);
         m_doc->applyRemove(m_bank, from, state);
-        m_doc->applyInsert(m_bank, to, q, state);
+        m_doc->applyInsert(m_bank, to, q, state, opened);
     }
     BankDocument* m_doc;
     int m_bank;
@@ -244,6 +248,10 @@ void BankDocument::readBank(OpenBank& open)
         }
     }
     open.bank = Bank::parse(lines);
+    open.opened.clear();
+    open.opened.reserve(open.bank.questions.size());
+    for (const Bank::Question& q : open.bank.questions)
+        open.opened << std::make_shared<const Bank::Question>(q);
     open.state = open.savedState = nextState();
 }
 
@@ -405,9 +413,11 @@ void BankDocument::applyChange(int bank, int row, const Bank::Question& question
     emit questionChanged(bank, row);
 }
 
-void BankDocument::applyInsert(int bank, int row, const Bank::Question& question, quint64 state)
+void BankDocument::applyInsert(int bank, int row, const Bank::Question& question, quint64 state,
+                               const Opened& opened)
 {
     m_banks[bank]->bank.questions.insert(row, question);
+    m_banks[bank]->opened.insert(row, opened);
     m_banks[bank]->state = state;
     recheck(bank);
     emit questionsInserted(bank, row);
@@ -416,6 +426,7 @@ void BankDocument::applyInsert(int bank, int row, const Bank::Question& question
 void BankDocument::applyRemove(int bank, int row, quint64 state)
 {
     m_banks[bank]->bank.questions.removeAt(row);
+    m_banks[bank]->opened.removeAt(row);
     m_banks[bank]->state = state;
     recheck(bank);
     emit questionsRemoved(bank, row);
@@ -424,6 +435,9 @@ void BankDocument::applyRemove(int bank, int row, quint64 state)
 void BankDocument::applyReset(int bank, const Bank& content, quint64 state)
 {
     m_banks[bank]->bank = content;
+    m_banks[bank]->opened.clear();
+    for (const Bank::Question& q : content.questions)
+        m_banks[bank]->opened << std::make_shared<const Bank::Question>(q);
     m_banks[bank]->state = state;
     recheck(bank);
     emit questionsReset(bank);
@@ -569,9 +583,55 @@ int BankDocument::moveToSubject(int bank, int row, CategoryId subject)
     const int newRow = questionCount(target);
     auto* macro = new QUndoCommand(text("officeEditMoveSubject", QStringLiteral("перенос в другой предмет")));
     new InsertQuestion(this, bank, row, question(bank, row), true, macro->text(), macro);
-    new InsertQuestion(this, target, newRow, q, false, macro->text(), macro);
+    new InsertQuestion(this, target, newRow, q, false, macro->text(), macro, openedText(bank, row));
     m_undo.push(macro);
     return newRow;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Item statistics
+
+QString BankDocument::identityOf(const Bank::Question& question)
+{
+    QStringList lines;
+    question.appendLines(lines);
+    try {
+        return questionIdentity(cutBlock(lines, 0));
+    } catch (const Failure&) {
+        return {};
+    }
+}
+
+void BankDocument::setItemStatistics(const QHash<QString, QList<ItemAnalysis>>& items)
+{
+    m_items = items;
+    m_itemsKnown = true;
+    emit itemStatisticsChanged();
+}
+
+QList<ItemAnalysis> BankDocument::itemsAt(int bank, int row, bool* edited) const
+{
+    const Opened& opened = m_banks[bank]->opened[row];
+    const QString id = opened ? identityOf(*opened) : QString();
+    if (edited)
+        *edited = !id.isEmpty() && identityOf(question(bank, row)) != id;
+    QList<ItemAnalysis> out;
+    for (const ItemAnalysis& a : m_items.value(id)) {
+        if (a.sums.language == m_banks[bank]->language)
+            out << a;
+    }
+    return out;
+}
+
+bool BankDocument::itemFlagged(int bank, int row) const
+{
+    if (m_items.isEmpty())
+        return false;
+    for (const ItemAnalysis& a : itemsAt(bank, row)) {
+        if (a.flagged())
+            return true;
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -5,9 +5,11 @@
 #include "core/bank.h"
 #include "core/category.h"
 #include "core/textsource.h"
+#include "register/itemanalysis.h"
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -24,6 +26,9 @@ struct QuestionFinding
     int question = -1;
     BankProblem problem;
 };
+
+// A question's text as it was read from disk.
+using Opened = std::shared_ptr<const Bank::Question>;
 
 // One bank of the document: where it lies, how it was found, its questions, what the rules make of
 // them and what its subject's draw can count on.
@@ -54,6 +59,9 @@ private:
     quint64 state = 0; // the edit it stands at; savedState when it is as on disk
     quint64 savedState = 0;
     QSet<QString> questionSet; // analysis.questions, for the draws of later subjects
+    // For each question, its text as it was read (null for a question made here): the item
+    // statistics of an edited question are those of its opened text.
+    QList<Opened> opened;
 };
 
 // An earlier version of a bank, kept beside it when it was replaced.
@@ -148,7 +156,20 @@ public:
     QList<BankVersion> versions(int bank) const;
     bool restoreVersion(int bank, const QString& versionPath);
 
+    // Item statistics from the register, by question identity (every language's figures of it).
+    void setItemStatistics(const QHash<QString, QList<ItemAnalysis>>& items);
+    bool hasItemStatistics() const { return m_itemsKnown; }
+    // The register's figures of the question's text as it was opened (none for a new question or
+    // one the register has not seen); edited: its text is no longer that one.
+    QList<ItemAnalysis> itemsAt(int bank, int row, bool* edited = nullptr) const;
+    // The register flags the question (as it was opened).
+    bool itemFlagged(int bank, int row) const;
+    // The identity the register knows the question by now (empty when it does not fit a block).
+    static QString identityOf(const Bank::Question& question);
+
 signals:
+    // The item statistics arrived.
+    void itemStatisticsChanged();
     // The banks were opened anew: every view resets.
     void opened();
     void questionChanged(int bank, int row);
@@ -163,10 +184,12 @@ signals:
 public:
     // Used by the commands: replaces the bank's questions and sets its edit state; tells the views.
     void applyChange(int bank, int row, const Bank::Question& question, quint64 state);
-    void applyInsert(int bank, int row, const Bank::Question& question, quint64 state);
+    void applyInsert(int bank, int row, const Bank::Question& question, quint64 state,
+                     const Opened& opened = {});
     void applyRemove(int bank, int row, quint64 state);
     void applyReset(int bank, const Bank& content, quint64 state);
     quint64 bankState(int bank) const { return m_banks[bank]->state; }
+    const Opened& openedText(int bank, int row) const { return m_banks[bank]->opened[row]; }
     quint64 nextState() { return ++m_lastState; }
 
 private:
@@ -183,6 +206,8 @@ private:
     QUndoStack m_undo;
     QString m_error;
     quint64 m_lastState = 0;
+    QHash<QString, QList<ItemAnalysis>> m_items;
+    bool m_itemsKnown = false;
 };
 
 // A text as one line: each line break (CR LF, CR, LF, a line or paragraph separator) becomes a space.

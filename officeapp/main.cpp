@@ -1,5 +1,6 @@
 #include "localisation/sitefile.h"
 #include "office/bankdocument.h"
+#include "office/itemstatisticsreader.h"
 #include "officescreens/bankspage.h"
 #include "officescreens/officedialogs.h"
 #include "officescreens/officewindow.h"
@@ -80,5 +81,12 @@ int main(int argc, char** argv)
                             : document.openFolder(target.isEmpty() ? program : target);
     if (!opened)
         dialogs.tell(&window, window.windowTitle(), document.errorText());
+    // The register's item statistics, when it answers; the window goes on without them.
+    kevo::ItemStatisticsReader items;
+    QObject::connect(&items, &kevo::ItemStatisticsReader::arrived, &document,
+                     &kevo::BankDocument::setItemStatistics);
+    QObject::connect(&items, &kevo::ItemStatisticsReader::failed, window.banksPage(),
+                     &kevo::BanksPage::setItemsProblem);
+    items.start(kevo::ItemStatisticsReader::installationRegister(program, language));
     return app.exec();
 }

@@ -3,6 +3,7 @@
 #include "office/bankdocument.h"
 #include "officescreens/questionlistmodel.h"
 #include "officescreens/questionpreview.h"
+#include "register/itemwording.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -232,6 +233,14 @@ BanksPage::BanksPage(BankDocument& document, QWidget* parent) : OfficePage(paren
             chooseQuestion(target, row);
         }
     });
+
+    m_items = new QLabel(m_editor);
+    m_items->setObjectName(QStringLiteral("itemStatistics"));
+    m_items->setWordWrap(true);
+    m_items->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_items->setFocusPolicy(Qt::TabFocus);
+    e->addWidget(m_items);
+    connect(&m_document, &BankDocument::itemStatisticsChanged, this, &BanksPage::refreshItems);
 
     m_previewButton = new QPushButton(m_editor);
     m_previewButton->setObjectName(QStringLiteral("showPreview"));
@@ -470,6 +479,7 @@ void BanksPage::refreshEditor()
     m_down->setEnabled(editable && m_row + 1 < m_document.questionCount(m_bank));
     m_move->setEnabled(editable && m_document.bankCount() > 1);
     m_previewButton->setEnabled(has);
+    refreshItems();
     if (m_preview && m_preview->isVisible())
         refreshPreview();
     m_moveTarget->setEnabled(editable && m_document.bankCount() > 1);
@@ -507,6 +517,52 @@ void BanksPage::refreshPreview()
         fillIn(t("officePreviewCannot", QStringLiteral("Экран теста не может показать этот "
                                                        "вопрос: %1. Исправьте ошибки вопроса.")),
                {m_preview->reason()}));
+}
+
+void BanksPage::setItemsProblem(const QString& problem)
+{
+    m_itemsProblem = problem;
+    refreshItems();
+}
+
+void BanksPage::refreshItems()
+{
+    const QString language = m_document.language();
+    QString text;
+    if (!m_document.hasItemStatistics()) {
+        text = t("officeNoStatistics", QStringLiteral("Статистики нет: реестр не ответил."));
+        m_items->setToolTip(m_itemsProblem);
+    } else if (m_bank >= 0 && m_row >= 0 && m_row < m_document.questionCount(m_bank)) {
+        bool edited = false;
+        const QList<ItemAnalysis> items = m_document.itemsAt(m_bank, m_row, &edited);
+        if (items.isEmpty())
+            text = t("officeNoItemFigures", QStringLiteral("Статистика: этот вопрос ещё не задавался."));
+        for (const ItemAnalysis& a : items) {
+            QStringList choices;
+            for (int slot = 1; slot <= a.sums.choiceCount && slot < 6; ++slot)
+                choices << QStringLiteral("%1 — %2").arg(slot).arg(
+                    itemPercent(language, a.choiceShare[slot]));
+            text += fillIn(
+                t("officeItemFigures", QStringLiteral("Статистика: ответов %1, решаемость %2, различение %3; "
+                                                      "выбирали: %4.")),
+                {QString::number(a.sums.answers), itemPercent(language, a.facility),
+                 itemDecimal(language, a.discrimination), choices.join(QStringLiteral(", "))});
+            if (a.flagged())
+                text += QStringLiteral(" ⚑ ") +
+                        itemFlagReasons(
+                            a, [this](const char* key, const QString& russian) { return t(key, russian); },
+                            language, ItemThresholds{});
+        }
+        if (edited && !items.isEmpty())
+            text += QLatin1Char(' ') +
+                    t("officeItemsOpenedText", QStringLiteral("(цифры вопроса в том виде, в "
+                                                              "каком он был открыт: изменённый "
+                                                              "вопрос для реестра — новый)"));
+        m_items->setToolTip(QString());
+    }
+    m_items->setText(text);
+    m_items->setAccessibleName(text.isEmpty() ? t("officeItems", QStringLiteral("Статистика реестра"))
+                                              : text);
 }
 
 void BanksPage::refreshFindings()

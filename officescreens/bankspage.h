@@ -49,6 +49,8 @@ public:
     // Shows the chosen question as the examinee will see it, in a window of its own.
     void showPreview();
     QuestionPreview* preview() const { return m_preview; }
+    // The register's item statistics could not be read: why (shown as "no statistics").
+    void setItemsProblem(const QString& problem);
 
 private:
     struct Pane
@@ -107,6 +109,9 @@ private:
     QLabel* m_previewReason = nullptr;
     QSize m_screen{1024, 768};
     void refreshPreview();
+    void refreshItems();
+    QLabel* m_items = nullptr;
+    QString m_itemsProblem;
 };
 
 } // namespace kevo

@@ -40,6 +40,10 @@ QuestionListModel::QuestionListModel(BankDocument& document, int bank, QObject* 
         beginResetModel();
         endResetModel();
     });
+    connect(&document, &BankDocument::itemStatisticsChanged, this, [this] {
+        if (rowCount() > 0)
+            emit dataChanged(index(0), index(rowCount() - 1));
+    });
     connect(&document, &BankDocument::checked, this, [this](int bank) {
         if (bank == m_bank && rowCount() > 0)
             emit dataChanged(index(0), index(rowCount() - 1));
@@ -50,15 +54,7 @@ void QuestionListModel::setBank(int bank)
 {
     beginResetModel();
     m_bank = bank;
-    m_flagged.clear();
     endResetModel();
-}
-
-void QuestionListModel::setFlaggedRows(const QList<int>& rows)
-{
-    m_flagged = rows;
-    if (rowCount() > 0)
-        emit dataChanged(index(0), index(rowCount() - 1));
 }
 
 int QuestionListModel::rowCount(const QModelIndex& parent) const
@@ -93,7 +89,7 @@ QVariant QuestionListModel::data(const QModelIndex& index, int role) const
             marks += QStringLiteral("✗ ");
         else if (warnings > 0)
             marks += QStringLiteral("⚠ ");
-        if (m_flagged.contains(row))
+        if (m_document.itemFlagged(m_bank, row))
             marks += QStringLiteral("⚑ ");
         return marks + fillIn(m_document.text("officeListRow", QStringLiteral("%1. %2 (ответов: %3)")),
                               {QString::number(row + 1), start, QString::number(q.answerCount())});
@@ -111,7 +107,7 @@ QVariant QuestionListModel::data(const QModelIndex& index, int role) const
     case WarningsRole:
         return count(false);
     case FlaggedRole:
-        return m_flagged.contains(row);
+        return m_document.itemFlagged(m_bank, row);
     default:
         return {};
     }

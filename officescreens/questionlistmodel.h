@@ -18,15 +18,13 @@ public:
         QuestionTextRole = Qt::UserRole + 1, // the whole question line
         ErrorsRole,                          // the number of its errors
         WarningsRole,                        // ... of its warnings
-        FlaggedRole,                         // the register's item statistics flag it
+        FlaggedRole,                         // the register's item statistics flag it (its text as opened)
     };
 
     QuestionListModel(BankDocument& document, int bank, QObject* parent = nullptr);
 
     int bank() const { return m_bank; }
     void setBank(int bank);
-    // The rows the item statistics flag (rows of the bank).
-    void setFlaggedRows(const QList<int>& rows);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -34,7 +32,6 @@ public:
 private:
     BankDocument& m_document;
     int m_bank;
-    QList<int> m_flagged;
 };
 
 // The questions shown: those whose text holds the search words (any case), all of them, or only

@@ -191,8 +191,9 @@ TEST_F(BankDocumentTest, EachEditChangesTheLinesAndFindingsUndoesRedoesAndSavesA
         while (doc.undoStack()->canUndo())
             doc.undoStack()->undo();
         for (const int b : {konst, ovd}) {
-            if (doc.isModified(b))
+            if (doc.isModified(b)) {
                 ASSERT_EQ(doc.save(b), BankDocument::SaveResult::Ok);
+            }
         }
         doc.undoStack()->clear();
         ASSERT_EQ(doc.bank(konst).bank.lines(), original);
@@ -316,6 +317,56 @@ TEST_F(BankDocumentTest, AFailedSaveSaysWhyLeavesTheFileAndKeepsTheEdits)
         EXPECT_TRUE(onMount.isModified(b));
         EXPECT_EQ(onMount.question(b, 0).question, "Правка, которую нельзя терять");
     }
+}
+
+} // namespace
+
+namespace {
+
+// The register's figures of a question, too hard: a tenth of a hundred answers right.
+ItemAnalysis tooHard(const QString& id, const QString& language)
+{
+    ItemSums sums;
+    sums.questionId = id;
+    sums.language = language;
+    sums.keySlot = 1;
+    sums.choiceCount = 3;
+    sums.answers = 100;
+    sums.rights = 10;
+    sums.chosen = {0, 10, 60, 30, 0, 0};
+    return analyseItem(sums);
+}
+
+// The figures stay with the question's text as it was opened: the question moved, edited or moved
+// to another subject keeps showing them, marked as edited once its text changed; a new question has
+// none.
+TEST_F(BankDocumentTest, ItemStatisticsFollowTheQuestionAsItWasOpened)
+{
+    const QString id = BankDocument::identityOf(doc.question(konst, 2));
+    ASSERT_FALSE(id.isEmpty());
+    doc.setItemStatistics({{id, {tooHard(id, "ru"), tooHard(id, "kz")}}});
+    EXPECT_TRUE(doc.itemFlagged(konst, 2));
+    EXPECT_FALSE(doc.itemFlagged(konst, 1));
+    bool edited = true;
+    ASSERT_EQ(doc.itemsAt(konst, 2, &edited).size(), 1); // its own language's figures
+    EXPECT_FALSE(edited);
+
+    doc.moveQuestion(konst, 2, 0);
+    EXPECT_TRUE(doc.itemFlagged(konst, 0));
+    doc.setQuestionText(konst, 0, QStringLiteral("Другой текст"));
+    ASSERT_EQ(doc.itemsAt(konst, 0, &edited).size(), 1);
+    EXPECT_TRUE(edited);
+    doc.addQuestion(konst, 0);
+    EXPECT_TRUE(doc.itemsAt(konst, 0).isEmpty());
+    EXPECT_TRUE(doc.itemFlagged(konst, 1));
+    const int ovd = doc.bankIndex("ru", CategoryId::ovd);
+    const int moved = doc.moveToSubject(konst, 1, CategoryId::ovd);
+    EXPECT_TRUE(doc.itemFlagged(ovd, moved));
+    // Undone, every figure is where it was.
+    while (doc.undoStack()->canUndo())
+        doc.undoStack()->undo();
+    EXPECT_TRUE(doc.itemFlagged(konst, 2));
+    EXPECT_EQ(doc.itemsAt(konst, 0).size(), 0);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "../office/officefixture.h"
 #include "localisation/languagefile.h"
 #include "office/bankdocument.h"
+#include "office/itemstatisticsreader.h"
 #include "officescreens/bankspage.h"
 #include "officescreens/officedialogs.h"
 #include "officescreens/officewindow.h"
@@ -11,11 +12,14 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDirIterator>
+#include <QEventLoop>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTest>
+#include <future>
 
 using namespace kevo;
 using namespace kevo::testing;
@@ -231,8 +235,9 @@ TEST_F(OfficeWindowTest, ThePreviewShowsTheQuestionAsTheTestScreenDoes)
     for (int slot = 1; slot <= 5; ++slot) {
         SCOPED_TRACE(slot);
         EXPECT_EQ(panel->choices()[slot]->isVisibleTo(panel), slot <= q.answerCount());
-        if (slot <= q.answerCount())
+        if (slot <= q.answerCount()) {
             EXPECT_EQ(panel->choices()[slot]->text(), q.answerText(slot - 1));
+        }
     }
     EXPECT_FALSE(panel->choices()[0]->isVisibleTo(panel));
 
@@ -266,6 +271,68 @@ TEST_F(OfficeWindowTest, DISABLED_Screenshots)
         ASSERT_TRUE(window->grab().save(QString::fromLocal8Bit(out) +
                                         QStringLiteral("/office-banks-%1.png").arg(QLatin1String(language))));
     }
+}
+
+} // namespace
+
+namespace {
+
+// A register that does not answer yet: the window shows "no statistics" and the editor goes on;
+// when the figures come, they are shown beside the question. One that cannot be read says why.
+TEST_F(OfficeWindowTest, ItemStatisticsComeWhenTheRegisterAnswersAndNeverHoldTheWindow)
+{
+    openSample(dir.path());
+    BanksPage* page = window->banksPage();
+    const int ru = doc.bankIndex("ru", CategoryId::konst);
+    page->chooseQuestion(ru, 0);
+    const QString id = BankDocument::identityOf(doc.question(ru, 0));
+    auto* items = child<QLabel>("itemStatistics");
+
+    auto answer = std::make_shared<std::promise<void>>();
+    std::shared_future<void> answered = answer->get_future().share();
+    ItemStatisticsReader reader;
+    QObject::connect(&reader, &ItemStatisticsReader::arrived, &doc, &BankDocument::setItemStatistics);
+    reader.start([answered, id](QString*) -> std::optional<QList<ItemSums>> {
+        answered.wait(); // the register is slow
+        ItemSums sums;
+        sums.questionId = id;
+        sums.language = QStringLiteral("ru");
+        sums.keySlot = 1;
+        sums.choiceCount = 4;
+        sums.answers = 200;
+        sums.rights = 20;
+        sums.chosen = {0, 20, 100, 50, 30, 0};
+        return QList<ItemSums>{sums};
+    });
+    EXPECT_EQ(items->text(), texts.ReadString("ru", "officeNoStatistics", "?"));
+    doc.setQuestionText(ru, 0, doc.question(ru, 0).question + QStringLiteral("?"));
+    EXPECT_TRUE(window->isWindowModified());
+
+    QEventLoop loop;
+    QObject::connect(&doc, &BankDocument::itemStatisticsChanged, &loop, &QEventLoop::quit);
+    answer->set_value();
+    loop.exec();
+    EXPECT_TRUE(items->text().contains(QStringLiteral("ответов 200"))) << items->text().toStdString();
+    EXPECT_TRUE(items->text().contains(QStringLiteral("10,0 %")));
+    EXPECT_TRUE(items->text().contains(QStringLiteral("⚑ слишком трудный")));
+    EXPECT_TRUE(items->text().contains(texts.ReadString("ru", "officeItemsOpenedText", "?")));
+    auto* list = child<QListView>("questions_ru");
+    EXPECT_TRUE(list->model()->index(0, 0).data().toString().contains(QStringLiteral("⚑")));
+
+    // An absent register: no statistics, and why.
+    ItemStatisticsReader failing;
+    QString told;
+    QEventLoop wait;
+    QObject::connect(&failing, &ItemStatisticsReader::failed, &wait, [&](const QString& problem) {
+        told = problem;
+        wait.quit();
+    });
+    failing.start([](QString* problem) -> std::optional<QList<ItemSums>> {
+        *problem = QStringLiteral("сервер не отвечает");
+        return std::nullopt;
+    });
+    wait.exec();
+    EXPECT_EQ(told, "сервер не отвечает");
 }
 
 } // namespace
