@@ -347,6 +347,7 @@ const QStringList& languageKeys()
                                 "officeSave",
                                 "officeQuit",
                                 "officePrint",
+                                "officeVersions",
                                 "officeUndo",
                                 "officeRedo",
                                 "officePages",
@@ -358,6 +359,9 @@ const QStringList& languageKeys()
                                 "officeHasErrors",
                                 "officeSaved",
                                 "officePrintDone",
+                                "officeNoVersions",
+                                "officeVersionItem",
+                                "officeVersionsLabel",
                                 "officeUnsaved",
                                 "officeDiscard",
                                 "officeListRow"})

@@ -1,6 +1,7 @@
 #include "officescreens/officedialogs.h"
 
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -72,6 +73,14 @@ QString WidgetOfficeDialogs::chooseSource(QWidget* parent, const QString& title,
 QString WidgetOfficeDialogs::choosePdf(QWidget* parent, const QString& title, const QString& suggested)
 {
     return QFileDialog::getSaveFileName(parent, title, suggested, QStringLiteral("*.pdf"));
+}
+
+int WidgetOfficeDialogs::chooseItem(QWidget* parent, const QString& title, const QString& label,
+                                    const QStringList& items)
+{
+    bool ok = false;
+    const QString chosen = QInputDialog::getItem(parent, title, label, items, 0, false, &ok);
+    return ok ? int(items.indexOf(chosen)) : -1;
 }
 
 } // namespace kevo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -28,6 +29,9 @@ public:
     virtual QString chooseSource(QWidget* parent, const QString& title, const QString& start) = 0;
     // Where to write a PDF; empty when cancelled.
     virtual QString choosePdf(QWidget* parent, const QString& title, const QString& suggested) = 0;
+    // One of the items (a bank's earlier versions); -1 when none is chosen.
+    virtual int chooseItem(QWidget* parent, const QString& title, const QString& label,
+                           const QStringList& items) = 0;
 };
 
 // The real dialogs: modal message boxes and file dialogs.
@@ -42,6 +46,8 @@ public:
     QString chooseFolder(QWidget* parent, const QString& title, const QString& start) override;
     QString chooseSource(QWidget* parent, const QString& title, const QString& start) override;
     QString choosePdf(QWidget* parent, const QString& title, const QString& suggested) override;
+    int chooseItem(QWidget* parent, const QString& title, const QString& label,
+                   const QStringList& items) override;
 };
 
 } // namespace kevo

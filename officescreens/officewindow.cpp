@@ -44,6 +44,7 @@ OfficeWindow::OfficeWindow(BankDocument& document, OfficeDialogs& dialogs, QStri
     m_save->setShortcut(QKeySequence::Save);
     m_print = new QAction(this);
     m_print->setShortcut(QKeySequence::Print);
+    m_versions = new QAction(this);
     m_quit = new QAction(this);
     m_quit->setShortcut(QKeySequence::Quit);
     m_undo = new QAction(this);
@@ -63,6 +64,7 @@ OfficeWindow::OfficeWindow(BankDocument& document, OfficeDialogs& dialogs, QStri
     m_fileMenu->addAction(m_openSource);
     m_fileMenu->addAction(m_save);
     m_fileMenu->addAction(m_print);
+    m_fileMenu->addAction(m_versions);
     m_fileMenu->addSeparator();
     m_fileMenu->addAction(m_quit);
     m_editMenu = menuBar()->addMenu(QString());
@@ -81,6 +83,7 @@ OfficeWindow::OfficeWindow(BankDocument& document, OfficeDialogs& dialogs, QStri
     connect(m_openSource, &QAction::triggered, this, &OfficeWindow::openSource);
     connect(m_save, &QAction::triggered, this, &OfficeWindow::saveAll);
     connect(m_print, &QAction::triggered, this, &OfficeWindow::printForReview);
+    connect(m_versions, &QAction::triggered, this, &OfficeWindow::restoreVersion);
     connect(m_quit, &QAction::triggered, this, &QWidget::close);
     QUndoStack* undo = m_document.undoStack();
     connect(m_undo, &QAction::triggered, undo, &QUndoStack::undo);
@@ -131,6 +134,7 @@ void OfficeWindow::retranslate()
     action(m_save, t("officeSave", QStringLiteral("Сохранить")));
     action(m_quit, t("officeQuit", QStringLiteral("Выход")));
     action(m_print, t("officePrint", QStringLiteral("Печать на утверждение (PDF)…")));
+    action(m_versions, t("officeVersions", QStringLiteral("Прежние версии банка…")));
     QUndoStack* undo = m_document.undoStack();
     const QString undoWord = t("officeUndo", QStringLiteral("Отменить"));
     const QString redoWord = t("officeRedo", QStringLiteral("Вернуть"));
@@ -235,6 +239,37 @@ void OfficeWindow::printForReview()
     statusBar()->showMessage(fillIn(t("officePrintDone", QStringLiteral("Банк %1 записан в %2.")),
                                     {QFileInfo(b.path).fileName(), QDir::toNativeSeparators(path)}),
                              10000);
+}
+
+void OfficeWindow::restoreVersion()
+{
+    const int bank = m_banks->currentBank();
+    if (bank < 0)
+        return;
+    const QString title = t("officeVersions", QStringLiteral("Прежние версии банка…"));
+    const QString file = QFileInfo(m_document.bank(bank).path).fileName();
+    const QList<BankVersion> versions = m_document.versions(bank);
+    if (versions.isEmpty()) {
+        m_dialogs.tell(this, title,
+                       fillIn(t("officeNoVersions", QStringLiteral("У банка %1 ещё нет прежних версий: они "
+                                                                   "появляются при каждом сохранении.")),
+                              {file}));
+        return;
+    }
+    QStringList items;
+    for (const BankVersion& v : versions)
+        items << fillIn(t("officeVersionItem", QStringLiteral("до %1")),
+                        {v.replaced.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))});
+    const int chosen = m_dialogs.chooseItem(
+        this, title,
+        fillIn(t("officeVersionsLabel",
+                 QStringLiteral("Версия банка %1, которую вернуть (правку можно отменить):")),
+               {file}),
+        items);
+    if (chosen < 0)
+        return;
+    if (!m_document.restoreVersion(bank, versions[chosen].path))
+        m_dialogs.tell(this, title, m_document.errorText());
 }
 
 void OfficeWindow::openFolder()

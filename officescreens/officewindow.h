@@ -38,6 +38,9 @@ public:
     void setUnit(const QString& unit) { m_unit = unit; }
     // Prints the bank being edited for its review, to a PDF the person names.
     void printForReview();
+    // Lists the earlier versions of the bank being edited and restores the one chosen (an edit that
+    // can be undone and is saved like any other).
+    void restoreVersion();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -63,6 +66,7 @@ private:
     QAction* m_openSource = nullptr;
     QAction* m_save = nullptr;
     QAction* m_print = nullptr;
+    QAction* m_versions = nullptr;
     QString m_unit;
     QAction* m_quit = nullptr;
     QAction* m_undo = nullptr;

@@ -50,6 +50,13 @@ public:
     QString chooseSource(QWidget*, const QString&, const QString&) override { return {}; }
     QString pdf;
     QString choosePdf(QWidget*, const QString&, const QString&) override { return pdf; }
+    int item = -1;
+    QStringList items;
+    int chooseItem(QWidget*, const QString&, const QString&, const QStringList& offered) override
+    {
+        items = offered;
+        return item;
+    }
 };
 
 // Types text as key presses, any letter.
@@ -333,6 +340,27 @@ TEST_F(OfficeWindowTest, ItemStatisticsComeWhenTheRegisterAnswersAndNeverHoldThe
     });
     wait.exec();
     EXPECT_EQ(told, "сервер не отвечает");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OfficeWindowTest, AnEarlierVersionIsChosenFromTheListAndRestored)
+{
+    openSample(dir.path());
+    const int kz = doc.bankIndex("kz", CategoryId::konst);
+    window->banksPage()->chooseQuestion(kz, 0);
+    const QString before = doc.question(kz, 0).question;
+    window->restoreVersion();
+    ASSERT_EQ(dialogs.told.size(), 1); // none yet: said so
+    doc.setQuestionText(kz, 0, QStringLiteral("Сақталған түзету"));
+    ASSERT_TRUE(window->saveAll());
+    dialogs.item = 0;
+    window->restoreVersion();
+    EXPECT_EQ(dialogs.items.size(), 1);
+    EXPECT_EQ(doc.question(kz, 0).question, before);
+    EXPECT_TRUE(window->isWindowModified());
 }
 
 } // namespace
