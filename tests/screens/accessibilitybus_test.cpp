@@ -5,6 +5,11 @@
 // words, each labelled by its caption. Skipped only where the packages are not installed
 // (xvfb, dbus, at-spi2-core, python3-pyatspi); once they are, a bus that cannot be brought up
 // fails the test.
+#include "localisation/languagefile.h"
+#include "office/bankdocument.h"
+#include "officescreens/bankspage.h"
+#include "officescreens/officedialogs.h"
+#include "officescreens/officewindow.h"
 #include "screens/registrationscreen.h"
 #include "screens/resultsscreen.h"
 #include "screensfixture.h"
@@ -20,6 +25,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -76,6 +83,7 @@ struct Accessible
     QString role, name, description, text;
     bool hasText = false;
     QStringList labelledBy;
+    bool showing = true;
 };
 
 // The child's objects as the bus gives them; the script's complaint in *problem when it fails.
@@ -100,6 +108,7 @@ QList<Accessible> readBus(const QProcessEnvironment& env, qint64 pid, QString* p
                      o[QStringLiteral("text")].isString(),        {}};
         for (const QJsonValue& label : o[QStringLiteral("labelledBy")].toArray())
             a.labelledBy << label.toString();
+        a.showing = o[QStringLiteral("showing")].toBool(true);
         found << a;
     }
     return found;
@@ -109,10 +118,11 @@ std::string dump(const QList<Accessible>& objects)
 {
     QString text;
     for (const Accessible& a : objects)
-        text += QStringLiteral("  %1 \"%2\" text=%3 description=\"%4\" labelled by %5\n")
+        text += QStringLiteral("  %1 \"%2\" text=%3 description=\"%4\" labelled by %5%6\n")
                     .arg(a.role, a.name,
                          a.hasText ? QLatin1Char('"') + a.text + QLatin1Char('"') : QStringLiteral("-"),
-                         a.description, a.labelledBy.join(QLatin1Char('|')));
+                         a.description, a.labelledBy.join(QLatin1Char('|')),
+                         a.showing ? QString() : QStringLiteral(" (not showing)"));
     return text.toStdString();
 }
 
@@ -306,4 +316,135 @@ TEST_F(AccessibilityBusChild, ShowsTheScreensUntilTold)
                                     {QStringLiteral("word"), child<QLabel>(last, verdict)->text()}});
     writeJson(signalFolder.filePath(QStringLiteral("results")), {{QStringLiteral("verdicts"), verdicts}});
     ASSERT_TRUE(told("quit"));
+}
+
+// The office's window as a screen reader reads it: every control that is shown and takes input
+// has a name, the question's text is read from its edit, the question list gives its rows.
+TEST(AccessibilityBus, AScreenReaderReadsTheOfficesWindow)
+{
+    const QString missing = missingPackages();
+    if (!missing.isEmpty())
+        GTEST_SKIP() << "not installed: " << missing.toStdString();
+    XSession session;
+    QString reason;
+    ASSERT_TRUE(session.start(&reason, false)) << reason.toStdString();
+    QProcessEnvironment env;
+    ASSERT_TRUE(startBuses(session, &env, &reason)) << reason.toStdString();
+    QTemporaryDir signalDir;
+    const QDir signalFolder(signalDir.path());
+    QProcessEnvironment childEnv = env;
+    childEnv.insert(QLatin1String(kChildDir), signalDir.path());
+    childEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    childEnv.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    childEnv.insert(QStringLiteral("QT_ACCESSIBILITY"), QStringLiteral("1"));
+    QProcess* child =
+        session.spawn(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--gtest_filter=AccessibilityBusOfficeChild.*")}, childEnv);
+    child->setProcessChannelMode(QProcess::MergedChannels);
+    ASSERT_TRUE(waitFor(
+                    [&] {
+                        return signalFolder.exists(QStringLiteral("office")) ||
+                               child->state() != QProcess::Running;
+                    },
+                    120) &&
+                signalFolder.exists(QStringLiteral("office")))
+        << child->readAll().toStdString();
+    const QJsonObject office = readJson(signalFolder.filePath(QStringLiteral("office")));
+    const QString questionName = office[QStringLiteral("questionName")].toString();
+    const QString question = office[QStringLiteral("question")].toString();
+    const QString listName = office[QStringLiteral("listName")].toString();
+    const QString firstRow = office[QStringLiteral("firstRow")].toString();
+
+    QList<Accessible> objects;
+    QString problem;
+    const auto has = [&](const QString& role, const QString& name, const QString* text = nullptr) {
+        return std::any_of(objects.begin(), objects.end(), [&](const Accessible& a) {
+            return a.role == role && a.name == name && (!text || (a.hasText && a.text == *text));
+        });
+    };
+    ASSERT_TRUE(waitFor(
+        [&] {
+            objects = readBus(env, child->processId(), &problem);
+            return has(QStringLiteral("text"), questionName, &question);
+        },
+        30))
+        << "no question edit named \"" << questionName.toStdString() << "\" on the bus; it gives:\n"
+        << dump(objects) << problem.toStdString();
+    EXPECT_TRUE(has(QStringLiteral("list"), listName)) << dump(objects);
+    EXPECT_TRUE(has(QStringLiteral("list item"), firstRow)) << dump(objects);
+    for (const Accessible& a : objects) {
+        static const QStringList named = {QStringLiteral("push button"), QStringLiteral("text"),
+                                          QStringLiteral("radio button"), QStringLiteral("combo box"),
+                                          QStringLiteral("list")};
+        if (a.showing && named.contains(a.role)) {
+            EXPECT_FALSE(a.name.isEmpty()) << "a " << a.role.toStdString() << " without a name:\n"
+                                           << dump(objects);
+        }
+    }
+    touch(signalFolder.filePath(QStringLiteral("quit")));
+    EXPECT_TRUE(child->waitForFinished(30000));
+}
+
+namespace {
+
+class NoDialogs : public OfficeDialogs
+{
+public:
+    Unsaved askUnsaved(QWidget*, const QString&, const QString&, const QStringList&) override
+    {
+        return Unsaved::Discard;
+    }
+    ChangedOnDisk askChangedOnDisk(QWidget*, const QString&, const QString&, const QStringList&) override
+    {
+        return ChangedOnDisk::Cancel;
+    }
+    void tell(QWidget*, const QString&, const QString&) override {}
+    QString chooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
+    QString chooseSource(QWidget*, const QString&, const QString&) override { return {}; }
+    QString choosePdf(QWidget*, const QString&, const QString&) override { return {}; }
+    int chooseItem(QWidget*, const QString&, const QString&, const QStringList&) override { return -1; }
+};
+
+} // namespace
+
+// The office's side, run by the test above in a child process on the X server.
+class AccessibilityBusOfficeChild : public ScreensTest
+{
+};
+
+TEST_F(AccessibilityBusOfficeChild, ShowsTheOfficesWindowUntilTold)
+{
+    const QString dir = qEnvironmentVariable(kChildDir);
+    if (dir.isEmpty())
+        GTEST_SKIP() << "run by AccessibilityBus";
+    const QDir signalFolder(dir);
+    m_install.writeBanks(QStringLiteral("kz"));
+    m_install.writeBanks(QStringLiteral("ru"));
+    const LanguageFile texts(QStringLiteral(KEVO_SOURCE_DIR "/data/lang/lang.ini"));
+    BankDocument document(&texts, QStringLiteral("ru"));
+    NoDialogs dialogs;
+    OfficeWindow window(document, dialogs, m_install.programFolder());
+    ASSERT_TRUE(document.openFolder(m_install.programFolder()));
+    window.show();
+    const int kz = document.bankIndex(QStringLiteral("kz"), CategoryId::konst);
+    window.banksPage()->chooseQuestion(kz, 0);
+    auto* list = window.findChild<QListView*>(QStringLiteral("questions_kz"));
+    auto* edit = window.findChild<QLineEdit*>(QStringLiteral("questionText"));
+    ASSERT_TRUE(list && edit);
+    writeJson(signalFolder.filePath(QStringLiteral("office")),
+              {{QStringLiteral("questionName"), edit->accessibleName()},
+               {QStringLiteral("question"), edit->text()},
+               {QStringLiteral("listName"), list->accessibleName()},
+               {QStringLiteral("firstRow"), list->model()->index(0, 0).data().toString()}});
+    QEventLoop loop;
+    QTimer poll;
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (signalFolder.exists(QStringLiteral("quit")) || clock.elapsed() > 120000)
+            loop.quit();
+    });
+    poll.start(50);
+    loop.exec();
+    EXPECT_TRUE(signalFolder.exists(QStringLiteral("quit")));
 }
