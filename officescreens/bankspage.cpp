@@ -652,6 +652,8 @@ void BanksPage::retranslate()
     name(m_readOnly, t("officeReadOnly", QStringLiteral("Банк только для чтения")));
     refreshSubjects();
     refreshFindings();
+    refreshItems();
+    refreshPreview();
 }
 
 } // namespace kevo
