@@ -164,6 +164,7 @@ void OfficeWindow::updateModified()
 bool OfficeWindow::saveAll()
 {
     const QString title = t("officeTitle", QStringLiteral("KEVO — кабинет: банки вопросов"));
+    QStringList refused;
     for (int b = 0; b < m_document.bankCount(); ++b) {
         if (!m_document.isModified(b))
             continue;
@@ -191,26 +192,29 @@ bool OfficeWindow::saveAll()
             }
             result = m_document.save(b, true);
         }
+        // Each bank that cannot be saved is told, and the others are saved all the same.
         switch (result) {
         case Result::Ok:
         case Result::Unchanged:
             break;
         case Result::HasErrors:
-            m_dialogs.tell(
-                this, title,
-                fillIn(t("officeHasErrors", QStringLiteral("Банк %1 не сохранён: в нём есть ошибки, и тест "
-                                                           "из него не составить. Исправьте вопросы, "
-                                                           "отмеченные знаком ✗, и сохраните снова.")),
-                       {shown}));
-            return false;
+            refused << fillIn(t("officeHasErrors", QStringLiteral("Банк %1 не сохранён: в нём есть ошибки, и тест "
+                                                                  "из него не составить. Исправьте вопросы, "
+                                                                  "отмеченные знаком ✗, и сохраните снова.")),
+                              {shown});
+            break;
         case Result::ReadOnly:
-            m_dialogs.tell(this, title, bank.readOnlyReason);
-            return false;
+            refused << bank.readOnlyReason;
+            break;
         case Result::Failed:
         case Result::ChangedOnDisk:
-            m_dialogs.tell(this, title, m_document.errorText());
-            return false;
+            refused << m_document.errorText();
+            break;
         }
+    }
+    if (!refused.isEmpty()) {
+        m_dialogs.tell(this, title, refused.join(QStringLiteral("\n\n")));
+        return false;
     }
     statusBar()->showMessage(t("officeSaved", QStringLiteral("Банки сохранены.")), 5000);
     return true;

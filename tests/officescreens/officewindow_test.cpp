@@ -364,3 +364,27 @@ TEST_F(OfficeWindowTest, AnEarlierVersionIsChosenFromTheListAndRestored)
 }
 
 } // namespace
+
+namespace {
+
+// A bank with errors is not saved and is named; the other changed banks are saved all the same.
+TEST_F(OfficeWindowTest, ABankWithErrorsIsNamedAndTheOthersAreSaved)
+{
+    openSample(dir.path());
+    const int konst = doc.bankIndex("kz", CategoryId::konst);
+    const int logic = doc.bankIndex("ru", CategoryId::logic);
+    while (doc.questionCount(konst) >= 10)
+        doc.removeQuestion(konst, 0);
+    doc.setQuestionText(logic, 0, QStringLiteral("Изменённый вопрос логики"));
+    const QByteArray konstBefore = readBytes(doc.bank(konst).path);
+    EXPECT_FALSE(window->saveAll());
+    ASSERT_EQ(dialogs.told.size(), 1);
+    EXPECT_TRUE(dialogs.told[0].contains(QFileInfo(doc.bank(konst).path).fileName()))
+        << dialogs.told[0].toStdString();
+    EXPECT_EQ(readBytes(doc.bank(konst).path), konstBefore);
+    EXPECT_FALSE(doc.isModified(logic));
+    EXPECT_TRUE(doc.isModified(konst));
+    EXPECT_TRUE(window->isWindowModified());
+}
+
+} // namespace
