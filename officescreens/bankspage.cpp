@@ -5,6 +5,7 @@
 #include "officescreens/questionpreview.h"
 #include "register/itemwording.h"
 
+#include <QAction>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDir>
@@ -251,6 +252,34 @@ BanksPage::BanksPage(BankDocument& document, QWidget* parent) : OfficePage(paren
     m_previewReason->setObjectName(QStringLiteral("previewReason"));
     m_previewReason->hide();
     e->addWidget(m_previewReason);
+
+    // The question's actions from the keyboard too.
+    const auto shortcut = [this](QPushButton* button, const QKeySequence& keys) {
+        auto* action = new QAction(this);
+        action->setShortcut(keys);
+        button->setToolTip(keys.toString(QKeySequence::NativeText));
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, button, [button] {
+            if (button->isEnabled())
+                button->click();
+        });
+        addAction(action);
+    };
+    shortcut(m_addQuestion, QKeySequence(Qt::CTRL | Qt::Key_N));
+    shortcut(m_duplicate, QKeySequence(Qt::CTRL | Qt::Key_D));
+    shortcut(m_remove, QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    shortcut(m_up, QKeySequence(Qt::ALT | Qt::Key_Up));
+    shortcut(m_down, QKeySequence(Qt::ALT | Qt::Key_Down));
+    shortcut(m_addAnswer, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
+    shortcut(m_previewButton, QKeySequence(Qt::Key_F5));
+    auto* find = new QAction(this);
+    find->setShortcut(QKeySequence::Find);
+    connect(find, &QAction::triggered, this, [this] {
+        const int p = std::max(paneOf(m_bank), 0);
+        m_panes[p].search->setFocus();
+        m_panes[p].search->selectAll();
+    });
+    addAction(find);
 
     m_findingsLabel = new QLabel(m_editor);
     m_findings = new QListWidget(m_editor);

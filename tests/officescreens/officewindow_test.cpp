@@ -388,3 +388,33 @@ TEST_F(OfficeWindowTest, ABankWithErrorsIsNamedAndTheOthersAreSaved)
 }
 
 } // namespace
+
+namespace {
+
+// The question's actions by their keys: a new question written, a copy made, both undone.
+TEST_F(OfficeWindowTest, QuestionsAreAddedCopiedAndUndoneByTheirKeys)
+{
+    openSample(dir.path());
+    const int kz = doc.bankIndex("kz", CategoryId::konst);
+    const int count = doc.questionCount(kz);
+    auto* list = child<QListView>("questions_kz");
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_N, Qt::ControlModifier);
+    ASSERT_EQ(doc.questionCount(kz), count + 1);
+    ASSERT_EQ(focused(), child<QLineEdit>("questionText"));
+    const int row = window->banksPage()->currentRow();
+    typeText(focused(), QStringLiteral("Жаңа сұрақ?"));
+    EXPECT_EQ(doc.question(kz, row).question, "Жаңа сұрақ?");
+    QTest::keyClick(focused(), Qt::Key_D, Qt::ControlModifier);
+    ASSERT_EQ(doc.questionCount(kz), count + 2);
+    EXPECT_EQ(window->banksPage()->currentRow(), row + 1);
+    const QList<BankProblem> copyFindings = doc.findingsAt(kz, row + 1);
+    EXPECT_TRUE(std::any_of(copyFindings.begin(), copyFindings.end(),
+                            [](const BankProblem& p) { return p.kind == BankProblem::Kind::SameQuestion; }));
+    for (int i = 0; i < 3; ++i)
+        QTest::keySequence(window.get(), QKeySequence::Undo);
+    EXPECT_EQ(doc.questionCount(kz), count);
+    EXPECT_FALSE(window->isWindowModified());
+}
+
+} // namespace
