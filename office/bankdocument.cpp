@@ -334,12 +334,10 @@ int BankDocument::bankIndex(const QString& language, CategoryId subject) const
 
 QList<BankProblem> BankDocument::findingsAt(int bank, int row) const
 {
-    QList<BankProblem> out;
-    for (const QuestionFinding& f : m_banks[bank]->findings) {
-        if (f.question == row)
-            out << f.problem;
-    }
-    return out;
+    const QList<QList<BankProblem>>& byRow = m_banks[bank]->rowFindings;
+    if (row < 0)
+        return byRow.isEmpty() ? QList<BankProblem>() : byRow.last();
+    return row < byRow.size() - 1 ? byRow[row] : QList<BankProblem>();
 }
 
 bool BankDocument::isModified(int bank) const
@@ -384,6 +382,9 @@ void BankDocument::recheck(int index)
         }
         open.findings << QuestionFinding{row, p};
     }
+    open.rowFindings = QList<QList<BankProblem>>(open.bank.questions.size() + 1);
+    for (const QuestionFinding& f : open.findings)
+        open.rowFindings[f.question >= 0 ? f.question : open.bank.questions.size()] << f.problem;
     refigure(open.language);
     if (open.isSource || bankCount() == 1)
         emit checked(index);

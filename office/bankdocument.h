@@ -58,7 +58,8 @@ private:
     bool diskKnown = false;
     quint64 state = 0; // the edit it stands at; savedState when it is as on disk
     quint64 savedState = 0;
-    QSet<QString> questionSet; // analysis.questions, for the draws of later subjects
+    QSet<QString> questionSet;             // analysis.questions, for the draws of later subjects
+    QList<QList<BankProblem>> rowFindings; // findings by question row; the last entry: the bank's own
     // For each question, its text as it was read (null for a question made here): the item
     // statistics of an edited question are those of its opened text.
     QList<Opened> opened;
