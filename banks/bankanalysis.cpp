@@ -174,8 +174,7 @@ private:
                 warning(tagNo, Kind::NoAnswers,
                         QStringLiteral("the question has no answers: it cannot be answered, only put off"));
             else if (!anyCorrect)
-                warning(tagNo, Kind::NoneMarked,
-                        QStringLiteral("no answer is marked \"+\": no choice scores"));
+                warning(tagNo, Kind::NoRightAnswer, QStringLiteral("no answer is marked \"+\": no choice scores"));
             sameAnswers(cut, g);
 
             ++m_result.blocks;

@@ -14,39 +14,40 @@ namespace kevo {
 // One finding about a bank. line is 1-based; 0 when it concerns the whole bank.
 struct BankProblem
 {
-    // The findings another report words in its own language (the workstation check), from the
-    // kind and the values in args, which fill its text's %1, %2 ... in order. Every finding has a
-    // kind of its own.
+    // The findings another report words in its own language (the workstation check, the office's
+    // program: banks/bankwording.h), from the kind and the values in args, which fill its text's
+    // %1, %2 ... in order. Every finding of analyseBank has a kind of its own.
     enum class Kind {
         Other,
-        SameAnswer,             // firstLine
-        NoLines,                //
-        TagInOtherQuestion,     // the other subject, the tag, this subject
-        TagLineIsTerminator,    //
-        TagLineOtherSubject,    // the other tag, its subject
-        TagLineIsLast,          //
-        NoQuestionLine,         //
-        NoTerminator,           //
-        TooManyAnswers,         // the count
-        TagInQuestionLine,      // the tag
-        TagInAnswerLine,        // the tag
-        RefusedByReader,        // the reader's message
-        Unreadable,             // the reader's message
-        QuotaShort,             // different questions, the quota
-        QuotaShortShared,       // left, the quota, earlier subjects, taken, shared
-        NoFolder,               // the bank names
-        MissingBank,            //
-        NotABankName,           // the bank names
-        OtherSubjectQuestion,   // the other tag, this subject, the other bank's file
-        TextOutside,            // the tag
-        OtherTagInQuestionLine, // the other tag
-        OtherTagInAnswerLine,   // the other tag
+        SameAnswer,          // firstLine
+        NoLines,             //
+        TagInOtherQuestion,  // the other subject, the tag, this subject
+        TagLineIsTerminator, //
+        TagLineOtherSubject, // the other tag, its subject
+        TagLineIsLast,       //
+        NoQuestionLine,      //
+        NoTerminator,        //
+        TooManyAnswers,      // the count
+        TagInQuestionLine,   // the tag
+        TagInAnswerLine,     // the tag
+        RefusedByReader,     // the reader's message
+        Unreadable,          // the reader's message
+        QuotaShort,          // different questions, the quota
+        QuotaShortShared,    // left, the quota, earlier subjects, taken, shared
+        NoFolder,            // the bank names
+        MissingBank,         //
+        NotABankName,        // the bank names
+        // warnings of a question
+        NoAnswers,              //
+        NoRightAnswer,          //
         EmptyQuestionLine,      //
         EmptyAnswerLine,        //
-        NoAnswers,              //
-        NoneMarked,             //
-        SameQuestion,           // the earlier question's line
-        StrayFile,              //
+        SameQuestion,           // the line of the first one
+        OtherTagInQuestionLine, // the tag
+        OtherTagInAnswerLine,   // the tag
+        OtherSubjectQuestion,   // the tag, this subject, the other subject's bank file
+        TextOutside,            // this subject's tag
+        StrayFile,              // a file in a language folder that is no bank
     };
 
     int line = 0;

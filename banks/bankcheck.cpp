@@ -2,6 +2,7 @@
 
 #include "banks/bankanalysis.h"
 #include "banks/banktext.h"
+#include "banks/drawfigures.h"
 #include "core/failure.h"
 
 #include <QDir>
@@ -175,25 +176,10 @@ bool BankCheck::run(QTextStream& out, QList<BankFinding>* findings, const BankCh
 
                 // The questions this bank shares with the banks drawn before it, and how many of
                 // them those draws can take in one test at most.
-                qsizetype shared = 0;
-                QStringList sharing;
-                for (const QString& question : analysis.questions) {
-                    for (const EarlierDraw& e : earlier) {
-                        if (e.questions.contains(question)) {
-                            ++shared;
-                            break;
-                        }
-                    }
-                }
-                for (const EarlierDraw& e : earlier) {
-                    for (const QString& question : analysis.questions) {
-                        if (e.questions.contains(question)) {
-                            sharing.append(e.category->key);
-                            break;
-                        }
-                    }
-                }
-                const qsizetype taken = shared > 0 ? mostTakenByEarlier(analysis.questions, earlier) : 0;
+                const DrawFigures figures = drawFigures(c, analysis.questions, earlier);
+                const qsizetype shared = figures.shared;
+                const QStringList& sharing = figures.sharing;
+                const qsizetype taken = figures.taken;
 
                 out << words.summary(BankSummary{bank.shownPath, analysis.blocks, different, c.count, shared,
                                                  sharing, taken})
@@ -202,7 +188,7 @@ bool BankCheck::run(QTextStream& out, QList<BankFinding>* findings, const BankCh
                     reportProblem(bank.shownPath, p);
                 bool ok = !analysis.hasErrors();
 
-                if (const auto shortfall = quotaShortfall(c, different, taken, shared, sharing)) {
+                if (const auto shortfall = figures.shortfall(c)) {
                     reportProblem(bank.shownPath, *shortfall);
                     ok = false;
                 }

@@ -7,12 +7,9 @@
 
 namespace kevo {
 
-// The bank rules' findings in a language file's words (section kz or ru), each kind under a key
-// of its own with a built-in Russian wording: the workstation check's list, and kevo-bank's lines
-// in the office's language.
-QString bankProblemText(const BankProblem& problem, const TextSource& texts, const QString& section);
-
-// A bank check's lines in a language file's words.
+// A bank check's lines in a language file's words (section kz or ru): the workstation check's
+// list, and kevo-bank's lines in the office's language. Each finding is worded by the one table of
+// banks/bankwording.h.
 class LanguageBankWords : public BankCheckWords
 {
 public:

@@ -4,6 +4,7 @@
 #include "banks/banklanguage.h"
 #include "banks/banktext.h"
 #include "check/bankwording.h"
+#include "banks/bankwording.h"
 #include "check/languagekeys.h"
 #include "core/category.h"
 #include "journal/journalrecords.h"
@@ -66,6 +67,10 @@ public:
     }
     const QString& language() const { return m_section; }
     const LanguageFile& file() const { return m_file; }
+    QString bankProblem(const BankProblem& problem) const
+    {
+        return bankProblemText(problem, &m_file, m_section);
+    }
 
 private:
     const LanguageFile& m_file;
@@ -97,7 +102,7 @@ QStringList firstFive(QStringList found)
 // An error of the bank rules in the list's words.
 QString bankErrorText(const BankProblem& problem, const Texts& t)
 {
-    return bankProblemText(problem, t.file(), t.language());
+    return t.bankProblem(problem);
 }
 
 // The bank rules' errors in the list's words, each with its file and line, the first five of them,

@@ -65,6 +65,11 @@ const QuestionBlock* ExamSession::currentBlock() const
 
 void ExamSession::compose(const Registration& registration, const QString& programFolder)
 {
+    compose(registration, InstalledBanks(programFolder));
+}
+
+void ExamSession::compose(const Registration& registration, const BankSource& banks)
+{
     ExamRecord& r = m_record;
 
     r.language = registration.kazakh ? QStringLiteral("kz") : QStringLiteral("ru");
@@ -84,7 +89,7 @@ void ExamSession::compose(const Registration& registration, const QString& progr
     QSet<QString> placed;
     placed.reserve(n);
     for (const Category& c : categories()) {
-        const QStringList lines = loadBank(programFolder, r.language, c);
+        const QStringList lines = banks.bankLines(r.language, c);
         drawCategory(c, lines, next, placed);
     } // each bank's lines are released before the next is read
 

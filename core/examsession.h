@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/bank.h"
 #include "core/clock.h"
 #include "core/examevents.h"
 #include "core/examrecord.h"
@@ -51,6 +52,8 @@ public:
     // row) takes a question uniformly from those still open. Each question is drawn after a
     // reseed of the generator.
     void compose(const Registration& registration, const QString& programFolder);
+    // The same with the banks taken from `banks` (the installed ones, or banks in memory).
+    void compose(const Registration& registration, const BankSource& banks);
 
     // Takes up an examination where it stood (a sitting resumed after an interruption): the same
     // questions in the same order, the answers given, the question that was on screen, the time

@@ -2,6 +2,7 @@
 
 #include "core/failure.h"
 #include "platform/codepage.h"
+#include "platform/installlayout.h"
 #include "platform/paths.h"
 
 #include <QDir>
@@ -504,8 +505,7 @@ QStringList decodeBank(QStringView fileText)
 
 QString bankRelativePath(const QString& lang, const Category& category)
 {
-    return QDir::toNativeSeparators(QStringLiteral("subdivision/") + lang + QLatin1Char('/') +
-                                    category.bankFile);
+    return QDir::toNativeSeparators(layout::bankFile(lang, category.bankFile));
 }
 
 QString openRegularFile(QFile& file, const QString& path)

@@ -3,6 +3,7 @@
 // with kevo::Failure; the decoded lines must equal those of the plain decoding algorithm, and a
 // bank the check accepts must cut at every tag line of its subject.
 
+#include "core/bank.h"
 #include "core/category.h"
 #include "core/failure.h"
 #include "core/questionbank.h"
@@ -152,5 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     require(lines == expected, "decoded lines differ from the plain decoding");
 
     cutEveryTagLine(lines);
+    // The bank model holds any bank as it lies: parsed into questions, it gives its lines back.
+    require(kevo::Bank::parse(lines).lines() == lines, "the bank model does not give back the lines it parsed");
     return 0;
 }

@@ -11,9 +11,10 @@ namespace kevo {
 // upgrade never asks about it and never replaces it. It holds the sections [dir] (the output
 // folder), [register] (the register of sittings), [supervisor] (the supervisor's password) and
 // [office] (unit: the unit's name on the office's reports; language: kz or ru, the language of
-// kevo-admin's reports and messages, ru by default) and [import] (the subject of each category name
-// that files of questions bring, e.g. Конституция=konst), in the same keys as the language file's
-// sections of those names, read by the same rules.
+// kevo-admin's reports and messages and of kevo-office's window, ru by default; screen: the
+// workstations' screen size kevo-office previews a question at, "1366x768") and [import] (the
+// subject of each category name that files of questions bring, e.g. Конституция=konst), in the
+// same keys as the language file's sections of those names, read by the same rules.
 //
 // Where it lies (siteFilePath):
 //   - the program installed by the package (program folder /opt/kevo/): /etc/kevo/kevo.ini;

@@ -6,7 +6,7 @@
 set(KEVO_PREFIX opt/kevo)
 set(KEVO_PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging)
 
-foreach(program kevo kevo-bank kevo-admin)
+foreach(program kevo kevo-bank kevo-admin kevo-office)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION ${KEVO_PREFIX})
     # the command on the PATH
@@ -25,6 +25,9 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/data/img)
 endif()
 
 install(FILES ${KEVO_PACKAGING_DIR}/kevo.desktop DESTINATION usr/share/applications)
+if(TARGET kevo-office)
+  install(FILES ${KEVO_PACKAGING_DIR}/kevo-office.desktop DESTINATION usr/share/applications)
+endif()
 install(FILES ${KEVO_PACKAGING_DIR}/kevo-workstation.desktop DESTINATION usr/share/xsessions)
 install(FILES ${KEVO_PACKAGING_DIR}/kevo.svg DESTINATION usr/share/icons/hicolor/scalable/apps)
 install(FILES ${KEVO_PACKAGING_DIR}/copyright DESTINATION usr/share/doc/kevo)
@@ -37,7 +40,7 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.gz
                    DEPENDS ${KEVO_PACKAGING_DIR}/changelog)
 # The manual pages of the commands on the PATH, compressed the same way.
 set(KEVO_MAN_PAGES)
-foreach(program kevo kevo-bank kevo-admin)
+foreach(program kevo kevo-bank kevo-admin kevo-office)
   if(TARGET ${program})
     set(page ${CMAKE_BINARY_DIR}/packaging/${program}.1.gz)
     add_custom_command(OUTPUT ${page}
@@ -53,7 +56,7 @@ install(FILES ${KEVO_MAN_PAGES} DESTINATION usr/share/man/man1)
 # Everything the package holds, built by scripts/package in one go (the programs of this build
 # and the files above); no need to ask the build which targets it has.
 set(KEVO_PACKAGE_TARGETS kevo_data kevo_package_files)
-foreach(program kevo kevo-bank kevo-admin)
+foreach(program kevo kevo-bank kevo-admin kevo-office)
   if(TARGET ${program})
     list(APPEND KEVO_PACKAGE_TARGETS ${program})
   endif()
@@ -72,7 +75,8 @@ set(CPACK_PACKAGE_DESCRIPTION "An examinee registers, answers 70 questions drawn
 question banks against the clock, and the program grades five subjects,
 prints a result sheet twice and writes an appeal protocol. Includes kevo-bank,
 the question bank tool, the workstation check (kevo --check) and the
-KEVO workstation session.")
+KEVO workstation session, and kevo-office, the testing office's editor of
+the question banks.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /)
 set(CPACK_SET_DESTDIR OFF)
 set(CPACK_STRIP_FILES ON)

@@ -25,7 +25,10 @@ QString saveFileWhole(const QString& path, const QByteArray& bytes)
         }
         QSaveFile file(path);
         file.setDirectWriteFallback(false);
-        if (!file.open(QIODevice::WriteOnly))
+        // Unbuffered: every write reaches the system at once and its failure is seen. A buffered
+        // write's data goes out only when the file is committed, and a full disk's refusal then
+        // is lost: the empty file would take the name.
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             return file.errorString();
         if (QFileInfo(path).isSymLink()) {
             file.cancelWriting();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screens/screenstyle.h"
+#include "questionpanel/screenstyle.h"
 
 #include <QRect>
 #include <QString>

@@ -6,7 +6,7 @@
 #include "screens/backgroundimage.h"
 #include "screens/controls.h"
 #include "screens/labelledvalue.h"
-#include "screens/screenstyle.h"
+#include "questionpanel/screenstyle.h"
 #include "screens/screentranslation.h"
 #include "screens/uppercaseedit.h"
 

@@ -3,10 +3,11 @@
 #include "core/failure.h"
 #include "localisation/languagefile.h"
 #include "platform/paths.h"
-#include "screens/choicebutton.h"
+#include "questionpanel/choicebutton.h"
+#include "questionpanel/questionpanel.h"
+#include "questionpanel/screenstyle.h"
 #include "screens/controls.h"
 #include "screens/inputlock.h"
-#include "screens/screenstyle.h"
 #include "screens/screentranslation.h"
 
 #include <QAction>
@@ -73,77 +74,18 @@ void TestScreen::makeControls()
     root->addLayout(regions, 1);
 
     // Left: the question and its answers.
-    pnlClient = new QWidget(this);
+    m_panel = new QuestionPanel(this);
+    pnlClient = m_panel;
     pnlClient->setObjectName(QStringLiteral("pnlClient"));
     regions->addWidget(pnlClient, 1);
-    auto* client = new QVBoxLayout(pnlClient);
-    client->setContentsMargins(4, 4, 4, 4);
-    client->setSpacing(6);
-
-    grpQuestion = makeGroup(pnlClient, "grpQuestion", QStringLiteral("Вопрос"));
-    grpQuestion->setMinimumHeight(149);
-    grpQuestion->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    grpQuestion->setFixedHeight(149);
-    client->addWidget(grpQuestion);
-    auto* question = new QVBoxLayout(grpQuestion);
-    question->setContentsMargins(5, 3, 5, 5);
-    mem_vopros = new QPlainTextEdit(grpQuestion);
-    mem_vopros->setObjectName(QStringLiteral("mem_vopros"));
-    QFont memo = sansFont();
-    memo.setPixelSize(16);
-    memo.setBold(false);
-    mem_vopros->setFont(memo);
-    mem_vopros->setReadOnly(true);
-    mem_vopros->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    mem_vopros->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    mem_vopros->setTabChangesFocus(true);
-    QPalette sky = mem_vopros->palette();
-    sky.setColor(QPalette::Base, QColor(166, 202, 240));
-    mem_vopros->setPalette(sky);
-    question->addWidget(mem_vopros);
-
-    grpRb = makeGroup(pnlClient, "grpRb", QStringLiteral("Варианты ответов:"));
-    client->addWidget(grpRb, 1);
-    auto* answers = new QVBoxLayout(grpRb);
-    answers->setContentsMargins(3, 3, 3, 3);
-    auto* scroll = new QScrollArea(grpRb);
-    scroll->setObjectName(QStringLiteral("choiceArea"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    auto* choices = new QWidget;
-    choices->setObjectName(QStringLiteral("choices"));
-    auto* choiceColumn = new QVBoxLayout(choices);
-    choiceColumn->setContentsMargins(2, 2, 2, 2);
-    choiceColumn->setSpacing(6);
-    QFont choiceFont = serifPixelFont(16, false);
-    for (int i = 0; i < 6; ++i) {
-        auto* rb = new ChoiceButton(choices);
-        rb->setObjectName(QStringLiteral("Rb%1").arg(i + 1));
-        rb->setText(QStringLiteral("Rb%1").arg(i + 1));
-        rb->setFont(choiceFont);
-        rb->setMinimumRowHeight(80);
-        Rb[size_t(i)] = rb;
-        const int slot = i; // Rb2 .. Rb6 hold answers 1 .. 5
-        connect(rb, &ChoiceButton::clicked, this, [this, slot] {
-            if (m_session)
-                m_session->choiceClicked(slot);
-        });
-        connect(rb, &ChoiceButton::doubleClicked, this, [this, slot] {
-            if (m_session)
-                m_session->choiceClicked(slot);
-        });
-    }
-    Rb[0]->hide();
-    // Shown choices stand in slot order, top to bottom.
-    for (ChoiceButton* rb : Rb)
-        choiceColumn->addWidget(rb);
-    choiceColumn->addStretch(1);
-    scroll->setWidget(choices);
-    scroll->viewport()->setAutoFillBackground(false);
-    choices->setAutoFillBackground(false);
-    answers->addWidget(scroll);
+    grpQuestion = m_panel->questionBox();
+    mem_vopros = m_panel->questionText();
+    grpRb = m_panel->answersBox();
+    Rb = m_panel->choices();
+    connect(m_panel, &QuestionPanel::choiceClicked, this, [this](int slot) {
+        if (m_session)
+            m_session->choiceClicked(slot);
+    });
 
     // Right: the examinee, the number, the clock and the two buttons.
     pnlRight = new QWidget(this);
@@ -276,7 +218,7 @@ void TestScreen::makeControls()
                  << grpKolvoQuestion << lblNumberQuestion << grpTime << lblTime << btnNext << btnPrev
                  << BitBtn1 << ProgBar << AL << AltF4 << Timer1;
     mem_vopros->setAccessibleName(grpQuestion->title());
-    choices->setAccessibleName(grpRb->title());
+    m_panel->choiceColumn()->setAccessibleName(grpRb->title());
 }
 
 void TestScreen::startClock()
@@ -342,63 +284,44 @@ std::shared_ptr<const TextSource> TestScreen::applyLanguage(const QString& code)
     return reader;
 }
 
-ChoiceButton* TestScreen::choice(int slot) const
-{
-    Q_ASSERT(slot >= 1 && slot <= 5);
-    return Rb[size_t(slot)];
-}
-
 void TestScreen::clearQuestion()
 {
-    mem_vopros->clear();
+    m_panel->clearQuestion();
 }
 
 void TestScreen::addQuestionLine(const QString& line)
 {
-    mem_vopros->appendPlainText(line);
+    m_panel->addQuestionLine(line);
 }
 
 void TestScreen::setChoiceCaption(int slot, const QString& caption)
 {
-    choice(slot)->setText(caption);
+    m_panel->setChoiceCaption(slot, caption);
 }
 
 void TestScreen::setChoiceVisible(int slot, bool visible)
 {
-    choice(slot)->setVisible(visible);
+    m_panel->setChoiceVisible(slot, visible);
 }
 
 int TestScreen::chosenAnswer() const
 {
-    for (int slot = 1; slot <= 5; ++slot) {
-        if (choice(slot)->isChecked())
-            return slot;
-    }
-    return 0;
+    return m_panel->chosenAnswer();
 }
 
 void TestScreen::clearChoiceSelection()
 {
-    for (ChoiceButton* rb : Rb) {
-        if (!rb->isChecked())
-            continue;
-        // The checked button of an exclusive set cannot be unchecked while it is exclusive.
-        rb->setAutoExclusive(false);
-        rb->setChecked(false);
-        rb->setAutoExclusive(true);
-    }
+    m_panel->clearChoiceSelection();
 }
 
 QString TestScreen::answersCaption() const
 {
-    return grpRb->title();
+    return m_panel->answersCaption();
 }
 
 void TestScreen::setAnswersCaption(const QString& caption)
 {
-    grpRb->setTitle(caption);
-    if (QWidget* choices = Rb[0]->parentWidget())
-        choices->setAccessibleName(caption);
+    m_panel->setAnswersCaption(caption);
 }
 
 void TestScreen::setNumberLabel(const QString& text)

@@ -22,6 +22,7 @@ class QTimer;
 namespace kevo {
 
 class ChoiceButton;
+class QuestionPanel;
 
 // The test screen: one examinee's test, full screen and without border. Shows the exam session it
 // is handed (the sitting owns it), gives it the screen operations and passes on the examinee's
@@ -77,6 +78,8 @@ public:
 
 private:
     // The controls, by their object names (the language file's keys; tests find them by those).
+    // The question and its answers are the question panel's.
+    QuestionPanel* m_panel = nullptr;
     QWidget* pnlClient = nullptr;
     QGroupBox* grpQuestion = nullptr;
     QPlainTextEdit* mem_vopros = nullptr;
@@ -110,7 +113,6 @@ protected:
 
 private:
     void makeControls();
-    ChoiceButton* choice(int number) const;
 
     ScreenEnvironment m_environment;
     ExamSession* m_session = nullptr;

@@ -3,6 +3,7 @@
 #include "journal/journalrecords.h"
 #include "localisation/sitefile.h"
 #include "output/outputdir.h"
+#include "platform/installlayout.h"
 #include "platform/paths.h"
 
 namespace kevo {
@@ -11,7 +12,7 @@ Installation Installation::read(const QString& programFolder)
 {
     Installation installation;
     installation.programFolder = programFolder;
-    installation.languageFilePath = joinPath(programFolder, QStringLiteral("lang/lang.ini"));
+    installation.languageFilePath = kevo::languageFilePath(programFolder);
     installation.siteFilePath = kevo::siteFilePath(programFolder);
     const SiteSettings settings(installation.languageFilePath, installation.siteFilePath);
     installation.outputDir = OutputDir(settings);
@@ -26,7 +27,7 @@ QString Installation::journalFolder() const
 
 QString Installation::registerQueueFolder() const
 {
-    return joinPath(outputDir, QStringLiteral("register-queue"));
+    return joinPath(outputDir, layout::registerQueue());
 }
 
 } // namespace kevo

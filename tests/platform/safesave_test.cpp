@@ -9,6 +9,9 @@
 
 #include <functional>
 
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 using namespace kevo;
@@ -90,4 +93,29 @@ TEST(SaveFileWhole, GivesTheReasonAndLeavesThingsAsTheyWere)
     EXPECT_TRUE(QFileInfo(dir.filePath("folder/inside")).isDir());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"folder"});
+}
+
+// A full disk: the write is refused, and the earlier file keeps its name and its bytes.
+TEST(SaveFileWhole, AFullDiskLeavesTheEarlierFile)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "mounting a scratch file system needs root";
+    QTemporaryDir dir;
+    const QByteArray mountPoint = QFile::encodeName(dir.filePath("small"));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("small")));
+    if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "mount -t tmpfs refused";
+    const QString path = dir.filePath("small/file.txt");
+    put(path, "earlier");
+    {
+        QFile filler(dir.filePath("small/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        while (filler.write(QByteArray(512, 'x')) == 512) {
+        }
+        while (filler.write("x", 1) == 1) {
+        }
+    }
+    EXPECT_FALSE(saveFileWhole(path, QByteArray(4000, 'n')).isEmpty());
+    EXPECT_EQ(bytesOf(path), "earlier");
+    umount2(mountPoint.constData(), MNT_DETACH);
 }

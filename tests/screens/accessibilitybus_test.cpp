@@ -11,6 +11,10 @@
 #include "screens/roomscreen.h"
 #include "screensfixture.h"
 #include "xsession.h"
+#include "office/bankdocument.h"
+#include "officescreens/bankspage.h"
+#include "officescreens/officedialogs.h"
+#include "officescreens/officewindow.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -21,6 +25,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QListView>
+#include <QLineEdit>
 #include <QLabel>
 #include <QProcess>
 #include <QProgressBar>
@@ -82,6 +88,7 @@ struct Accessible
     bool hasText = false;
     QStringList labelledBy;
     std::optional<double> value; // of its Value interface, when it has one
+    bool showing = true;
 };
 
 // The child's objects as the bus gives them; the script's complaint in *problem when it fails.
@@ -112,6 +119,7 @@ QList<Accessible> readBus(const QProcessEnvironment& env, qint64 pid, QString* p
             a.labelledBy << label.toString();
         if (o[QStringLiteral("value")].isDouble())
             a.value = o[QStringLiteral("value")].toDouble();
+        a.showing = o[QStringLiteral("showing")].toBool(true);
         found << a;
     }
     return found;
@@ -121,11 +129,12 @@ std::string dump(const QList<Accessible>& objects)
 {
     QString text;
     for (const Accessible& a : objects)
-        text += QStringLiteral("  %1 \"%2\" text=%3 description=\"%4\" labelled by %5 value=%6\n")
+        text += QStringLiteral("  %1 \"%2\" text=%3 description=\"%4\" labelled by %5 value=%6%7\n")
                     .arg(a.role, a.name,
                          a.hasText ? QLatin1Char('"') + a.text + QLatin1Char('"') : QStringLiteral("-"),
                          a.description, a.labelledBy.join(QLatin1Char('|')),
-                         a.value ? QString::number(*a.value) : QStringLiteral("-"));
+                         a.value ? QString::number(*a.value) : QStringLiteral("-"),
+                         a.showing ? QString() : QStringLiteral(" (not showing)"));
     return text.toStdString();
 }
 
@@ -434,4 +443,135 @@ TEST(AccessibilityBusRoomChild, ShowsTheRoomUntilTold)
     });
     poll.start(50);
     loop.exec();
+}
+
+// The office's window as a screen reader reads it: every control that is shown and takes input
+// has a name, the question's text is read from its edit, the question list gives its rows.
+TEST(AccessibilityBus, AScreenReaderReadsTheOfficesWindow)
+{
+    const QString missing = missingPackages();
+    if (!missing.isEmpty())
+        GTEST_SKIP() << "not installed: " << missing.toStdString();
+    XSession session;
+    QString reason;
+    ASSERT_TRUE(session.start(&reason, false)) << reason.toStdString();
+    QProcessEnvironment env;
+    ASSERT_TRUE(startBuses(session, &env, &reason)) << reason.toStdString();
+    QTemporaryDir signalDir;
+    const QDir signalFolder(signalDir.path());
+    QProcessEnvironment childEnv = env;
+    childEnv.insert(QLatin1String(kChildDir), signalDir.path());
+    childEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    childEnv.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    childEnv.insert(QStringLiteral("QT_ACCESSIBILITY"), QStringLiteral("1"));
+    QProcess* child =
+        session.spawn(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--gtest_filter=AccessibilityBusOfficeChild.*")}, childEnv);
+    child->setProcessChannelMode(QProcess::MergedChannels);
+    ASSERT_TRUE(waitFor(
+                    [&] {
+                        return signalFolder.exists(QStringLiteral("office")) ||
+                               child->state() != QProcess::Running;
+                    },
+                    120) &&
+                signalFolder.exists(QStringLiteral("office")))
+        << child->readAll().toStdString();
+    const QJsonObject office = readJson(signalFolder.filePath(QStringLiteral("office")));
+    const QString questionName = office[QStringLiteral("questionName")].toString();
+    const QString question = office[QStringLiteral("question")].toString();
+    const QString listName = office[QStringLiteral("listName")].toString();
+    const QString firstRow = office[QStringLiteral("firstRow")].toString();
+
+    QList<Accessible> objects;
+    QString problem;
+    const auto has = [&](const QString& role, const QString& name, const QString* text = nullptr) {
+        return std::any_of(objects.begin(), objects.end(), [&](const Accessible& a) {
+            return a.role == role && a.name == name && (!text || (a.hasText && a.text == *text));
+        });
+    };
+    ASSERT_TRUE(waitFor(
+        [&] {
+            objects = readBus(env, child->processId(), &problem);
+            return has(QStringLiteral("text"), questionName, &question);
+        },
+        30))
+        << "no question edit named \"" << questionName.toStdString() << "\" on the bus; it gives:\n"
+        << dump(objects) << problem.toStdString();
+    EXPECT_TRUE(has(QStringLiteral("list"), listName)) << dump(objects);
+    EXPECT_TRUE(has(QStringLiteral("list item"), firstRow)) << dump(objects);
+    for (const Accessible& a : objects) {
+        static const QStringList named = {QStringLiteral("push button"), QStringLiteral("text"),
+                                          QStringLiteral("radio button"), QStringLiteral("combo box"),
+                                          QStringLiteral("list")};
+        if (a.showing && named.contains(a.role)) {
+            EXPECT_FALSE(a.name.isEmpty()) << "a " << a.role.toStdString() << " without a name:\n"
+                                           << dump(objects);
+        }
+    }
+    touch(signalFolder.filePath(QStringLiteral("quit")));
+    EXPECT_TRUE(child->waitForFinished(30000));
+}
+
+namespace {
+
+class NoDialogs : public OfficeDialogs
+{
+public:
+    Unsaved askUnsaved(QWidget*, const QString&, const QString&, const QStringList&) override
+    {
+        return Unsaved::Discard;
+    }
+    ChangedOnDisk askChangedOnDisk(QWidget*, const QString&, const QString&, const QStringList&) override
+    {
+        return ChangedOnDisk::Cancel;
+    }
+    void tell(QWidget*, const QString&, const QString&) override {}
+    QString chooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
+    QString chooseSource(QWidget*, const QString&, const QString&) override { return {}; }
+    QString choosePdf(QWidget*, const QString&, const QString&) override { return {}; }
+    int chooseItem(QWidget*, const QString&, const QString&, const QStringList&) override { return -1; }
+};
+
+} // namespace
+
+// The office's side, run by the test above in a child process on the X server.
+class AccessibilityBusOfficeChild : public ScreensTest
+{
+};
+
+TEST_F(AccessibilityBusOfficeChild, ShowsTheOfficesWindowUntilTold)
+{
+    const QString dir = qEnvironmentVariable(kChildDir);
+    if (dir.isEmpty())
+        GTEST_SKIP() << "run by AccessibilityBus";
+    const QDir signalFolder(dir);
+    m_install.writeBanks(QStringLiteral("kz"));
+    m_install.writeBanks(QStringLiteral("ru"));
+    const LanguageFile texts(QStringLiteral(KEVO_SOURCE_DIR "/data/lang/lang.ini"));
+    BankDocument document(&texts, QStringLiteral("ru"));
+    NoDialogs dialogs;
+    OfficeWindow window(document, dialogs, m_install.programFolder());
+    ASSERT_TRUE(document.openFolder(m_install.programFolder()));
+    window.show();
+    const int kz = document.bankIndex(QStringLiteral("kz"), CategoryId::konst);
+    window.banksPage()->chooseQuestion(kz, 0);
+    auto* list = window.findChild<QListView*>(QStringLiteral("questions_kz"));
+    auto* edit = window.findChild<QLineEdit*>(QStringLiteral("questionText"));
+    ASSERT_TRUE(list && edit);
+    writeJson(signalFolder.filePath(QStringLiteral("office")),
+              {{QStringLiteral("questionName"), edit->accessibleName()},
+               {QStringLiteral("question"), edit->text()},
+               {QStringLiteral("listName"), list->accessibleName()},
+               {QStringLiteral("firstRow"), list->model()->index(0, 0).data().toString()}});
+    QEventLoop loop;
+    QTimer poll;
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (signalFolder.exists(QStringLiteral("quit")) || clock.elapsed() > 120000)
+            loop.quit();
+    });
+    poll.start(50);
+    loop.exec();
+    EXPECT_TRUE(signalFolder.exists(QStringLiteral("quit")));
 }

@@ -11,7 +11,7 @@
 #include "support/pdftools.h"
 
 #include "platform/codepage.h"
-#include "screens/choicebutton.h"
+#include "questionpanel/choicebutton.h"
 #include "screens/registrationscreen.h"
 #include "screens/resultsscreen.h"
 #include "screens/testscreen.h"

@@ -1,6 +1,6 @@
 #include "screensfixture.h"
 
-#include "screens/choicebutton.h"
+#include "questionpanel/choicebutton.h"
 #include "screens/registrationscreen.h"
 #include "screens/resultsscreen.h"
 #include "screens/testscreen.h"

@@ -1,4 +1,4 @@
-#include "screens/choicebutton.h"
+#include "questionpanel/choicebutton.h"
 
 #include <QMouseEvent>
 #include <QStyleOptionButton>

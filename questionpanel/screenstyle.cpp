@@ -1,4 +1,4 @@
-#include "screens/screenstyle.h"
+#include "questionpanel/screenstyle.h"
 
 #include <QCoreApplication>
 #include <QPainter>
