@@ -60,7 +60,7 @@ Wording wordingOf(BankProblem::Kind kind)
         return {"checkBankMissingBank", "нет банка: тест на этом языке без него не составить"};
     case Kind::SameAnswer:
         return {"checkBankSameAnswer",
-                "ответ читается так же, как ответ в строке %1: экзаменуемый не различит их"};
+                "тот же ответ, что в строке %1: экзаменуемый не отличит их"};
     case Kind::NoAnswers:
         return {"checkBankNoAnswers", "у вопроса нет ответов: на него нельзя ответить, только отложить"};
     case Kind::NoRightAnswer:

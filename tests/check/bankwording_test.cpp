@@ -15,7 +15,7 @@ TEST(BankWording, EveryWordedFindingIsInBothLanguagesOfTheLanguageFile)
 {
     const LanguageFile file(QStringLiteral(KEVO_SOURCE_DIR "/data/lang/lang.ini"));
     int worded = 0;
-    for (int k = 0; k <= int(BankProblem::Kind::TextOutside); ++k) {
+    for (int k = 0; k <= int(BankProblem::Kind::StrayFile); ++k) {
         const QString key = bankProblemKey(BankProblem::Kind(k));
         if (key.isEmpty())
             continue;
@@ -25,7 +25,7 @@ TEST(BankWording, EveryWordedFindingIsInBothLanguagesOfTheLanguageFile)
         EXPECT_TRUE(file.ValueExists(QStringLiteral("kz"), key));
         EXPECT_TRUE(file.ValueExists(QStringLiteral("ru"), key));
     }
-    EXPECT_EQ(worded, int(BankProblem::Kind::TextOutside) + 1 - 2); // all but Other and NotABankName
+    EXPECT_EQ(worded, int(BankProblem::Kind::StrayFile) + 1 - 1); // all but Other
 }
 
 // Each finding of a bank is worded in the reader's language, its values in place.
@@ -42,10 +42,10 @@ TEST(BankWording, FindingsOfABankAreWordedInTheReadersLanguage)
     }
     EXPECT_EQ(
         kz, QStringList({"бірде-бір жауап \"+\" белгісімен белгіленбеген: бірде-бір таңдау есептелмейді",
-                         "жауап 3-жолдағы жауаппен бірдей оқылады: емтихан тапсырушы оларды ажырата алмайды",
+                         "3-жолдағы жауаппен бірдей: тапсырушы оларды ажырата алмайды",
                          "2-жолдағы сұрақпен бірдей: тест олардың біреуін ғана алады"}));
     EXPECT_EQ(ru, QStringList({"ни один ответ не отмечен \"+\": ни один выбор не засчитывается",
-                               "ответ читается так же, как ответ в строке 3: экзаменуемый не различит их",
+                               "тот же ответ, что в строке 3: экзаменуемый не отличит их",
                                "тот же вопрос, что в строке 2: тест возьмёт только один из них"}));
     // Without a language file: the built-in Russian words.
     EXPECT_EQ(bankProblemText(analysis.problems[0], nullptr, QStringLiteral("kz")), ru[0]);
