@@ -234,6 +234,7 @@ QSqlQuery& SittingRegister::preparedStatement(const QString& sql)
     std::unique_ptr<QSqlQuery>& query = m_prepared[sql];
     if (!query) {
         query = std::make_unique<QSqlQuery>(QSqlDatabase::database(m_connection, false));
+        query->setForwardOnly(true);
         query->prepare(sql);
     }
     return *query;

@@ -646,26 +646,32 @@ SittingRegister::BeginOutcome SittingRegister::beginSitting(SittingRow& row)
 
 bool SittingRegister::upsertFinished(const SittingRow& row)
 {
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    // The row's two statements, parsed once per connection like the answers' ones.
+    static const QString upsertSql = [] {
+        QStringList updates;
+        for (const QString& c : columns()) {
+            if (c != QLatin1String("sitting_id"))
+                updates << c + QStringLiteral(" = excluded.") + c;
+        }
+        return insertSql(QStringLiteral("DO UPDATE SET ") + updates.join(QLatin1Char(',')));
+    }();
+    static const QString claimSql =
+        QStringLiteral("INSERT INTO sitting_claims (sitting_key, sitting_id, claimed_at) VALUES (?, ?, ?) "
+                       "ON CONFLICT (sitting_key) DO NOTHING");
     if (!begin())
         return false;
-    QStringList updates;
-    for (const QString& c : columns()) {
-        if (c != QLatin1String("sitting_id"))
-            updates << c + QStringLiteral(" = excluded.") + c;
-    }
-    QSqlQuery upsert(db);
-    upsert.prepare(insertSql(QStringLiteral("DO UPDATE SET ") + updates.join(QLatin1Char(','))));
-    for (const QVariant& v : values(row))
-        upsert.addBindValue(v);
-    QSqlQuery claim(db);
-    claim.prepare(
-        QStringLiteral("INSERT INTO sitting_claims (sitting_key, sitting_id, claimed_at) VALUES (?, ?, ?) "
-                       "ON CONFLICT (sitting_key) DO NOTHING"));
-    claim.addBindValue(row.sittingKey);
-    claim.addBindValue(row.sittingId);
-    claim.addBindValue(timeText(m_clock->now().toUTC()));
-    if (!exec(upsert) || !exec(claim) || !writeAnswers(row) || !commit()) {
+    const auto run = [this](const QString& sql, const QVariantList& binds) {
+        QSqlQuery& query = preparedStatement(sql);
+        for (int i = 0; i < binds.size(); ++i)
+            query.bindValue(i, binds[i]);
+        if (exec(query))
+            return true;
+        m_prepared.erase(sql); // its error would stay with it
+        return false;
+    };
+    if (!run(upsertSql, values(row)) ||
+        !run(claimSql, {row.sittingKey, row.sittingId, timeText(m_clock->now().toUTC())}) ||
+        !writeAnswers(row) || !commit()) {
         rollback();
         return false;
     }
@@ -733,16 +739,23 @@ std::optional<SittingRow> SittingRegister::sittingOfKey(const QString& key)
 {
     if (!isAvailable())
         return std::nullopt;
-    QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    query.setForwardOnly(true);
-    query.prepare(
+    // Every begin that meets a holder and every kevo-admin lookup asks this: parsed once per
+    // connection.
+    static const QString sql =
         QStringLiteral("SELECT %1 FROM sitting_claims c JOIN sittings s ON s.sitting_id = c.sitting_id "
                        "WHERE c.sitting_key = ?")
-            .arg(selectColumns(QStringLiteral("s."))));
-    query.addBindValue(key);
-    if (!exec(query) || !query.next())
+            .arg(selectColumns(QStringLiteral("s.")));
+    QSqlQuery& query = preparedStatement(sql);
+    query.bindValue(0, key);
+    if (!exec(query)) {
+        m_prepared.erase(sql); // its error would stay with it
         return std::nullopt;
-    return rowFrom(query);
+    }
+    std::optional<SittingRow> row;
+    if (query.next())
+        row = rowFrom(query);
+    query.finish(); // no read left open between calls
+    return row;
 }
 
 std::optional<QList<SittingRow>> SittingRegister::sittings(const QDateTime& from, const QDateTime& to)
