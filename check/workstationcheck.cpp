@@ -31,6 +31,9 @@
 #include <QTemporaryFile>
 #include <QTextStream>
 #include <exception>
+#include <functional>
+#include <future>
+#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -187,9 +190,9 @@ QString bankErrors(const QList<BankFinding>& findings, const Texts& t)
     return found.join(QStringLiteral("; "));
 }
 
-void checkBanks(CheckReport& report, const CheckSetup& setup, const Texts& t)
+void checkBanks(CheckReport& report, const CheckSetup& setup, const Texts& t, const QString& code)
 {
-    for (const QString& code : kLanguages) {
+    {
         const QString folder = joinPath(setup.programFolder, QStringLiteral("subdivision/") + code);
         const QString title = t("checkBanks", QStringLiteral("Банки вопросов %1")).arg(code);
         const QString fix =
@@ -252,7 +255,7 @@ void checkBanks(CheckReport& report, const CheckSetup& setup, const Texts& t)
         if (ok && sameAnswers.isEmpty() && otherLanguage.isEmpty()) {
             report.items << item(CheckItem::Passed, title,
                                  t("checkBanksOk", QStringLiteral("все банки могут составить тест")));
-            continue;
+            return;
         }
         if (!ok) {
             // The bank rules' errors; an exception's text when they could not be applied.
@@ -780,14 +783,34 @@ CheckReport checkWorkstation(const CheckSetup& setup)
     const MadeByCheck made(outputDir);
     if (setup.asRoot)
         checkAccount(report, made, t);
-    checkBanks(report, setup, t);
-    checkTexts(report, file, t);
-    checkTemplates(report, setup, t);
-    checkFolders(report, outputDir, LanguageFile(installation.siteFilePath), t); // names the file to fix
-    checkSpace(report, setup, outputDir, t);
-    checkPrinter(report, setup, outputDir, t);
-    checkFonts(report, setup, t);
-    checkRegister(report, file, installation, t);
+
+    // The items look at different things and run at once, each into a list of its own, joined in
+    // the order of the list below: the report is the one the items give one after another. The
+    // free space and the register go after the folders' item, as their findings depend on what it
+    // made; the font database may be asked from any thread.
+    enum Part { BanksKz, BanksRu, KeyTexts, Templates, Folders, PrinterState, Fonts, Register, PartCount };
+    std::vector<CheckReport> found(PartCount);
+    const std::vector<std::function<void()>> parts = {
+        [&] { checkBanks(found[BanksKz], setup, t, kLanguages[0]); },
+        [&] { checkBanks(found[BanksRu], setup, t, kLanguages[1]); },
+        [&] { checkTexts(found[KeyTexts], file, t); },
+        [&] { checkTemplates(found[Templates], setup, t); },
+        [&] {
+            checkFolders(found[Folders], outputDir, LanguageFile(installation.siteFilePath), t); // names the file to fix
+            checkSpace(found[Folders], setup, outputDir, t);
+            checkRegister(found[Register], file, installation, t);
+        },
+        [&] { checkPrinter(found[PrinterState], setup, outputDir, t); },
+        [&] { checkFonts(found[Fonts], setup, t); },
+    };
+    std::vector<std::future<void>> running;
+    for (size_t i = 1; i < parts.size(); ++i)
+        running.push_back(std::async(std::launch::async, parts[i]));
+    parts[0]();
+    for (std::future<void>& part : running)
+        part.get();
+    for (const CheckReport& part : found)
+        report.items << part.items;
     checkPassword(report, installation, t);
     if (setup.asRoot)
         made.handToOwner();
