@@ -310,6 +310,8 @@ bool SittingRegister::failInOwnWords(RegisterProblem::Kind kind, const char* det
 void SittingRegister::disconnect()
 {
     m_prepared.clear();
+    m_questionsKnown.clear(); // a register found again is asked afresh
+    m_questionsWritten.clear();
     if (QSqlDatabase::contains(m_connection)) {
         {
             QSqlDatabase db = QSqlDatabase::database(m_connection, false);
@@ -439,6 +441,7 @@ bool SittingRegister::execText(const QString& sql)
 
 bool SittingRegister::begin()
 {
+    m_questionsWritten.clear();
     // SQLite: take the write lock at once, so two writers wait for each other instead of failing
     // half-way through.
     return execText(m_settings.postgres ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
@@ -446,11 +449,16 @@ bool SittingRegister::begin()
 
 bool SittingRegister::commit()
 {
-    return execText(QStringLiteral("COMMIT"));
+    if (!execText(QStringLiteral("COMMIT")))
+        return false;
+    m_questionsKnown.unite(m_questionsWritten);
+    m_questionsWritten.clear();
+    return true;
 }
 
 void SittingRegister::rollback()
 {
+    m_questionsWritten.clear();
     const RegisterProblem problem = m_problem;
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     query.exec(QStringLiteral("ROLLBACK"));

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <map>
 
@@ -196,6 +197,10 @@ private:
     const Clock* m_clock = &Clock::system();
     // Statements that every finished sitting runs, parsed once per connection.
     std::map<QString, std::unique_ptr<QSqlQuery>> m_prepared;
+    // Questions whose row this connection saw committed (rows of questions are never removed),
+    // and those written in the transaction under way: a finished sitting writes only new ones.
+    QSet<QString> m_questionsKnown;
+    QSet<QString> m_questionsWritten;
 };
 
 } // namespace kevo
