@@ -33,6 +33,9 @@
 #include <exception>
 #include <functional>
 #include <future>
+#include <thread>
+#include <atomic>
+#include <algorithm>
 #include <vector>
 
 #ifdef Q_OS_UNIX
@@ -787,28 +790,36 @@ CheckReport checkWorkstation(const CheckSetup& setup)
     // The items look at different things and run at once, each into a list of its own, joined in
     // the order of the list below: the report is the one the items give one after another. The
     // free space and the register go after the folders' item, as their findings depend on what it
-    // made; the font database may be asked from any thread.
+    // made; the font database may be asked from any thread. They take one processor fewer than the
+    // machine has, the longest first, so that the program's own thread, which builds the screens
+    // meanwhile, keeps one.
     enum Part { BanksKz, BanksRu, KeyTexts, Templates, Folders, PrinterState, Fonts, Register, PartCount };
     std::vector<CheckReport> found(PartCount);
     const std::vector<std::function<void()>> parts = {
-        [&] { checkBanks(found[BanksKz], setup, t, kLanguages[0]); },
-        [&] { checkBanks(found[BanksRu], setup, t, kLanguages[1]); },
-        [&] { checkTexts(found[KeyTexts], file, t); },
+        [&] { checkPrinter(found[PrinterState], setup, outputDir, t); },
         [&] { checkTemplates(found[Templates], setup, t); },
         [&] {
             checkFolders(found[Folders], outputDir, LanguageFile(installation.siteFilePath), t); // names the file to fix
             checkSpace(found[Folders], setup, outputDir, t);
             checkRegister(found[Register], file, installation, t);
         },
-        [&] { checkPrinter(found[PrinterState], setup, outputDir, t); },
         [&] { checkFonts(found[Fonts], setup, t); },
+        [&] { checkBanks(found[BanksKz], setup, t, kLanguages[0]); },
+        [&] { checkBanks(found[BanksRu], setup, t, kLanguages[1]); },
+        [&] { checkTexts(found[KeyTexts], file, t); },
     };
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t i = next++; i < parts.size(); i = next++)
+            parts[i]();
+    };
+    const size_t workers =
+        std::clamp<size_t>(size_t(std::max(2u, std::thread::hardware_concurrency())) - 1, 1, parts.size());
     std::vector<std::future<void>> running;
-    for (size_t i = 1; i < parts.size(); ++i)
-        running.push_back(std::async(std::launch::async, parts[i]));
-    parts[0]();
-    for (std::future<void>& part : running)
-        part.get();
+    for (size_t i = 0; i < workers; ++i)
+        running.push_back(std::async(std::launch::async, work));
+    for (std::future<void>& worker : running)
+        worker.get();
     for (const CheckReport& part : found)
         report.items << part.items;
     checkPassword(report, installation, t);
