@@ -174,14 +174,18 @@ void BM_Lookup_PreparedOnce(benchmark::State& state)
         query.prepare(QStringLiteral("SELECT s.* FROM sitting_claims c JOIN sittings s ON s.sitting_id = "
                                      "c.sitting_id WHERE c.sitting_key = ?"));
         QRandomGenerator random(7);
+        int columns = -1;
         for (auto _ : state) {
             query.bindValue(0, earlierSitting(int(random.bounded(filled.rows))).sittingKey);
             if (!query.exec() || !query.next()) {
                 state.SkipWithError("lookup missed");
                 break;
             }
+            if (columns < 0)
+                columns = query.record().count();
             QVariantList row;
-            for (int i = 0; i < query.record().count(); ++i)
+            row.reserve(columns);
+            for (int i = 0; i < columns; ++i)
                 row << query.value(i);
             benchmark::DoNotOptimize(row);
             query.finish();
