@@ -30,12 +30,12 @@
 #include <QStorageInfo>
 #include <QTemporaryFile>
 #include <QTextStream>
+#include <algorithm>
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <future>
 #include <thread>
-#include <atomic>
-#include <algorithm>
 #include <vector>
 
 #ifdef Q_OS_UNIX
@@ -195,88 +195,86 @@ QString bankErrors(const QList<BankFinding>& findings, const Texts& t)
 
 void checkBanks(CheckReport& report, const CheckSetup& setup, const Texts& t, const QString& code)
 {
-    {
-        const QString folder = joinPath(setup.programFolder, QStringLiteral("subdivision/") + code);
-        const QString title = t("checkBanks", QStringLiteral("Банки вопросов %1")).arg(code);
-        const QString fix =
-            t("checkBanksFix", QStringLiteral("Исправьте банки и проверьте их: kevo-bank check %1"))
-                .arg(shown(folder));
-        QString output;
-        QList<BankFinding> findings;
-        bool ok = false;
-        try {
-            BankCheck bankCheck;
-            bankCheck.addFolder(folder);
-            QTextStream stream(&output);
-            ok = bankCheck.run(stream, &findings);
-        } catch (const std::exception& e) {
-            output = QString::fromLocal8Bit(e.what());
-        }
-        // Answers of one question that read the same: the examinee cannot tell them apart, though
-        // the bank can make a test.
-        QStringList sameAnswers;
-        for (const BankFinding& f : findings) {
-            if (f.problem.kind == BankProblem::Kind::SameAnswer)
-                sameAnswers << t("checkBanksSameAnswers",
-                                 QStringLiteral(
-                                     "%1: ответы в строках %2 и %3 читаются одинаково, экзаменуемый "
-                                     "не различит их"))
-                                   .arg(f.path, QString::number(f.problem.firstLine),
-                                        QString::number(f.problem.line));
-        }
-        // A bank of the other language: the test would put it before an examinee who chose this
-        // one, though the bank rules find nothing wrong with it.
-        QStringList otherLanguage;
-        if (QFileInfo(folder).isDir()) {
-            for (const Category& c : categories()) {
-                const QString bank = joinPath(folder, c.key + QStringLiteral(".tst"));
-                if (!QFileInfo(bank).isFile())
-                    continue;
-                BankLetters letters;
-                try {
-                    letters = countBankLetters(readBankLines(bank));
-                } catch (const std::exception&) {
-                    continue; // an unreadable bank is the bank rules' finding
-                }
-                const BankLanguage language = bankLanguage(letters);
-                const QString counts[] = {QString::number(letters.kazakhOnly),
-                                          QString::number(letters.cyrillic)};
-                if (code == QLatin1String("ru") && language == BankLanguage::Kazakh)
-                    otherLanguage << t("checkBanksKazakhInRu",
-                                       QStringLiteral(
-                                           "%1: текст на казахском языке (казахских букв %2 из %3), а "
-                                           "банк папки ru попадает в тест на русском"))
-                                         .arg(shown(bank), counts[0], counts[1]);
-                else if (code == QLatin1String("kz") && language == BankLanguage::Russian)
-                    otherLanguage << t("checkBanksRussianInKz",
-                                       QStringLiteral(
-                                           "%1: текст на русском языке (казахских букв %2 из %3), а "
-                                           "банк папки kz попадает в тест на казахском"))
-                                         .arg(shown(bank), counts[0], counts[1]);
+    const QString folder = joinPath(setup.programFolder, QStringLiteral("subdivision/") + code);
+    const QString title = t("checkBanks", QStringLiteral("Банки вопросов %1")).arg(code);
+    const QString fix =
+        t("checkBanksFix", QStringLiteral("Исправьте банки и проверьте их: kevo-bank check %1"))
+            .arg(shown(folder));
+    QString output;
+    QList<BankFinding> findings;
+    bool ok = false;
+    try {
+        BankCheck bankCheck;
+        bankCheck.addFolder(folder);
+        QTextStream stream(&output);
+        ok = bankCheck.run(stream, &findings);
+    } catch (const std::exception& e) {
+        output = QString::fromLocal8Bit(e.what());
+    }
+    // Answers of one question that read the same: the examinee cannot tell them apart, though
+    // the bank can make a test.
+    QStringList sameAnswers;
+    for (const BankFinding& f : findings) {
+        if (f.problem.kind == BankProblem::Kind::SameAnswer)
+            sameAnswers << t("checkBanksSameAnswers",
+                             QStringLiteral(
+                                 "%1: ответы в строках %2 и %3 читаются одинаково, экзаменуемый "
+                                 "не различит их"))
+                               .arg(f.path, QString::number(f.problem.firstLine),
+                                    QString::number(f.problem.line));
+    }
+    // A bank of the other language: the test would put it before an examinee who chose this
+    // one, though the bank rules find nothing wrong with it.
+    QStringList otherLanguage;
+    if (QFileInfo(folder).isDir()) {
+        for (const Category& c : categories()) {
+            const QString bank = joinPath(folder, c.key + QStringLiteral(".tst"));
+            if (!QFileInfo(bank).isFile())
+                continue;
+            BankLetters letters;
+            try {
+                letters = countBankLetters(readBankLines(bank));
+            } catch (const std::exception&) {
+                continue; // an unreadable bank is the bank rules' finding
             }
+            const BankLanguage language = bankLanguage(letters);
+            const QString counts[] = {QString::number(letters.kazakhOnly),
+                                      QString::number(letters.cyrillic)};
+            if (code == QLatin1String("ru") && language == BankLanguage::Kazakh)
+                otherLanguage << t("checkBanksKazakhInRu",
+                                   QStringLiteral(
+                                       "%1: текст на казахском языке (казахских букв %2 из %3), а "
+                                       "банк папки ru попадает в тест на русском"))
+                                     .arg(shown(bank), counts[0], counts[1]);
+            else if (code == QLatin1String("kz") && language == BankLanguage::Russian)
+                otherLanguage << t("checkBanksRussianInKz",
+                                   QStringLiteral(
+                                       "%1: текст на русском языке (казахских букв %2 из %3), а "
+                                       "банк папки kz попадает в тест на казахском"))
+                                     .arg(shown(bank), counts[0], counts[1]);
         }
-        if (ok && sameAnswers.isEmpty() && otherLanguage.isEmpty()) {
-            report.items << item(CheckItem::Passed, title,
-                                 t("checkBanksOk", QStringLiteral("все банки могут составить тест")));
-            return;
-        }
-        if (!ok) {
-            // The bank rules' errors; an exception's text when they could not be applied.
-            report.items << item(CheckItem::Failed, title,
-                                 findings.isEmpty() ? output : bankErrors(findings, t), fix);
-        }
-        if (!sameAnswers.isEmpty() || !otherLanguage.isEmpty()) {
-            QStringList remedies;
-            if (!otherLanguage.isEmpty())
-                remedies << t("checkBanksLanguageFix",
-                              QStringLiteral("Положите в %1 банки на языке этой папки (kz — казахский, ru — "
-                                             "русский)"))
-                                .arg(shown(folder));
-            remedies << fix;
-            report.items << item(CheckItem::Warning, title,
-                                 firstFive(otherLanguage + sameAnswers).join(QStringLiteral("; ")),
-                                 remedies.join(QStringLiteral(". ")));
-        }
+    }
+    if (ok && sameAnswers.isEmpty() && otherLanguage.isEmpty()) {
+        report.items << item(CheckItem::Passed, title,
+                             t("checkBanksOk", QStringLiteral("все банки могут составить тест")));
+        return;
+    }
+    if (!ok) {
+        // The bank rules' errors; an exception's text when they could not be applied.
+        report.items << item(CheckItem::Failed, title,
+                             findings.isEmpty() ? output : bankErrors(findings, t), fix);
+    }
+    if (!sameAnswers.isEmpty() || !otherLanguage.isEmpty()) {
+        QStringList remedies;
+        if (!otherLanguage.isEmpty())
+            remedies << t("checkBanksLanguageFix",
+                          QStringLiteral("Положите в %1 банки на языке этой папки (kz — казахский, ru — "
+                                         "русский)"))
+                            .arg(shown(folder));
+        remedies << fix;
+        report.items << item(CheckItem::Warning, title,
+                             firstFive(otherLanguage + sameAnswers).join(QStringLiteral("; ")),
+                             remedies.join(QStringLiteral(". ")));
     }
 }
 
