@@ -243,7 +243,8 @@ int main(int argc, char** argv)
     if (listed > 0)
         std::printf("  the check's list was shown and continued in %d of %d runs:\n%s", listed, runs,
                     first.output.mid(5).constData());
-    std::printf("  with the check: %.2f x the bare window (median of paired ratios %.2f; goal <= 1.5 here, <= 2 on 2 cores)\n",
+    std::printf("  with the check: %.2f x the bare window (median of paired ratios %.2f; goal <= 1.5 here, "
+                "<= 2 on 2 cores)\n",
                 median(withCheck) / median(window), median(ratios));
     std::printf("  screens alone:  %.2f x the bare window; the check adds %.1f ms\n",
                 median(screens) / median(window), median(withCheck) - median(screens));

@@ -217,9 +217,8 @@ void checkBanks(CheckReport& report, const CheckSetup& setup, const Texts& t, co
     for (const BankFinding& f : findings) {
         if (f.problem.kind == BankProblem::Kind::SameAnswer)
             sameAnswers << t("checkBanksSameAnswers",
-                             QStringLiteral(
-                                 "%1: ответы в строках %2 и %3 читаются одинаково, экзаменуемый "
-                                 "не различит их"))
+                             QStringLiteral("%1: ответы в строках %2 и %3 читаются одинаково, экзаменуемый "
+                                            "не различит их"))
                                .arg(f.path, QString::number(f.problem.firstLine),
                                     QString::number(f.problem.line));
     }
@@ -238,19 +237,16 @@ void checkBanks(CheckReport& report, const CheckSetup& setup, const Texts& t, co
                 continue; // an unreadable bank is the bank rules' finding
             }
             const BankLanguage language = bankLanguage(letters);
-            const QString counts[] = {QString::number(letters.kazakhOnly),
-                                      QString::number(letters.cyrillic)};
+            const QString counts[] = {QString::number(letters.kazakhOnly), QString::number(letters.cyrillic)};
             if (code == QLatin1String("ru") && language == BankLanguage::Kazakh)
                 otherLanguage << t("checkBanksKazakhInRu",
-                                   QStringLiteral(
-                                       "%1: текст на казахском языке (казахских букв %2 из %3), а "
-                                       "банк папки ru попадает в тест на русском"))
+                                   QStringLiteral("%1: текст на казахском языке (казахских букв %2 из %3), а "
+                                                  "банк папки ru попадает в тест на русском"))
                                      .arg(shown(bank), counts[0], counts[1]);
             else if (code == QLatin1String("kz") && language == BankLanguage::Russian)
                 otherLanguage << t("checkBanksRussianInKz",
-                                   QStringLiteral(
-                                       "%1: текст на русском языке (казахских букв %2 из %3), а "
-                                       "банк папки kz попадает в тест на казахском"))
+                                   QStringLiteral("%1: текст на русском языке (казахских букв %2 из %3), а "
+                                                  "банк папки kz попадает в тест на казахском"))
                                      .arg(shown(bank), counts[0], counts[1]);
         }
     }
@@ -261,8 +257,8 @@ void checkBanks(CheckReport& report, const CheckSetup& setup, const Texts& t, co
     }
     if (!ok) {
         // The bank rules' errors; an exception's text when they could not be applied.
-        report.items << item(CheckItem::Failed, title,
-                             findings.isEmpty() ? output : bankErrors(findings, t), fix);
+        report.items << item(CheckItem::Failed, title, findings.isEmpty() ? output : bankErrors(findings, t),
+                             fix);
     }
     if (!sameAnswers.isEmpty() || !otherLanguage.isEmpty()) {
         QStringList remedies;
@@ -797,7 +793,8 @@ CheckReport checkWorkstation(const CheckSetup& setup)
         [&] { checkPrinter(found[PrinterState], setup, outputDir, t); },
         [&] { checkTemplates(found[Templates], setup, t); },
         [&] {
-            checkFolders(found[Folders], outputDir, LanguageFile(installation.siteFilePath), t); // names the file to fix
+            checkFolders(found[Folders], outputDir, LanguageFile(installation.siteFilePath),
+                         t); // names the file to fix
             checkSpace(found[Folders], setup, outputDir, t);
             checkRegister(found[Register], file, installation, t);
         },

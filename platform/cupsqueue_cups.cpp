@@ -85,8 +85,8 @@ const Library* library(QString* problem)
 
 Connection connect(const Library& cups, int timeoutMs)
 {
-    return Connection(cups.connect(cups.server(), cups.port(), nullptr, AF_UNSPEC, cups.encryption(), 1, timeoutMs,
-                                   nullptr));
+    return Connection(cups.connect(cups.server(), cups.port(), nullptr, AF_UNSPEC, cups.encryption(), 1,
+                                   timeoutMs, nullptr));
 }
 
 QueueState queueState(const Library& cups, http_t* http, const cups_dest_t* dest)

@@ -221,13 +221,15 @@ bool SittingRegister::writeAnswers(const SittingRow& row)
         m_questionsWritten.insert(a->questionId);
     }
     static const QString questionsSql[2] = {
-        QStringLiteral("INSERT INTO questions (question_id, subject, bank, key_slot, choice_count, question_start) "
-                       "SELECT e.value ->> 0, e.value ->> 1, e.value ->> 2, e.value ->> 3, e.value ->> 4, "
-                       "e.value ->> 5 FROM json_each(?) AS e WHERE true ON CONFLICT (question_id) DO NOTHING"),
-        QStringLiteral("INSERT INTO questions (question_id, subject, bank, key_slot, choice_count, question_start) "
-                       "SELECT e.value ->> 0, e.value ->> 1, e.value ->> 2, CAST(e.value ->> 3 AS INTEGER), "
-                       "CAST(e.value ->> 4 AS INTEGER), e.value ->> 5 "
-                       "FROM json_array_elements(CAST(? AS json)) AS e ON CONFLICT (question_id) DO NOTHING"),
+        QStringLiteral(
+            "INSERT INTO questions (question_id, subject, bank, key_slot, choice_count, question_start) "
+            "SELECT e.value ->> 0, e.value ->> 1, e.value ->> 2, e.value ->> 3, e.value ->> 4, "
+            "e.value ->> 5 FROM json_each(?) AS e WHERE true ON CONFLICT (question_id) DO NOTHING"),
+        QStringLiteral(
+            "INSERT INTO questions (question_id, subject, bank, key_slot, choice_count, question_start) "
+            "SELECT e.value ->> 0, e.value ->> 1, e.value ->> 2, CAST(e.value ->> 3 AS INTEGER), "
+            "CAST(e.value ->> 4 AS INTEGER), e.value ->> 5 "
+            "FROM json_array_elements(CAST(? AS json)) AS e ON CONFLICT (question_id) DO NOTHING"),
     };
     if (!questions.isEmpty() && !run(questionsSql[postgres], {questionRows.text()}, nullptr))
         return false;
@@ -250,10 +252,11 @@ bool SittingRegister::writeAnswers(const SittingRow& row)
                 "INSERT INTO item_sums (question_id, language, %1) SELECT question_id, ?, %2 FROM ("
                 "SELECT question_id, CASE WHEN slot < 0 THEN 0 WHEN slot > %3 THEN %3 ELSE slot END AS slot, "
                 "is_right AS r, SUM(is_right) OVER (PARTITION BY subject) - is_right AS rest "
-                "FROM sitting_answers WHERE sitting_id = ?) x WHERE true GROUP BY question_id ORDER BY question_id "
+                "FROM sitting_answers WHERE sitting_id = ?) x WHERE true GROUP BY question_id ORDER BY "
+                "question_id "
                 "ON CONFLICT (question_id, language) DO UPDATE SET %4")
-                .arg(sumColumns().join(QLatin1Char(',')), sums.join(QLatin1Char(',')), QString::number(kSlots - 1),
-                     updates.join(QLatin1Char(',')));
+                .arg(sumColumns().join(QLatin1Char(',')), sums.join(QLatin1Char(',')),
+                     QString::number(kSlots - 1), updates.join(QLatin1Char(',')));
         return std::array<QString, 2>{sql, sql};
     }();
     return run(sumsSql[postgres], {row.language.isNull() ? QStringLiteral("") : row.language, row.sittingId},

@@ -77,7 +77,7 @@ private:
     ScreenEnvironment m_environment;
     std::unique_ptr<RegisterLink> m_register;
     std::future<RegisterLink::Opened> m_opened; // from prepare() until start() takes it
-    QVector<StoppedSitting> m_stopped; // stopped sittings not yet put to the supervisor
+    QVector<StoppedSitting> m_stopped;          // stopped sittings not yet put to the supervisor
     std::unique_ptr<RegistrationScreen> m_registration;
     std::unique_ptr<RandomSource> m_random;
     std::unique_ptr<Sitting> m_sitting;

@@ -46,7 +46,8 @@ TEST(KevoCommandLine, StartsWithoutThePrintLibraryAndLoadsItWhenThePrinterIsAske
     const QByteArray linked = ldd.readAllStandardOutput();
     ASSERT_TRUE(linked.contains("libQt6Core")) << linked.constData();
     for (const char* library : {"libcups", "libQt6Network", "libgnutls", "libkrb5"})
-        EXPECT_FALSE(linked.contains(library)) << library << " is loaded at every start:\n" << linked.constData();
+        EXPECT_FALSE(linked.contains(library)) << library << " is loaded at every start:\n"
+                                               << linked.constData();
 
     QTemporaryDir home;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -60,7 +61,9 @@ TEST(KevoCommandLine, StartsWithoutThePrintLibraryAndLoadsItWhenThePrinterIsAske
     ASSERT_TRUE(check.waitForFinished(60000));
     const QString out = QString::fromUtf8(check.readAllStandardOutput());
     const QByteArray loader = check.readAllStandardError();
-    EXPECT_TRUE(loader.contains("file=libcups.so.2 [0];  dynamically loaded by")) << loader.right(3000).constData();
-    EXPECT_TRUE(out.contains(QStringLiteral("служба печати %1 не отвечает").arg(env.value(QStringLiteral("CUPS_SERVER")))))
+    EXPECT_TRUE(loader.contains("file=libcups.so.2 [0];  dynamically loaded by"))
+        << loader.right(3000).constData();
+    EXPECT_TRUE(out.contains(
+        QStringLiteral("служба печати %1 не отвечает").arg(env.value(QStringLiteral("CUPS_SERVER")))))
         << out.toStdString();
 }
