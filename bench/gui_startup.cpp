@@ -2,8 +2,8 @@
 // screen exposed, the workstation check at start included, against a bare Qt window program
 // (bench_gui_bare_window) started the same way; the screens without the check are timed beside
 // them. The three run in turn on the offscreen platform, each process quitting at the registration
-// screen's (or the window's) first expose; the figures are the ratios of the medians (goal: at most
-// 2 with the check).
+// screen's (or the window's) first expose; the figures are the ratios of the medians (goal with the
+// check: at most 1.5 on a machine of many cores, at most 2 on one of two).
 //
 // The room: a copy of the sample installation (build/bin) in a scratch program folder with its
 // site file (a supervisor's password, the output folder in the scratch folder) and, run as root, a
@@ -13,25 +13,21 @@
 // once, as the supervisor does, and the bench says so; a failure ends the run.
 //
 // Usage: bench_gui_startup [runs per program, default 15]
-// The program's own start-up runs in a copy of this program in the scratch program folder
-// (--child: with the check; --child-screens: the screens alone).
+// The program's own start-up runs in a copy of bench_gui_startup_program, linked as kevo is, in the
+// scratch program folder (--check: with the check; --screens: the screens alone).
 #include "localisation/sitefile.h"
 #include "localisation/supervisorpassword.h"
 #include "privatecupsd.h"
-#include "screens/checkscreen.h"
-#include "screens/program.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -116,58 +112,21 @@ bool copyFolder(const QString& from, const QString& to)
     return any;
 }
 
-// In the child: the check's list, when shown, is continued at once, as the supervisor does; its
-// items go to standard output after the word "list".
-class ContinueCheckList : public QObject
-{
-public:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        auto* list = qobject_cast<kevo::CheckScreen*>(watched);
-        if (list && event->type() == QEvent::Show) {
-            QTimer::singleShot(0, list, [list] {
-                std::printf("list\n%s\n", qPrintable(list->report().text()));
-                std::fflush(stdout);
-                if (!list->btnContinue->isEnabled()) {
-                    std::fprintf(stderr, "the check failed at start: the room is not ready\n");
-                    std::exit(2);
-                }
-                list->btnContinue->click();
-            });
-        }
-        return false;
-    }
-};
-
-void continueCheckLists()
-{
-    qApp->installEventFilter(new ContinueCheckList);
-}
-
-int child(int argc, char** argv, bool check)
-{
-    if (check)
-        qAddPreRoutine(continueCheckLists);
-    return kevo::runProgram(
-        argc, argv, [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); }, check);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && std::strcmp(argv[1], "--child") == 0)
-        return child(argc, argv, true);
-    if (argc > 1 && std::strcmp(argv[1], "--child-screens") == 0)
-        return child(argc, argv, false);
-
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
     const QString built = QCoreApplication::applicationDirPath();
     const QString bare = QDir(built).filePath("bench_gui_bare_window");
-    if (!QFileInfo(bare).isExecutable()) {
-        std::fprintf(stderr, "missing %s: build the target bench_gui_bare_window\n", qPrintable(bare));
-        return 1;
+    const QString program = QDir(built).filePath("bench_gui_startup_program");
+    for (const QString& needed : {bare, program}) {
+        if (!QFileInfo(needed).isExecutable()) {
+            std::fprintf(stderr, "missing %s: build the target %s\n", qPrintable(needed),
+                         qPrintable(QFileInfo(needed).fileName()));
+            return 1;
+        }
     }
 
     PrivateCupsd cupsd;
@@ -177,15 +136,17 @@ int main(int argc, char** argv)
         !cupsd.makeDefault(QStringLiteral("kevo-pdf"), &problem))
         printer = QStringLiteral("this machine's print service (") + problem + QLatin1Char(')');
 
-    // The room's program folder: this program, the sample installation, the site file.
+    // The room's program folder: the program, the sample installation, the site file.
     QTemporaryDir scratch;
     const QString folder = scratch.path() + QStringLiteral("/program/");
-    const QString self = folder + QStringLiteral("bench_gui_startup");
+    const QString self = folder + QStringLiteral("bench_gui_startup_program");
     QDir().mkpath(folder);
     QDir().mkpath(scratch.path() + QStringLiteral("/home"));
-    if (!QFile::copy(QCoreApplication::applicationFilePath(), self) ||
+    QFile::setPermissions(scratch.path() + QStringLiteral("/home"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!QFile::copy(program, self) ||
         !QFile::setPermissions(self, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
-        std::fprintf(stderr, "cannot copy this program to %s\n", qPrintable(folder));
+        std::fprintf(stderr, "cannot copy %s to %s\n", qPrintable(program), qPrintable(folder));
         return 1;
     }
     for (const char* part : {"lang", "subdivision", "img"}) {
@@ -242,20 +203,20 @@ int main(int argc, char** argv)
     env.insert("XDG_RUNTIME_DIR", scratch.path() + QStringLiteral("/home"));
 
     // One warm-up run of each, so all start from a warm file cache; it tells what the list shows.
-    const Run first = timeProcess(self, {"--child"}, env);
+    const Run first = timeProcess(self, {"--check"}, env);
     if (first.ms < 0) {
         std::fprintf(stderr, "the program did not reach the registration screen:\n%s\n",
                      first.output.constData());
         return 1;
     }
-    timeProcess(self, {"--child-screens"}, env);
+    timeProcess(self, {"--screens"}, env);
     timeProcess(bare, {}, env);
 
     std::vector<double> withCheck, screens, window, ratios, withCheckCpu, screensCpu, windowCpu;
     int listed = 0;
     for (int i = 0; i < runs; ++i) {
-        const Run k = timeProcess(self, {"--child"}, env);
-        const Run s = timeProcess(self, {"--child-screens"}, env);
+        const Run k = timeProcess(self, {"--check"}, env);
+        const Run s = timeProcess(self, {"--screens"}, env);
         const Run b = timeProcess(bare, {}, env);
         if (k.ms < 0 || s.ms < 0 || b.ms < 0) {
             std::fprintf(stderr, "a start-up run failed\n");
@@ -282,7 +243,8 @@ int main(int argc, char** argv)
     if (listed > 0)
         std::printf("  the check's list was shown and continued in %d of %d runs:\n%s", listed, runs,
                     first.output.mid(5).constData());
-    std::printf("  with the check: %.2f x the bare window (median of paired ratios %.2f; goal <= 2)\n",
+    std::printf("  with the check: %.2f x the bare window (median of paired ratios %.2f; goal <= 1.5 here, "
+                "<= 2 on 2 cores)\n",
                 median(withCheck) / median(window), median(ratios));
     std::printf("  screens alone:  %.2f x the bare window; the check adds %.1f ms\n",
                 median(screens) / median(window), median(withCheck) - median(screens));

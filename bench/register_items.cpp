@@ -148,10 +148,16 @@ struct ItemRegister
     }
 };
 
-ItemRegister& registerOf(qint64 sittings)
+// Made once each; emptied before the application ends, as the SQL connections need it.
+std::map<qint64, std::unique_ptr<ItemRegister>>& itemRegisters()
 {
     static std::map<qint64, std::unique_ptr<ItemRegister>> made;
-    auto& r = made[sittings];
+    return made;
+}
+
+ItemRegister& registerOf(qint64 sittings)
+{
+    auto& r = itemRegisters()[sittings];
     if (!r)
         r = std::make_unique<ItemRegister>(sittings);
     return *r;
@@ -190,7 +196,8 @@ void BM_FinishSitting(benchmark::State& state)
     const bool withAnswers = state.range(0) != 0;
     static QTemporaryDir dir;
     RegisterSettings s;
-    s.sqliteFile = dir.filePath(QStringLiteral("finish-%1.sqlite").arg(withAnswers));
+    static int run = 0; // a new register for every run: each repetition writes its sittings anew
+    s.sqliteFile = dir.filePath(QStringLiteral("finish-%1-%2.sqlite").arg(withAnswers).arg(run++));
     SittingRegister reg(s, dir.filePath(QStringLiteral("queue")));
     SyntheticOffice office(3, kBankSize);
     QList<SittingRow> rows;
@@ -236,5 +243,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    itemRegisters().clear();
     return 0;
 }

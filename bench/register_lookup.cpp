@@ -3,7 +3,8 @@
 //  (a) the repeat check with 100,000 earlier sittings: the register's lookup (and a whole begin,
 //      with its durable write) against scanning a folder of 100,000 sheets the way the
 //      registration screen does;
-//  (b) the lookup at 1,000 and at 1,000,000 rows (goal: within 2x).
+//  (b) the lookup at 1,000 and at 1,000,000 rows (goal: within 2x), and against the same query
+//      prepared once on a connection of its own (goal: within 2x of it).
 // SQLite registers in scratch folders; all measured in one run.
 
 #include "platform/textrules.h"
@@ -13,6 +14,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -60,10 +64,16 @@ struct FilledRegister
     }
 };
 
-FilledRegister& registerOf(int rows)
+// Made once each; emptied before the application ends, as the SQL connections need it.
+std::map<int, std::unique_ptr<FilledRegister>>& filledRegisters()
 {
     static std::map<int, std::unique_ptr<FilledRegister>> made;
-    auto& r = made[rows];
+    return made;
+}
+
+FilledRegister& registerOf(int rows)
+{
+    auto& r = filledRegisters()[rows];
     if (!r)
         r = std::make_unique<FilledRegister>(rows);
     return *r;
@@ -120,7 +130,7 @@ BENCHMARK(BM_RepeatCheck_RegisterLookup_100k)->Unit(benchmark::kMicrosecond)->It
 void BM_RepeatCheck_RegisterBegin_100k(benchmark::State& state)
 {
     SittingRegister& reg = *registerOf(100000).reg;
-    int n = 0;
+    static int n = 0; // names never begun before, in every repetition
     for (auto _ : state) {
         SittingRow row;
         row.examinee.surname = QStringLiteral("Новый%1").arg(n++);
@@ -146,6 +156,45 @@ void BM_Lookup(benchmark::State& state)
 }
 BENCHMARK(BM_Lookup)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond)->Iterations(5000);
 
+// The yardstick of the lookup: the same query and the same names on a connection of its own,
+// prepared once, every column read (goal: the register's lookup within 2x of it).
+void BM_Lookup_PreparedOnce(benchmark::State& state)
+{
+    FilledRegister& filled = registerOf(int(state.range(0)));
+    const QString connection = QStringLiteral("prepared-once");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(filled.reg->settings().sqliteFile);
+        if (!db.open()) {
+            state.SkipWithError("open failed");
+            return;
+        }
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        query.prepare(QStringLiteral("SELECT s.* FROM sitting_claims c JOIN sittings s ON s.sitting_id = "
+                                     "c.sitting_id WHERE c.sitting_key = ?"));
+        QRandomGenerator random(7);
+        int columns = -1;
+        for (auto _ : state) {
+            query.bindValue(0, earlierSitting(int(random.bounded(filled.rows))).sittingKey);
+            if (!query.exec() || !query.next()) {
+                state.SkipWithError("lookup missed");
+                break;
+            }
+            if (columns < 0)
+                columns = query.record().count();
+            QVariantList row;
+            row.reserve(columns);
+            for (int i = 0; i < columns; ++i)
+                row << query.value(i);
+            benchmark::DoNotOptimize(row);
+            query.finish();
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+}
+BENCHMARK(BM_Lookup_PreparedOnce)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond)->Iterations(5000);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -154,5 +203,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    filledRegisters().clear();
     return 0;
 }

@@ -32,7 +32,13 @@
 #include <QStorageInfo>
 #include <QTemporaryFile>
 #include <QTextStream>
+#include <algorithm>
+#include <atomic>
 #include <exception>
+#include <functional>
+#include <future>
+#include <thread>
+#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -130,90 +136,84 @@ QString bankErrors(const QList<BankFinding>& findings, const Texts& t)
     return found.join(QStringLiteral("; "));
 }
 
-void checkBanks(CheckReport& report, const CheckSetup& setup, const Texts& t)
+void checkBanks(CheckReport& report, const CheckSetup& setup, const Texts& t, const QString& code)
 {
-    for (const QString& code : kLanguages) {
-        const QString folder = joinPath(setup.programFolder, QStringLiteral("subdivision/") + code);
-        const QString title = t("checkBanks", QStringLiteral("Банки вопросов %1")).arg(code);
-        const QString fix =
-            t("checkBanksFix", QStringLiteral("Исправьте банки и проверьте их: kevo-bank check %1"))
-                .arg(shown(folder));
-        QString output;
-        QList<BankFinding> findings;
-        bool ok = false;
-        try {
-            BankCheck bankCheck;
-            bankCheck.addFolder(folder);
-            QTextStream stream(&output);
-            ok = bankCheck.run(stream, &findings);
-        } catch (const std::exception& e) {
-            output = QString::fromLocal8Bit(e.what());
-        }
-        // Answers of one question that read the same: the examinee cannot tell them apart, though
-        // the bank can make a test.
-        QStringList sameAnswers;
-        for (const BankFinding& f : findings) {
-            if (f.problem.kind == BankProblem::Kind::SameAnswer)
-                sameAnswers << t("checkBanksSameAnswers",
-                                 QStringLiteral(
-                                     "%1: ответы в строках %2 и %3 читаются одинаково, экзаменуемый "
-                                     "не различит их"))
-                                   .arg(f.path, QString::number(f.problem.firstLine),
-                                        QString::number(f.problem.line));
-        }
-        // A bank of the other language: the test would put it before an examinee who chose this
-        // one, though the bank rules find nothing wrong with it.
-        QStringList otherLanguage;
-        if (QFileInfo(folder).isDir()) {
-            for (const Category& c : categories()) {
-                const QString bank = joinPath(folder, c.key + QStringLiteral(".tst"));
-                if (!QFileInfo(bank).isFile())
-                    continue;
-                BankLetters letters;
-                try {
-                    letters = countBankLetters(readBankLines(bank));
-                } catch (const std::exception&) {
-                    continue; // an unreadable bank is the bank rules' finding
-                }
-                const BankLanguage language = bankLanguage(letters);
-                const QString counts[] = {QString::number(letters.kazakhOnly),
-                                          QString::number(letters.cyrillic)};
-                if (code == QLatin1String("ru") && language == BankLanguage::Kazakh)
-                    otherLanguage << t("checkBanksKazakhInRu",
-                                       QStringLiteral(
-                                           "%1: текст на казахском языке (казахских букв %2 из %3), а "
-                                           "банк папки ru попадает в тест на русском"))
-                                         .arg(shown(bank), counts[0], counts[1]);
-                else if (code == QLatin1String("kz") && language == BankLanguage::Russian)
-                    otherLanguage << t("checkBanksRussianInKz",
-                                       QStringLiteral(
-                                           "%1: текст на русском языке (казахских букв %2 из %3), а "
-                                           "банк папки kz попадает в тест на казахском"))
-                                         .arg(shown(bank), counts[0], counts[1]);
+    const QString folder = joinPath(setup.programFolder, QStringLiteral("subdivision/") + code);
+    const QString title = t("checkBanks", QStringLiteral("Банки вопросов %1")).arg(code);
+    const QString fix =
+        t("checkBanksFix", QStringLiteral("Исправьте банки и проверьте их: kevo-bank check %1"))
+            .arg(shown(folder));
+    QString output;
+    QList<BankFinding> findings;
+    bool ok = false;
+    try {
+        BankCheck bankCheck;
+        bankCheck.addFolder(folder);
+        QTextStream stream(&output);
+        ok = bankCheck.run(stream, &findings);
+    } catch (const std::exception& e) {
+        output = QString::fromLocal8Bit(e.what());
+    }
+    // Answers of one question that read the same: the examinee cannot tell them apart, though
+    // the bank can make a test.
+    QStringList sameAnswers;
+    for (const BankFinding& f : findings) {
+        if (f.problem.kind == BankProblem::Kind::SameAnswer)
+            sameAnswers << t("checkBanksSameAnswers",
+                             QStringLiteral("%1: ответы в строках %2 и %3 читаются одинаково, экзаменуемый "
+                                            "не различит их"))
+                               .arg(f.path, QString::number(f.problem.firstLine),
+                                    QString::number(f.problem.line));
+    }
+    // A bank of the other language: the test would put it before an examinee who chose this
+    // one, though the bank rules find nothing wrong with it.
+    QStringList otherLanguage;
+    if (QFileInfo(folder).isDir()) {
+        for (const Category& c : categories()) {
+            const QString bank = joinPath(folder, c.key + QStringLiteral(".tst"));
+            if (!QFileInfo(bank).isFile())
+                continue;
+            BankLetters letters;
+            try {
+                letters = countBankLetters(readBankLines(bank));
+            } catch (const std::exception&) {
+                continue; // an unreadable bank is the bank rules' finding
             }
+            const BankLanguage language = bankLanguage(letters);
+            const QString counts[] = {QString::number(letters.kazakhOnly), QString::number(letters.cyrillic)};
+            if (code == QLatin1String("ru") && language == BankLanguage::Kazakh)
+                otherLanguage << t("checkBanksKazakhInRu",
+                                   QStringLiteral("%1: текст на казахском языке (казахских букв %2 из %3), а "
+                                                  "банк папки ru попадает в тест на русском"))
+                                     .arg(shown(bank), counts[0], counts[1]);
+            else if (code == QLatin1String("kz") && language == BankLanguage::Russian)
+                otherLanguage << t("checkBanksRussianInKz",
+                                   QStringLiteral("%1: текст на русском языке (казахских букв %2 из %3), а "
+                                                  "банк папки kz попадает в тест на казахском"))
+                                     .arg(shown(bank), counts[0], counts[1]);
         }
-        if (ok && sameAnswers.isEmpty() && otherLanguage.isEmpty()) {
-            report.items << item(CheckItem::Passed, title,
-                                 t("checkBanksOk", QStringLiteral("все банки могут составить тест")));
-            continue;
-        }
-        if (!ok) {
-            // The bank rules' errors; an exception's text when they could not be applied.
-            report.items << item(CheckItem::Failed, title,
-                                 findings.isEmpty() ? output : bankErrors(findings, t), fix);
-        }
-        if (!sameAnswers.isEmpty() || !otherLanguage.isEmpty()) {
-            QStringList remedies;
-            if (!otherLanguage.isEmpty())
-                remedies << t("checkBanksLanguageFix",
-                              QStringLiteral("Положите в %1 банки на языке этой папки (kz — казахский, ru — "
-                                             "русский)"))
-                                .arg(shown(folder));
-            remedies << fix;
-            report.items << item(CheckItem::Warning, title,
-                                 firstFive(otherLanguage + sameAnswers).join(QStringLiteral("; ")),
-                                 remedies.join(QStringLiteral(". ")));
-        }
+    }
+    if (ok && sameAnswers.isEmpty() && otherLanguage.isEmpty()) {
+        report.items << item(CheckItem::Passed, title,
+                             t("checkBanksOk", QStringLiteral("все банки могут составить тест")));
+        return;
+    }
+    if (!ok) {
+        // The bank rules' errors; an exception's text when they could not be applied.
+        report.items << item(CheckItem::Failed, title, findings.isEmpty() ? output : bankErrors(findings, t),
+                             fix);
+    }
+    if (!sameAnswers.isEmpty() || !otherLanguage.isEmpty()) {
+        QStringList remedies;
+        if (!otherLanguage.isEmpty())
+            remedies << t("checkBanksLanguageFix",
+                          QStringLiteral("Положите в %1 банки на языке этой папки (kz — казахский, ru — "
+                                         "русский)"))
+                            .arg(shown(folder));
+        remedies << fix;
+        report.items << item(CheckItem::Warning, title,
+                             firstFive(otherLanguage + sameAnswers).join(QStringLiteral("; ")),
+                             remedies.join(QStringLiteral(". ")));
     }
 }
 
@@ -723,14 +723,43 @@ CheckReport checkWorkstation(const CheckSetup& setup)
     const MadeByCheck made(outputDir);
     if (setup.asRoot)
         checkAccount(report, made, t);
-    checkBanks(report, setup, t);
-    checkTexts(report, file, t);
-    checkTemplates(report, setup, t);
-    checkFolders(report, outputDir, LanguageFile(installation.siteFilePath), t); // names the file to fix
-    checkSpace(report, setup, outputDir, t);
-    checkPrinter(report, setup, outputDir, t);
-    checkFonts(report, setup, t);
-    checkRegister(report, file, installation, t);
+
+    // The items look at different things and run at once, each into a list of its own, joined in
+    // the order of the list below: the report is the one the items give one after another. The
+    // free space and the register go after the folders' item, as their findings depend on what it
+    // made; the font database may be asked from any thread. They take one processor fewer than the
+    // machine has, the longest first, so that the program's own thread, which builds the screens
+    // meanwhile, keeps one.
+    enum Part { BanksKz, BanksRu, KeyTexts, Templates, Folders, PrinterState, Fonts, Register, PartCount };
+    std::vector<CheckReport> found(PartCount);
+    const std::vector<std::function<void()>> parts = {
+        [&] { checkPrinter(found[PrinterState], setup, outputDir, t); },
+        [&] { checkTemplates(found[Templates], setup, t); },
+        [&] {
+            checkFolders(found[Folders], outputDir, LanguageFile(installation.siteFilePath),
+                         t); // names the file to fix
+            checkSpace(found[Folders], setup, outputDir, t);
+            checkRegister(found[Register], file, installation, t);
+        },
+        [&] { checkFonts(found[Fonts], setup, t); },
+        [&] { checkBanks(found[BanksKz], setup, t, kLanguages[0]); },
+        [&] { checkBanks(found[BanksRu], setup, t, kLanguages[1]); },
+        [&] { checkTexts(found[KeyTexts], file, t); },
+    };
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t i = next++; i < parts.size(); i = next++)
+            parts[i]();
+    };
+    const size_t workers =
+        std::clamp<size_t>(size_t(std::max(2u, std::thread::hardware_concurrency())) - 1, 1, parts.size());
+    std::vector<std::future<void>> running;
+    for (size_t i = 0; i < workers; ++i)
+        running.push_back(std::async(std::launch::async, work));
+    for (std::future<void>& worker : running)
+        worker.get();
+    for (const CheckReport& part : found)
+        report.items << part.items;
     checkPassword(report, installation, t);
     if (setup.asRoot)
         made.handToOwner();

@@ -5,10 +5,10 @@
 #include "platform/paths.h"
 
 #include <QCryptographicHash>
+#include <QMessageAuthenticationCode>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QVector>
@@ -61,8 +61,7 @@ StoredPassword storedPassword(const QString& languageFilePath, const QString& si
 
 QByteArray derive(const QString& password, const QByteArray& salt, int iterations)
 {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations,
-                                              hashBytes);
+    return pbkdf2Sha256(password.toUtf8(), salt, iterations, hashBytes);
 }
 
 // Compares without stopping at the first difference.
@@ -191,6 +190,34 @@ bool isKeyLine(const QString& line)
 }
 
 } // namespace
+
+QByteArray pbkdf2Sha256(const QByteArray& password, const QByteArray& salt, int iterations, int length)
+{
+    if (iterations < 1 || length < 1)
+        return {};
+    QMessageAuthenticationCode hmac(QCryptographicHash::Sha256, password);
+    QByteArray key;
+    key.reserve(length);
+    for (quint32 block = 1; key.size() < length; ++block) {
+        // U1 = HMAC(P, S || INT(block)), Uj = HMAC(P, Uj-1); the block is U1 ^ U2 ^ ... ^ Uc.
+        const char index[4] = {char(block >> 24), char(block >> 16), char(block >> 8), char(block)};
+        hmac.reset();
+        hmac.addData(salt);
+        hmac.addData(index, 4);
+        QByteArray u = hmac.result();
+        QByteArray t = u;
+        for (int i = 1; i < iterations; ++i) {
+            hmac.reset();
+            hmac.addData(u);
+            u = hmac.result();
+            for (qsizetype k = 0; k < t.size(); ++k)
+                t[k] = char(t[k] ^ u[k]);
+        }
+        key += t;
+    }
+    key.truncate(length);
+    return key;
+}
 
 SupervisorPasswordState supervisorPasswordState(const QString& languageFilePath, const QString& siteFilePath)
 {

@@ -24,6 +24,10 @@ enum class SupervisorPasswordState {
 
 inline constexpr int defaultPasswordIterations = 310000;
 
+// PBKDF2 with HMAC-SHA256 (RFC 8018): `length` bytes derived from the password's bytes and the
+// salt over `iterations` rounds; empty for a count or length below 1. Built on Qt Core alone.
+QByteArray pbkdf2Sha256(const QByteArray& password, const QByteArray& salt, int iterations, int length);
+
 // The password of an installation: read from the site file when it holds [supervisor], else from
 // the language file (an empty site file path: the language file alone).
 SupervisorPasswordState supervisorPasswordState(const QString& languageFilePath, const QString& siteFilePath);

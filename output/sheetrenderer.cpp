@@ -12,6 +12,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <mutex>
 
 namespace kevo {
 
@@ -115,8 +116,10 @@ private:
 QString sheetFontFamily(const QString& requested)
 {
     // Asking the font system is slow (alias resolution); the installed fonts are looked at once
-    // per family and program run.
+    // per family and program run. Asked from any thread (the workstation check's items run at once).
+    static std::mutex lock;
     static QHash<QString, QString> chosen;
+    const std::lock_guard guard(lock);
     const auto known = chosen.constFind(requested);
     if (known != chosen.constEnd())
         return *known;

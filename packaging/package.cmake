@@ -86,10 +86,13 @@ set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The register is an SQLite file or, named in the language file, a PostgreSQL server: both
-# drivers of Qt SQL.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "fonts-liberation2, qt6-qpa-plugins, libqt6sql6-sqlite, libqt6sql6-psql, cups-client")
+# What the libraries the programs are linked with do not bring: the sheet's fonts, Qt SQL's
+# SQLite driver (the register is an SQLite file unless the site file names a server), and the
+# print library, which the program loads when it first asks for the printer (dpkg-shlibdeps
+# cannot see it; its oldest call is httpConnect2). The X11 platform plugin and the JPEG reader
+# of the logo come with libqt6gui6. The PostgreSQL driver serves a shared register only.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, libqt6sql6-sqlite, libcups2 (>= 1.7.0)")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6sql6-psql")
 # preinst: an upgrade carries the office's settings that older versions kept in the language file
 # into the site file before the new language file replaces it.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/packaging/conffiles ${KEVO_PACKAGING_DIR}/preinst)

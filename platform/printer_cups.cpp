@@ -11,31 +11,27 @@ const QString kNotPrinted = QStringLiteral("лист результата не �
 
 struct OptionsFree
 {
+    const cups::Library& cups;
     int count = 0;
     cups_option_t* options = nullptr;
-    ~OptionsFree() { cupsFreeOptions(count, options); }
+    ~OptionsFree() { cups.freeOptions(count, options); }
 };
 
-QString option(const cups_dest_t* dest, const char* name)
+QString option(const cups::Library& cups, const cups_dest_t* dest, const char* name)
 {
-    return QString::fromUtf8(cupsGetOption(name, dest->num_options, dest->options));
+    return QString::fromUtf8(cups.option(name, dest->num_options, dest->options));
 }
 
 // What the queue says of itself at this moment; the destination list's cached values when the
 // scheduler does not answer.
-cups::QueueState queueState(http_t* http, const cups_dest_t* dest)
+cups::QueueState currentState(const cups::Library& cups, http_t* http, const cups_dest_t* dest)
 {
-    cups::QueueState q = cups::queueState(http, dest);
+    cups::QueueState q = cups::queueState(cups, http, dest);
     if (!q.answered) {
-        q.state = option(dest, "printer-state").toInt();
-        q.accepting = option(dest, "printer-is-accepting-jobs") != QLatin1String("false");
+        q.state = option(cups, dest, "printer-state").toInt();
+        q.accepting = option(cups, dest, "printer-is-accepting-jobs") != QLatin1String("false");
     }
     return q;
-}
-
-QString lastError()
-{
-    return QString::fromUtf8(cupsLastErrorString());
 }
 
 // The default destination of the CUPS server the environment names (CUPS_SERVER, client.conf,
@@ -55,14 +51,25 @@ public:
                               .arg(pdfPath, out.detail);
             return out;
         }
-        const cups::Connection http = cups::connect(30000);
-        if (!http) {
+        QString missing;
+        const cups::Library* library = cups::library(&missing);
+        if (!library) {
             out.problem = PrintProblem::ServiceUnavailable;
-            out.printer = QString::fromUtf8(cupsServer());
+            // Named with the loader's words: the messages show the service's name alone.
+            out.printer = QStringLiteral("CUPS (%1)").arg(missing);
             out.message = QStringLiteral("Служба печати %1 недоступна: %2").arg(out.printer, kNotPrinted);
             return out;
         }
-        const cups::Destination dest(cupsGetNamedDest(http.get(), nullptr, nullptr));
+        const cups::Library& cups = *library;
+        const auto lastError = [&cups] { return QString::fromUtf8(cups.lastErrorString()); };
+        const cups::Connection http = cups::connect(cups, 30000);
+        if (!http) {
+            out.problem = PrintProblem::ServiceUnavailable;
+            out.printer = QString::fromUtf8(cups.server());
+            out.message = QStringLiteral("Служба печати %1 недоступна: %2").arg(out.printer, kNotPrinted);
+            return out;
+        }
+        const cups::Destination dest(cups.namedDest(http.get(), nullptr, nullptr));
         if (!dest) {
             out.problem = PrintProblem::NoDefaultPrinter;
             out.message = QStringLiteral("Нет принтера по умолчанию: ") + kNotPrinted;
@@ -70,7 +77,7 @@ public:
         }
         const QString name = QString::fromUtf8(dest->name);
         out.printer = name;
-        const cups::QueueState queue = queueState(http.get(), dest.get());
+        const cups::QueueState queue = currentState(cups, http.get(), dest.get());
         out.detail = queue.message;
         const QString because =
             queue.message.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(queue.message);
@@ -86,12 +93,12 @@ public:
             return out;
         }
 
-        OptionsFree options;
+        OptionsFree options{cups};
         options.count =
-            cupsAddOption("copies", QByteArray::number(copies).constData(), options.count, &options.options);
+            cups.addOption("copies", QByteArray::number(copies).constData(), options.count, &options.options);
         const QByteArray jobTitle = title.toUtf8();
         const int job =
-            cupsCreateJob(http.get(), dest->name, jobTitle.constData(), options.count, options.options);
+            cups.createJob(http.get(), dest->name, jobTitle.constData(), options.count, options.options);
         if (job == 0) {
             out.problem = PrintProblem::Refused;
             out.detail = lastError();
@@ -102,18 +109,18 @@ public:
             out.problem = PrintProblem::Refused;
             out.detail = lastError();
             out.message = QStringLiteral("Принтер %1 отказал в печати: %2").arg(name, out.detail);
-            cupsCancelJob2(http.get(), dest->name, job, 0);
+            cups.cancelJob(http.get(), dest->name, job, 0);
             return out;
         };
-        if (cupsStartDocument(http.get(), dest->name, job, jobTitle.constData(), CUPS_FORMAT_PDF, 1) !=
+        if (cups.startDocument(http.get(), dest->name, job, jobTitle.constData(), CUPS_FORMAT_PDF, 1) !=
             HTTP_STATUS_CONTINUE)
             return refuse();
         char buffer[64 * 1024];
         for (;;) {
             const qint64 got = file.read(buffer, sizeof buffer);
             if (got < 0) {
-                cupsFinishDocument(http.get(), dest->name);
-                cupsCancelJob2(http.get(), dest->name, job, 0);
+                cups.finishDocument(http.get(), dest->name);
+                cups.cancelJob(http.get(), dest->name, job, 0);
                 out.problem = PrintProblem::FileUnreadable;
                 out.detail = file.errorString();
                 out.message = QStringLiteral("Лист результата не напечатан: файл %1 не прочитан (%2)")
@@ -122,12 +129,12 @@ public:
             }
             if (got == 0)
                 break;
-            if (cupsWriteRequestData(http.get(), buffer, static_cast<size_t>(got)) != HTTP_STATUS_CONTINUE) {
-                cupsFinishDocument(http.get(), dest->name);
+            if (cups.writeRequestData(http.get(), buffer, static_cast<size_t>(got)) != HTTP_STATUS_CONTINUE) {
+                cups.finishDocument(http.get(), dest->name);
                 return refuse();
             }
         }
-        if (cupsFinishDocument(http.get(), dest->name) > IPP_STATUS_OK_EVENTS_COMPLETE)
+        if (cups.finishDocument(http.get(), dest->name) > IPP_STATUS_OK_EVENTS_COMPLETE)
             return refuse();
         out.accepted = true;
         out.jobId = job;

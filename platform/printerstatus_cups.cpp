@@ -7,14 +7,23 @@ namespace kevo {
 PrintOutcome defaultPrinterReadiness()
 {
     PrintOutcome out;
-    const cups::Connection http = cups::connect(10000);
-    if (!http) {
+    QString missing;
+    const cups::Library* library = cups::library(&missing);
+    if (!library) {
         out.problem = PrintProblem::ServiceUnavailable;
-        out.printer = QString::fromUtf8(cupsServer());
+        out.printer = QStringLiteral("CUPS (%1)").arg(missing);
         out.message = QStringLiteral("Служба печати %1 недоступна").arg(out.printer);
         return out;
     }
-    const cups::Destination dest(cupsGetNamedDest(http.get(), nullptr, nullptr));
+    const cups::Library& cups = *library;
+    const cups::Connection http = cups::connect(cups, 10000);
+    if (!http) {
+        out.problem = PrintProblem::ServiceUnavailable;
+        out.printer = QString::fromUtf8(cups.server());
+        out.message = QStringLiteral("Служба печати %1 недоступна").arg(out.printer);
+        return out;
+    }
+    const cups::Destination dest(cups.namedDest(http.get(), nullptr, nullptr));
     if (!dest) {
         out.problem = PrintProblem::NoDefaultPrinter;
         out.message = QStringLiteral("Нет принтера по умолчанию");
@@ -22,10 +31,10 @@ PrintOutcome defaultPrinterReadiness()
     }
     out.printer = QString::fromUtf8(dest->name);
 
-    const cups::QueueState queue = cups::queueState(http.get(), dest.get());
+    const cups::QueueState queue = cups::queueState(cups, http.get(), dest.get());
     if (!queue.answered) {
         out.problem = PrintProblem::PrinterUnavailable;
-        out.detail = QString::fromUtf8(cupsLastErrorString());
+        out.detail = QString::fromUtf8(cups.lastErrorString());
         out.message = QStringLiteral("Принтер %1 недоступен (%2)").arg(out.printer, out.detail);
         return out;
     }

@@ -1,5 +1,7 @@
 #include "questionpanel/screenstyle.h"
 
+#include "output/sheetrenderer.h"
+
 #include <QCoreApplication>
 #include <QPainter>
 #include <QPainterPath>
@@ -9,18 +11,19 @@
 
 namespace kevo {
 
+// The named family when it is installed, else its Liberation twin, chosen once per run as the
+// sheet chooses it: a font naming a missing family first makes every text layout and size of it
+// go through the font system's substitutes again.
 QFont serifFont()
 {
-    QFont font;
-    font.setFamilies({QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif")});
+    QFont font(sheetFontFamily(QStringLiteral("Times New Roman")));
     font.setStyleHint(QFont::Serif);
     return font;
 }
 
 QFont sansFont()
 {
-    QFont font;
-    font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
+    QFont font(sheetFontFamily(QStringLiteral("Arial")));
     font.setStyleHint(QFont::SansSerif);
     return font;
 }

@@ -12,6 +12,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <algorithm>
+#include <array>
 #include <tuple>
 
 namespace kevo {
@@ -35,16 +36,6 @@ const QStringList& sumColumns()
     return list;
 }
 
-QVariantList sumValues(const ItemSums& s)
-{
-    QVariantList v = {s.answers, s.rights, s.restSum, s.restSquares, s.rightRestSum};
-    for (qint64 c : s.chosen)
-        v << c;
-    for (qint64 c : s.chosenRest)
-        v << c;
-    return v;
-}
-
 void readSums(const QSqlQuery& q, int c, ItemSums& s)
 {
     const auto number = [&] { return q.value(c++).toLongLong(); };
@@ -57,18 +48,6 @@ void readSums(const QSqlQuery& q, int c, ItemSums& s)
         v = number();
     for (qint64& v : s.chosenRest)
         v = number();
-}
-
-QString tuples(int rows, int columns)
-{
-    QStringList marks;
-    for (int i = 0; i < columns; ++i)
-        marks << QStringLiteral("?");
-    const QString one = QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')');
-    QStringList all;
-    for (int i = 0; i < rows; ++i)
-        all << one;
-    return all.join(QLatin1Char(','));
 }
 
 // The recomputation's select: one pass over the answers (of the sittings the filter keeps), each
@@ -118,6 +97,48 @@ QVariantList recomputeBinds(const ItemQuery& query)
     return binds;
 }
 
+// Rows for a statement that reads them from one bound JSON array of arrays: numbers and texts.
+class JsonRows
+{
+public:
+    void add(const QVariantList& values)
+    {
+        m_text += m_text.isEmpty() ? QLatin1Char('[') : QLatin1Char(',');
+        m_text += QLatin1Char('[');
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            if (i > 0)
+                m_text += QLatin1Char(',');
+            const QVariant& v = values[i];
+            if (v.typeId() == QMetaType::QString)
+                appendString(v.toString());
+            else
+                m_text += QString::number(v.toLongLong());
+        }
+        m_text += QLatin1Char(']');
+    }
+    QString text() const { return m_text.isEmpty() ? QStringLiteral("[]") : m_text + QLatin1Char(']'); }
+
+private:
+    void appendString(const QString& s)
+    {
+        m_text += QLatin1Char('"');
+        for (QChar c : s) {
+            const char16_t u = c.unicode();
+            if (u == u'"' || u == u'\\') {
+                m_text += QLatin1Char('\\');
+                m_text += c;
+            } else if (u < 0x20) {
+                m_text += QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0'));
+            } else {
+                m_text += c;
+            }
+        }
+        m_text += QLatin1Char('"');
+    }
+
+    QString m_text;
+};
+
 } // namespace
 
 void addSittingToItemSums(const QList<SittingAnswer>& answers, QMap<QString, ItemSums>& sums)
@@ -161,80 +182,106 @@ bool SittingRegister::addItemStatisticsTables()
            execText(QStringLiteral("INSERT INTO register_schema (version) VALUES (3)"));
 }
 
-// In the caller's transaction. A sitting whose answers are already in the register (a queued row
-// sent again) adds nothing. The sums are added by UPSERT (x = x + excluded.x), in the order of the
+// In the caller's transaction (SQLite reads ON CONFLICT after a SELECT with no WHERE as a join's ON,
+// hence "WHERE true"). A sitting whose answers are already in the register (a queued row sent again)
+// adds nothing. The sums are added by UPSERT (x = x + excluded.x), in the order of the
 // questions' identities, so that concurrent workstations neither lose an update nor deadlock.
+//
+// Each table's rows go in one statement, prepared once per connection, whose rows are one bound
+// JSON array: a statement of many bound values costs Qt a lookup and a string for every one of
+// them, and a statement per row a round trip to a server each.
 bool SittingRegister::writeAnswers(const SittingRow& row)
 {
     if (row.answers.isEmpty())
         return true;
-    // Rows go in a few at a time, by statements prepared once per connection: one statement per
-    // row costs a round trip to a server each, and SQLite looks its parameters up one by one, slow
-    // for a statement of many hundreds.
-    const auto insertInChunks = [&](const QString& head, const QString& tail, int columns,
-                                    const QList<QVariantList>& rows, qint64* inserted) {
-        const int perStatement = std::max(1, 200 / columns);
-        for (qsizetype first = 0; first < rows.size(); first += perStatement) {
-            const int count = int(std::min<qsizetype>(perStatement, rows.size() - first));
-            const QString sql = head + tuples(count, columns) + tail;
-            QSqlQuery& q = preparedStatement(sql);
-            int bound = 0;
-            for (int i = 0; i < count; ++i) {
-                for (const QVariant& v : rows[first + i])
-                    q.bindValue(bound++, v);
-            }
-            if (!exec(q)) {
-                m_prepared.erase(sql); // its error would stay with it
-                return false;
-            }
-            if (inserted)
-                *inserted += q.numRowsAffected();
+    const bool postgres = m_settings.postgres;
+    const auto run = [this](const QString& sql, const QVariantList& binds, qint64* affected) {
+        QSqlQuery& q = preparedStatement(sql);
+        for (int i = 0; i < binds.size(); ++i)
+            q.bindValue(i, binds[i]);
+        if (!exec(q)) {
+            m_prepared.erase(sql); // its error would stay with it
+            return false;
         }
+        if (affected)
+            *affected = q.numRowsAffected();
         return true;
     };
 
-    QList<QVariantList> answerRows;
+    JsonRows answerRows;
     for (const SittingAnswer& a : row.answers)
-        answerRows << QVariantList{row.sittingId, a.position, a.subject,   a.questionId,
-                                   a.bank,        a.slot,     int(a.right)};
+        answerRows.add({a.position, a.subject, a.questionId, a.bank, a.slot, int(a.right)});
+    static const QString answersSql[2] = {
+        QStringLiteral("INSERT INTO sitting_answers (sitting_id, position, subject, question_id, bank, slot, "
+                       "is_right) SELECT ?, e.value ->> 0, e.value ->> 1, e.value ->> 2, e.value ->> 3, "
+                       "e.value ->> 4, e.value ->> 5 FROM json_each(?) AS e WHERE true "
+                       "ON CONFLICT (sitting_id, position) DO NOTHING"),
+        QStringLiteral("INSERT INTO sitting_answers (sitting_id, position, subject, question_id, bank, slot, "
+                       "is_right) SELECT ?, CAST(e.value ->> 0 AS INTEGER), e.value ->> 1, e.value ->> 2, "
+                       "e.value ->> 3, CAST(e.value ->> 4 AS INTEGER), CAST(e.value ->> 5 AS INTEGER) "
+                       "FROM json_array_elements(CAST(? AS json)) AS e "
+                       "ON CONFLICT (sitting_id, position) DO NOTHING"),
+    };
     qint64 inserted = 0;
-    if (!insertInChunks(
-            QStringLiteral("INSERT INTO sitting_answers (sitting_id, position, subject, question_id, "
-                           "bank, slot, is_right) VALUES "),
-            QStringLiteral(" ON CONFLICT (sitting_id, position) DO NOTHING"), 7, answerRows, &inserted))
+    if (!run(answersSql[postgres], {row.sittingId, answerRows.text()}, &inserted))
         return false;
     if (inserted <= 0)
         return true; // already in the register
 
-    QMap<QString, ItemSums> sums;
-    addSittingToItemSums(row.answers, sums);
+    // The question of each identity once (its last answer's), in the order of the identities; only
+    // those this connection has not seen in the register yet.
     QMap<QString, const SittingAnswer*> questions;
-    for (const SittingAnswer& a : row.answers)
-        questions.insert(a.questionId, &a);
-
-    QList<QVariantList> questionRows;
-    for (const SittingAnswer* a : questions)
-        questionRows << QVariantList{
-            a->questionId, a->subject,     a->bank,
-            a->keySlot,    a->choiceCount, a->questionStart.isNull() ? QStringLiteral("") : a->questionStart};
-    if (!insertInChunks(
-            QStringLiteral("INSERT INTO questions (question_id, subject, bank, key_slot, choice_count, "
-                           "question_start) VALUES "),
-            QStringLiteral(" ON CONFLICT (question_id) DO NOTHING"), 6, questionRows, nullptr))
+    for (const SittingAnswer& a : row.answers) {
+        if (!m_questionsKnown.contains(a.questionId))
+            questions.insert(a.questionId, &a);
+    }
+    JsonRows questionRows;
+    for (const SittingAnswer* a : questions) {
+        questionRows.add({a->questionId, a->subject, a->bank, a->keySlot, a->choiceCount,
+                          a->questionStart.isNull() ? QStringLiteral("") : a->questionStart});
+        m_questionsWritten.insert(a->questionId);
+    }
+    static const QString questionsSql[2] = {
+        QStringLiteral(
+            "INSERT INTO questions (question_id, subject, bank, key_slot, choice_count, question_start) "
+            "SELECT e.value ->> 0, e.value ->> 1, e.value ->> 2, e.value ->> 3, e.value ->> 4, "
+            "e.value ->> 5 FROM json_each(?) AS e WHERE true ON CONFLICT (question_id) DO NOTHING"),
+        QStringLiteral(
+            "INSERT INTO questions (question_id, subject, bank, key_slot, choice_count, question_start) "
+            "SELECT e.value ->> 0, e.value ->> 1, e.value ->> 2, CAST(e.value ->> 3 AS INTEGER), "
+            "CAST(e.value ->> 4 AS INTEGER), e.value ->> 5 "
+            "FROM json_array_elements(CAST(? AS json)) AS e ON CONFLICT (question_id) DO NOTHING"),
+    };
+    if (!questions.isEmpty() && !run(questionsSql[postgres], {questionRows.text()}, nullptr))
         return false;
 
-    QList<QVariantList> sumRows;
-    for (auto it = sums.cbegin(); it != sums.cend(); ++it)
-        sumRows << (QVariantList{it.key(), row.language.isNull() ? QStringLiteral("") : row.language} +
-                    sumValues(it.value()));
-    QStringList updates;
-    for (const QString& c : sumColumns())
-        updates << QStringLiteral("%1 = item_sums.%1 + excluded.%1").arg(c);
-    return insertInChunks(QStringLiteral("INSERT INTO item_sums (question_id, language, %1) VALUES ")
-                              .arg(sumColumns().join(QLatin1Char(','))),
-                          QStringLiteral(" ON CONFLICT (question_id, language) DO UPDATE SET ") +
-                              updates.join(QLatin1Char(',')),
-                          2 + int(sumColumns().size()), sumRows, nullptr);
+    // The sums of this sitting's answers as they now stand in the table: for each answer x (right
+    // or not) and y, the rest of its subject's score (the subject's right answers but this one);
+    // slots outside 0 to 5 count as the nearest.
+    static const std::array<QString, 2> sumsSql = [] {
+        QStringList updates;
+        for (const QString& c : sumColumns())
+            updates << QStringLiteral("%1 = item_sums.%1 + excluded.%1").arg(c);
+        QStringList sums = {QStringLiteral("COUNT(*)"), QStringLiteral("SUM(r)"), QStringLiteral("SUM(rest)"),
+                            QStringLiteral("SUM(rest * rest)"), QStringLiteral("SUM(r * rest)")};
+        for (int slot = 0; slot < kSlots; ++slot)
+            sums << QStringLiteral("SUM(CASE WHEN slot = %1 THEN 1 ELSE 0 END)").arg(slot);
+        for (int slot = 0; slot < kSlots; ++slot)
+            sums << QStringLiteral("SUM(CASE WHEN slot = %1 THEN rest ELSE 0 END)").arg(slot);
+        const QString sql =
+            QStringLiteral(
+                "INSERT INTO item_sums (question_id, language, %1) SELECT question_id, ?, %2 FROM ("
+                "SELECT question_id, CASE WHEN slot < 0 THEN 0 WHEN slot > %3 THEN %3 ELSE slot END AS slot, "
+                "is_right AS r, SUM(is_right) OVER (PARTITION BY subject) - is_right AS rest "
+                "FROM sitting_answers WHERE sitting_id = ?) x WHERE true GROUP BY question_id ORDER BY "
+                "question_id "
+                "ON CONFLICT (question_id, language) DO UPDATE SET %4")
+                .arg(sumColumns().join(QLatin1Char(',')), sums.join(QLatin1Char(',')),
+                     QString::number(kSlots - 1), updates.join(QLatin1Char(',')));
+        return std::array<QString, 2>{sql, sql};
+    }();
+    return run(sumsSql[postgres], {row.language.isNull() ? QStringLiteral("") : row.language, row.sittingId},
+               nullptr);
 }
 
 QSqlQuery& SittingRegister::preparedStatement(const QString& sql)
@@ -242,6 +289,7 @@ QSqlQuery& SittingRegister::preparedStatement(const QString& sql)
     std::unique_ptr<QSqlQuery>& query = m_prepared[sql];
     if (!query) {
         query = std::make_unique<QSqlQuery>(QSqlDatabase::database(m_connection, false));
+        query->setForwardOnly(true);
         query->prepare(sql);
     }
     return *query;

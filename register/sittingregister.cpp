@@ -318,6 +318,8 @@ bool SittingRegister::failInOwnWords(RegisterProblem::Kind kind, const char* det
 void SittingRegister::disconnect()
 {
     m_prepared.clear();
+    m_questionsKnown.clear(); // a register found again is asked afresh
+    m_questionsWritten.clear();
     if (QSqlDatabase::contains(m_connection)) {
         {
             QSqlDatabase db = QSqlDatabase::database(m_connection, false);
@@ -447,6 +449,7 @@ bool SittingRegister::execText(const QString& sql)
 
 bool SittingRegister::begin()
 {
+    m_questionsWritten.clear();
     // SQLite: take the write lock at once, so two writers wait for each other instead of failing
     // half-way through.
     return execText(m_settings.postgres ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
@@ -454,11 +457,16 @@ bool SittingRegister::begin()
 
 bool SittingRegister::commit()
 {
-    return execText(QStringLiteral("COMMIT"));
+    if (!execText(QStringLiteral("COMMIT")))
+        return false;
+    m_questionsKnown.unite(m_questionsWritten);
+    m_questionsWritten.clear();
+    return true;
 }
 
 void SittingRegister::rollback()
 {
+    m_questionsWritten.clear();
     const RegisterProblem problem = m_problem;
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     query.exec(QStringLiteral("ROLLBACK"));
@@ -809,26 +817,32 @@ SittingRegister::BeginOutcome SittingRegister::beginSitting(SittingRow& row)
 
 bool SittingRegister::upsertFinished(const SittingRow& row)
 {
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    // The row's two statements, parsed once per connection like the answers' ones.
+    static const QString upsertSql = [] {
+        QStringList updates;
+        for (const QString& c : columns()) {
+            if (c != QLatin1String("sitting_id"))
+                updates << c + QStringLiteral(" = excluded.") + c;
+        }
+        return insertSql(QStringLiteral("DO UPDATE SET ") + updates.join(QLatin1Char(',')));
+    }();
+    static const QString claimSql =
+        QStringLiteral("INSERT INTO sitting_claims (sitting_key, sitting_id, claimed_at) VALUES (?, ?, ?) "
+                       "ON CONFLICT (sitting_key) DO NOTHING");
     if (!begin())
         return false;
-    QStringList updates;
-    for (const QString& c : columns()) {
-        if (c != QLatin1String("sitting_id"))
-            updates << c + QStringLiteral(" = excluded.") + c;
-    }
-    QSqlQuery upsert(db);
-    upsert.prepare(insertSql(QStringLiteral("DO UPDATE SET ") + updates.join(QLatin1Char(','))));
-    for (const QVariant& v : values(row))
-        upsert.addBindValue(v);
-    QSqlQuery claim(db);
-    claim.prepare(
-        QStringLiteral("INSERT INTO sitting_claims (sitting_key, sitting_id, claimed_at) VALUES (?, ?, ?) "
-                       "ON CONFLICT (sitting_key) DO NOTHING"));
-    claim.addBindValue(row.sittingKey);
-    claim.addBindValue(row.sittingId);
-    claim.addBindValue(timeText(m_clock->now().toUTC()));
-    if (!exec(upsert) || !exec(claim) || !noteDoubleStart(row) || !writeAnswers(row) || !commit()) {
+    const auto run = [this](const QString& sql, const QVariantList& binds) {
+        QSqlQuery& query = preparedStatement(sql);
+        for (int i = 0; i < binds.size(); ++i)
+            query.bindValue(i, binds[i]);
+        if (exec(query))
+            return true;
+        m_prepared.erase(sql); // its error would stay with it
+        return false;
+    };
+    if (!run(upsertSql, values(row)) ||
+        !run(claimSql, {row.sittingKey, row.sittingId, timeText(m_clock->now().toUTC())}) ||
+        !noteDoubleStart(row) || !writeAnswers(row) || !commit()) {
         rollback();
         return false;
     }
@@ -896,16 +910,23 @@ std::optional<SittingRow> SittingRegister::sittingOfKey(const QString& key)
 {
     if (!isAvailable())
         return std::nullopt;
-    QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    query.setForwardOnly(true);
-    query.prepare(
+    // Every begin that meets a holder and every kevo-admin lookup asks this: parsed once per
+    // connection.
+    static const QString sql =
         QStringLiteral("SELECT %1 FROM sitting_claims c JOIN sittings s ON s.sitting_id = c.sitting_id "
                        "WHERE c.sitting_key = ?")
-            .arg(selectColumns(QStringLiteral("s."))));
-    query.addBindValue(key);
-    if (!exec(query) || !query.next())
+            .arg(selectColumns(QStringLiteral("s.")));
+    QSqlQuery& query = preparedStatement(sql);
+    query.bindValue(0, key);
+    if (!exec(query)) {
+        m_prepared.erase(sql); // its error would stay with it
         return std::nullopt;
-    return rowFrom(query);
+    }
+    std::optional<SittingRow> row;
+    if (query.next())
+        row = rowFrom(query);
+    query.finish(); // no read left open between calls
+    return row;
 }
 
 std::optional<QList<SittingRow>> SittingRegister::sittings(const QDateTime& from, const QDateTime& to)

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <map>
 
@@ -240,6 +241,10 @@ private:
     };
     std::map<QString, HeartbeatSeen> m_heartbeatsSeen;
     bool m_roomRead = false;
+    // Questions whose row this connection saw committed (rows of questions are never removed),
+    // and those written in the transaction under way: a finished sitting writes only new ones.
+    QSet<QString> m_questionsKnown;
+    QSet<QString> m_questionsWritten;
 };
 
 } // namespace kevo

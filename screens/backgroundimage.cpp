@@ -23,11 +23,30 @@ void BackgroundImage::setPicture(const QImage& picture)
     update();
 }
 
+void BackgroundImage::prepareEmblem()
+{
+    const qreal ratio = devicePixelRatioF();
+    const QSize logical = size();
+    const QSize pixels = (QSizeF(logical) * ratio).toSize();
+    if (m_emblem.valid() && m_emblemPixels == pixels)
+        return;
+    m_emblemPixels = pixels;
+    m_emblem = std::async(std::launch::async, [pixels, ratio, logical] {
+                   QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+                   image.setDevicePixelRatio(ratio);
+                   image.fill(Qt::transparent);
+                   QPainter painter(&image);
+                   paintEmblem(painter, QRectF(QPointF(0, 0), QSizeF(logical)));
+                   return image;
+               }).share();
+}
+
 void BackgroundImage::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     if (m_picture.isNull()) {
-        paintEmblem(painter, rect());
+        prepareEmblem();
+        painter.drawImage(QPointF(0, 0), m_emblem.get());
         return;
     }
     painter.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QString>
 #include <QWidget>
+#include <future>
 
 class QPainter;
 
@@ -26,12 +27,17 @@ public:
     // to target.
     static QSize emblemSize() { return {553, 537}; }
     static void paintEmblem(QPainter& painter, const QRectF& target);
+    // Starts drawing the emblem at the widget's present size on a thread of its own, so that the
+    // first paint finds it drawn; the paint draws it itself for any other size.
+    void prepareEmblem();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QImage m_picture;
+    std::shared_future<QImage> m_emblem;
+    QSize m_emblemPixels;
 };
 
 // What a logo may announce: at most 8000 pixels on a side and 24 million pixels in all (a

@@ -89,15 +89,32 @@ void CheckScreen::showReport(const CheckReport& report)
     btnQuit->setText(report.buttonTexts.value(2, QStringLiteral("Выход")));
 }
 
+namespace {
+
+CheckReport runStartCheck(const QString& programFolder)
+{
+    CheckSetup setup;
+    setup.programFolder = programFolder;
+    setup.section = defaultCheckSection();
+    return checkWorkstation(setup);
+}
+
+} // namespace
+
+std::future<CheckReport> startCheckInBackground(const QString& programFolder)
+{
+    return std::async(std::launch::async, runStartCheck, programFolder);
+}
+
 bool passStartCheck(const QString& programFolder)
 {
-    const auto run = [programFolder] {
-        CheckSetup setup;
-        setup.programFolder = programFolder;
-        setup.section = defaultCheckSection();
-        return checkWorkstation(setup);
-    };
-    const CheckReport first = run();
+    return passStartCheck(programFolder, startCheckInBackground(programFolder));
+}
+
+bool passStartCheck(const QString& programFolder, std::future<CheckReport> pending)
+{
+    const auto run = [programFolder] { return runStartCheck(programFolder); };
+    const CheckReport first = pending.get();
     if (first.clean())
         return true;
     CheckScreen screen([&first, &run, firstRun = true]() mutable {

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <functional>
+#include <future>
 
 class QLabel;
 class QPushButton;
@@ -43,5 +44,9 @@ private:
 // screen may take input: every item passed, or the supervisor continued past warnings; false
 // when the supervisor chose to exit.
 bool passStartCheck(const QString& programFolder);
+// The same, its first run already started by startCheckInBackground: waits for it.
+bool passStartCheck(const QString& programFolder, std::future<CheckReport> first);
+// The check's first run at start, on a thread of its own (the program's language and folder).
+std::future<CheckReport> startCheckInBackground(const QString& programFolder);
 
 } // namespace kevo

@@ -73,21 +73,31 @@ ResultsScreen* Program::resultsScreen() const
     return m_results.data();
 }
 
-void Program::start()
+void Program::prepare()
 {
+    if (m_registration)
+        return;
+    // The register opens on its own thread while the screen is built.
     const Installation& installation = m_environment.installation;
     m_register = std::make_unique<RegisterLink>(installation.registerSettings,
                                                 installation.registerQueueFolder(), *m_environment.clock);
-    const RegisterLink::Opened opened = m_register->open();
+    m_opened = std::async(std::launch::async, [link = m_register.get()] { return link->open(); });
+    m_registration = std::make_unique<RegistrationScreen>(m_environment);
+    connect(m_registration.get(), &RegistrationScreen::startRequested, this, &Program::startTest);
+    connect(m_registration.get(), &RegistrationScreen::closed, this, &Program::finished);
+}
+
+void Program::start()
+{
+    prepare();
+    const Installation& installation = m_environment.installation;
+    const RegisterLink::Opened opened = m_opened.get();
     const LanguageFile texts(installation.languageFilePath);
     if (opened.problem)
         m_environment.boxes->error(opened.problem.message(texts, QStringLiteral("kz")));
     else if (opened.waiting > 0)
         m_environment.boxes->error(registerWaitingText(texts, QStringLiteral("kz"), opened.waiting));
 
-    m_registration = std::make_unique<RegistrationScreen>(m_environment);
-    connect(m_registration.get(), &RegistrationScreen::startRequested, this, &Program::startTest);
-    connect(m_registration.get(), &RegistrationScreen::closed, this, &Program::finished);
     m_registration->create();
     // Each stopped journal is held against the register's head, unless the register just failed.
     m_stopped = findStoppedSittings(installation, m_environment.clock->now(),
@@ -317,12 +327,17 @@ int runProgram(int argc, char** argv, const std::function<void()>& whenShown, bo
     // The registration screen alone ends the program (message boxes and hidden screens do not).
     app.setQuitOnLastWindowClosed(false);
     // The workstation check: what is not ready is shown before the registration screen takes input.
-    if (startCheck && !passStartCheck(programFolder()))
-        return 1;
+    // It runs on threads of its own while the registration screen is built.
+    std::future<CheckReport> check;
+    if (startCheck)
+        check = startCheckInBackground(programFolder());
 
     WidgetMessageBoxes boxes;
     Program program(ScreenEnvironment::system(boxes));
     QObject::connect(&program, &Program::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    program.prepare();
+    if (startCheck && !passStartCheck(programFolder(), std::move(check)))
+        return 1;
     program.start();
     RegistrationScreen& registration = *program.registrationScreen();
 

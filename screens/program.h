@@ -3,11 +3,13 @@
 #include "core/examrecord.h"
 #include "core/examsession.h"
 #include "screens/screenenvironment.h"
+#include "sitting/registerlink.h"
 #include "sitting/sitting.h"
 
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <future>
 #include <memory>
 
 class QProgressDialog;
@@ -30,6 +32,10 @@ public:
     explicit Program(ScreenEnvironment environment);
     ~Program() override;
 
+    // Starts opening the register of sittings and builds the registration screen's widgets, not
+    // shown: what the program may do at start while the workstation check runs. start() does it
+    // when it was not done.
+    void prepare();
     // Opens the register of sittings (sending the rows that wait in its queue; a register that
     // cannot be used is reported), then makes the registration screen (Kazakh, logo), puts each
     // stopped sitting to the supervisor and shows the registration screen.
@@ -74,7 +80,8 @@ private:
 
     ScreenEnvironment m_environment;
     std::unique_ptr<RegisterLink> m_register;
-    QVector<StoppedSitting> m_stopped; // stopped sittings not yet put to the supervisor
+    std::future<RegisterLink::Opened> m_opened; // from prepare() until start() takes it
+    QVector<StoppedSitting> m_stopped;          // stopped sittings not yet put to the supervisor
     std::unique_ptr<RegistrationScreen> m_registration;
     std::unique_ptr<RandomSource> m_random;
     std::unique_ptr<Sitting> m_sitting;

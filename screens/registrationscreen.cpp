@@ -79,6 +79,7 @@ void RegistrationScreen::makeControls()
     Image1 = new BackgroundImage(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(0, 0, 523, 453);
+    Image1->prepareEmblem(); // drawn while the rest is built
 
     GroupBox1 = makeFrame(this, "GroupBox1", {255, 8, 258, 59});
     lblFirst = makeLabel(GroupBox1, "lblFirst", QStringLiteral("ЗАРМ"), {14, 7, 32, 19});

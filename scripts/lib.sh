@@ -37,13 +37,23 @@ kevo_install_packages() {
   fi
 }
 
-# kevo_build <dir> <build type>
+# The machine's processors: the builds use them all.
+kevo_jobs() {
+  nproc 2>/dev/null || getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2
+}
+
+# kevo_build <dir> <build type> [target ...]: configures the folder once, then builds the targets
+# given (every target when none is) with all the machine's processors.
 kevo_build() {
   local dir="$1" type="$2"
+  shift 2
   if [ ! -f "$dir/CMakeCache.txt" ]; then
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type"
   fi
-  cmake --build "$dir" -j2
+  local targets=()
+  local t
+  for t in "$@"; do targets+=(--target "$t"); done
+  cmake --build "$dir" -j"$(kevo_jobs)" "${targets[@]}"
 }
 
 # The protocol tests run once under an 8-bit Cyrillic locale: generate it when missing.

@@ -147,6 +147,44 @@ TEST(SupervisorPassword, SetThenCheckedAndTheRestOfTheFileLeftByteForByte)
     }
 }
 
+// The published PBKDF2-HMAC-SHA256 vectors, one and several blocks, and a section written by an
+// earlier version of the program: a workstation's stored password keeps matching.
+TEST(SupervisorPassword, HashMatchesPublishedVectorsAndPasswordsStoredBefore)
+{
+    struct Vector
+    {
+        const char* password;
+        const char* salt;
+        int iterations;
+        int length;
+        const char* hex;
+    };
+    const Vector vectors[] = {
+        {"password", "salt", 1, 32, "120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b"},
+        {"password", "salt", 2, 32, "ae4d0c95af6b46d32d0adff928f06dd02a303f8ef3c251dfd6e2d85a95474c43"},
+        {"password", "salt", 4096, 32, "c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a"},
+        {"passwordPASSWORDpassword", "saltSALTsaltSALTsaltSALTsaltSALTsalt", 4096, 40,
+         "348c89dbcbd32b2f32d814b8116e84cf2b17347ebc1800181c4e2a1fb8dd53e1c635518c7dac47e9"},
+        {"passwd", "salt", 1, 64,
+         "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"
+         "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783"},
+    };
+    for (const Vector& v : vectors) {
+        SCOPED_TRACE(v.password);
+        EXPECT_EQ(pbkdf2Sha256(v.password, v.salt, v.iterations, v.length).toHex(), QByteArray(v.hex));
+    }
+    EXPECT_TRUE(pbkdf2Sha256("password", "salt", 0, 32).isEmpty());
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lang.ini"));
+    writeAll(path, (ru + QStringLiteral("[supervisor]\r\nalgorithm=pbkdf2-sha256\r\niterations=1000\r\n"
+                                        "salt=00112233445566778899aabbccddeeff\r\n"
+                                        "hash=4395bd7539c5ca4a7c864bb5908e0653d9cb2b1e46ba6df3b49cf90a767328c2\r\n"))
+                       .toUtf8());
+    EXPECT_TRUE(checkSupervisorPassword(path, QStringLiteral("Пароль руководителя")));
+    EXPECT_FALSE(checkSupervisorPassword(path, QStringLiteral("пароль руководителя")));
+}
+
 TEST(SupervisorPassword, NoneIsBuiltInAndDamagedEntriesMatchNothing)
 {
     QTemporaryDir dir;

@@ -121,6 +121,29 @@ TEST_P(ItemStatistics, AnswersAndSumsArriveWithTheRowOnceAlsoFromTheQueue)
     EXPECT_EQ(firstDay->second, day.addSecs(14 * 600));
 }
 
+// A question's text and bank arrive as written whatever characters they hold: quotes, backslashes,
+// control characters and letters beyond ASCII.
+TEST_P(ItemStatistics, QuestionTextsArriveWithEveryCharacterAsWritten)
+{
+    SyntheticOffice office(5, 24, true);
+    auto reg = inst->open();
+    ASSERT_TRUE(reg->isAvailable()) << reg->problem().detail.toStdString();
+    SittingRow row = office.sitting(0, day);
+    ASSERT_FALSE(row.answers.isEmpty());
+    SittingAnswer& odd = row.answers.first();
+    odd.questionStart = QStringLiteral("«Кодекс» \"кавычки\" и \\ обратная\tчерта\nдалее \u0001 Қ ә");
+    odd.bank = QStringLiteral("subdivision/ru/\"konst\\.tst");
+    ASSERT_EQ(reg->finishSitting(row).result, SittingRegister::FinishResult::Written);
+    const auto sums = reg->itemSums();
+    ASSERT_TRUE(sums);
+    const auto it = std::find_if(sums->begin(), sums->end(),
+                                 [&](const ItemSums& s) { return s.questionId == odd.questionId; });
+    ASSERT_NE(it, sums->end());
+    EXPECT_EQ(it->questionStart, odd.questionStart);
+    EXPECT_EQ(it->bank, odd.bank);
+    EXPECT_EQ(totalAnswers(*sums), 70);
+}
+
 TEST_P(ItemStatistics, AnEarlierRegisterGetsTheAnswerTablesInPlace)
 {
     SyntheticOffice office(12, 24);
