@@ -196,7 +196,10 @@ TEST(TextBytes, EncodingsAreToldByTheirBytesWhateverTheLocale)
 {
     const QString russian = QStringLiteral("Вопрос;Ответ 1;Ответ 2\r\nКогда?;тогда;никогда\r\n");
     const QString kazakh = QStringLiteral("Сұрақ\tЖауап\r\nҚай қала?\tАстана\r\n");
-    auto utf16 = [](const QString& text, QStringConverter::Encoding e) { return QStringEncoder(e).encode(text); };
+    auto utf16 = [](const QString& text, QStringConverter::Encoding e) -> QByteArray {
+        QStringEncoder encoder(e);
+        return encoder.encode(text);
+    };
     const struct
     {
         QByteArray bytes;
@@ -205,8 +208,8 @@ TEST(TextBytes, EncodingsAreToldByTheirBytesWhateverTheLocale)
     } cases[] = {
         {russian.toUtf8(), TextEncoding::Utf8, russian},
         {"\xEF\xBB\xBF" + russian.toUtf8(), TextEncoding::Utf8, russian},
-        {"\xFF\xFE" + QByteArray(utf16(kazakh, QStringConverter::Utf16LE)), TextEncoding::Utf16LE, kazakh},
-        {"\xFE\xFF" + QByteArray(utf16(kazakh, QStringConverter::Utf16BE)), TextEncoding::Utf16BE, kazakh},
+        {"\xFF\xFE" + utf16(kazakh, QStringConverter::Utf16LE), TextEncoding::Utf16LE, kazakh},
+        {"\xFE\xFF" + utf16(kazakh, QStringConverter::Utf16BE), TextEncoding::Utf16BE, kazakh},
         {utf16(kazakh, QStringConverter::Utf16LE), TextEncoding::Utf16LE, kazakh},
         {utf16(russian, QStringConverter::Utf16BE), TextEncoding::Utf16BE, russian},
         // The Windows Cyrillic code page of a Russian workstation.
