@@ -11,7 +11,8 @@ namespace kevo {
 // upgrade never asks about it and never replaces it. It holds the sections [dir] (the output
 // folder), [register] (the register of sittings), [supervisor] (the supervisor's password) and
 // [office] (unit: the unit's name on the office's reports; language: kz or ru, the language of
-// kevo-admin's reports and messages, ru by default), in the same keys as the language file's
+// kevo-admin's reports and messages, ru by default) and [banks] (publickey: the office's key that
+// signs the bank set; required: yes when only that signed set may be used), in the same keys as the language file's
 // sections of those names, read by the same rules.
 //
 // Where it lies (siteFilePath):

@@ -1,5 +1,6 @@
 // kevo-admin: the supervisor's and the personnel office's tool: the register of sittings (list,
-// export, verify, import, report) and the supervisor's password.
+// export, verify, import, report), the supervisor's password, and the office's signed bank set
+// (keygen, sign-banks).
 
 #include "core/category.h"
 #include "localisation/languagefile.h"
@@ -11,6 +12,7 @@
 #include "platform/paths.h"
 #include "register/roomregister.h"
 #include "register/sittingregister.h"
+#include "tools/adminbankset.h"
 #include "tools/adminfiles.h"
 #include "tools/adminitems.h"
 #include "tools/adminreport.h"
@@ -47,6 +49,8 @@ Usage:
   kevo-admin set-password ...
   kevo-admin room [--language kz|ru]
   kevo-admin release SURNAME NAME PATRONYMIC [--reason TEXT] [--language kz|ru]
+  kevo-admin keygen --key FILE [--passphrase-fd N]
+  kevo-admin sign-banks --key FILE [--banks FOLDER] [--version N] [--unit TEXT] [--passphrase-fd N]
   kevo-admin COMMAND --help
 
 Every command also takes:
@@ -631,6 +635,10 @@ int run(const QStringList& args)
         return runRoom(args.mid(1));
     if (command == QLatin1String("release"))
         return runRelease(args.mid(1));
+    if (command == QLatin1String("keygen"))
+        return runKeygen(args.mid(1));
+    if (command == QLatin1String("sign-banks"))
+        return runSignBanks(args.mid(1));
     if (!commandHelp().contains(command))
         return usageError(QStringLiteral("unknown command %1").arg(command));
 
