@@ -51,6 +51,8 @@ public:
     // row) takes a question uniformly from those still open. Each question is drawn after a
     // reseed of the generator.
     void compose(const Registration& registration, const QString& programFolder);
+    // The version of the office's signed bank set the composed test was drawn from (empty: none).
+    void setBankSet(const QString& version) { m_record.bankSet = version; }
 
     // Takes up an examination where it stood (a sitting resumed after an interruption): the same
     // questions in the same order, the answers given, the question that was on screen, the time
