@@ -149,6 +149,7 @@ const QStringList& languageKeys()
                                 "adminItemsAll",
                                 "adminItemsPeriod",
                                 "adminItemsLanguage",
+                                "adminItemsBankSet",
                                 "adminItemsSummary",
                                 "adminItemsCounts",
                                 "adminItemsAnswers",

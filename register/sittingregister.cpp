@@ -37,6 +37,7 @@ const QStringList& columns()
         c << QStringLiteral("passed") << QStringLiteral("sheet_file") << QStringLiteral("sheet_sha256")
           << QStringLiteral("protocol_file") << QStringLiteral("protocol_sha256")
           << QStringLiteral("journal_last_hash") << QStringLiteral("imported");
+        c << QStringLiteral("bank_set"); // schema version 4
         return c;
     }();
     return list;
@@ -85,6 +86,7 @@ QVariantList values(const SittingRow& row)
     v << (row.passed ? QVariant(int(*row.passed)) : QVariant(QMetaType(QMetaType::Int)))
       << textValue(row.sheetFile) << textValue(row.sheetSha256) << textValue(row.protocolFile)
       << textValue(row.protocolSha256) << textValue(row.journalLastHash) << int(row.imported);
+    v << textValue(row.bankSet);
     return v;
 }
 
@@ -125,6 +127,7 @@ SittingRow rowFrom(const QSqlQuery& q, int first = 0)
     row.protocolSha256 = text();
     row.journalLastHash = text();
     row.imported = number() != 0;
+    row.bankSet = text();
     return row;
 }
 
@@ -524,8 +527,10 @@ bool SittingRegister::checkSchema()
         bool ok = true;
         if (version < 1) {
             QStringList defs;
-            for (const QString& c : columns())
-                defs << c + QLatin1Char(' ') + columnType(c);
+            for (const QString& c : columns()) {
+                if (c != QLatin1String("bank_set")) // added by version 4
+                    defs << c + QLatin1Char(' ') + columnType(c);
+            }
             ok = execText(QStringLiteral("CREATE TABLE register_schema (version INTEGER NOT NULL)")) &&
                  execText(QStringLiteral("CREATE TABLE sittings (%1)").arg(defs.join(QLatin1Char(',')))) &&
                  execText(QStringLiteral("CREATE INDEX sittings_by_key ON sittings (sitting_key)")) &&
@@ -538,7 +543,12 @@ bool SittingRegister::checkSchema()
             ok = upgradeToRoom();
         if (ok && version < 3)
             ok = addItemStatisticsTables();
-        // Later versions: if (ok && version < 4) { ALTER TABLE ...; INSERT INTO register_schema ... }
+        // Version 4: the signed bank set each sitting was drawn from; older rows have none.
+        if (ok && version < 4)
+            ok = execText(QStringLiteral("ALTER TABLE sittings ADD COLUMN bank_set ") +
+                          columnType(QStringLiteral("bank_set"))) &&
+                 execText(QStringLiteral("INSERT INTO register_schema (version) VALUES (4)"));
+        // Later versions: if (ok && version < 5) { ALTER TABLE ...; INSERT INTO register_schema ... }
         if (!ok || !commit()) {
             rollback();
             return false;

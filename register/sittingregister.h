@@ -85,7 +85,7 @@ QString registerWaitingText(const TextSource& languageFile, const QString& secti
 class SittingRegister
 {
 public:
-    static constexpr int kSchemaVersion = 3;
+    static constexpr int kSchemaVersion = 4;
 
     // Opens the register the language file names (see RegisterSettings) with its queue folder
     // OutputDir + "register-queue", and sends the queued rows when the register can be used.

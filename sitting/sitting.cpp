@@ -78,6 +78,7 @@ SittingRow Sitting::startingRow(const ExamRecord& record, const QString& worksta
     row.language = record.language;
     row.workstation = workstation;
     row.programVersion = programVersion();
+    row.bankSet = record.bankSet;
     row.start = start;
     return row;
 }

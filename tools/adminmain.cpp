@@ -45,6 +45,7 @@ Usage:
   kevo-admin import [FOLDER | FILE.txt...] [--workstation NAME]
   kevo-admin report --from DATE --to DATE FILE.pdf
   kevo-admin items [--from DATE] [--to DATE] [--language kz|ru] [--subject KEY] [--csv FILE | --pdf FILE]
+                   [--bank-set N]
   kevo-admin rebuild-items
   kevo-admin set-password ...
   kevo-admin room [--language kz|ru]
@@ -124,6 +125,8 @@ const QHash<QString, QString>& commandHelp()
              "tests at 1 % over all of a question's tests), too few answers to judge (fewer than 30).\n"
              "Without a period it reads the register's running sums at once; with --from or\n"
              "--to it recomputes them from the answers of the sittings that started in the period.\n"
+             "--bank-set N keeps the sittings drawn from version N of the office's signed bank set\n"
+             "(recomputed from their answers, as with a period).\n"
              "--subject takes a subject's key (konst, pravoohr, ovd, korrup, kodeks, logic). Prints the\n"
              "report; --csv writes it as CSV, --pdf as a PDF with a legend and one section per subject,\n"
              "flagged questions first with their answers' texts (from the installation's banks) and a\n"
@@ -352,7 +355,7 @@ int runExport(Context& c, const Options& options)
     }
     header << QStringLiteral("passed") << QStringLiteral("sheet_file") << QStringLiteral("sheet_sha256")
            << QStringLiteral("protocol_file") << QStringLiteral("protocol_sha256")
-           << QStringLiteral("journal_last_hash") << QStringLiteral("imported");
+           << QStringLiteral("journal_last_hash") << QStringLiteral("imported") << QStringLiteral("bank_set");
 
     QString text = header.join(QLatin1Char(',')) + QStringLiteral("\r\n");
     for (const SittingRow& row : *rows) {
@@ -386,6 +389,7 @@ int runExport(Context& c, const Options& options)
         n(row.protocolSha256);
         n(row.journalLastHash);
         n(row.imported ? QStringLiteral("1") : QStringLiteral("0"));
+        t(row.bankSet);
         text += f.join(QLatin1Char(',')) + QStringLiteral("\r\n");
     }
     QSaveFile file(path);
@@ -547,6 +551,7 @@ int runItems(Context& c, const Options& options)
     query.to = to.isValid() ? to.addDays(1).startOfDay() : QDateTime();
     query.language = options.values.value(QStringLiteral("--language"));
     query.subject = options.values.value(QStringLiteral("--subject"));
+    query.bankSet = options.values.value(QStringLiteral("--bank-set"));
     if (!query.language.isEmpty() && query.language != QLatin1String("kz") &&
         query.language != QLatin1String("ru"))
         return usageError(QStringLiteral("--language needs kz or ru"));
@@ -572,6 +577,8 @@ int runItems(Context& c, const Options& options)
                     : t.text("adminItemsAll", QStringLiteral("все сдачи в реестре")));
     if (!query.language.isEmpty())
         heading << t.text("adminItemsLanguage", QStringLiteral("язык теста: %1")).arg(query.language);
+    if (!query.bankSet.isEmpty())
+        heading << t.text("adminItemsBankSet", QStringLiteral("набор банков: версия %1")).arg(query.bankSet);
     const qsizetype flagged =
         std::count_if(items.begin(), items.end(), [](const ItemAnalysis& a) { return a.flagged(); });
     const QString summary = t.text("adminItemsSummary", QStringLiteral("Вопросов: %1, отмечено: %2 (%3)."))
@@ -651,7 +658,8 @@ int run(const QStringList& args)
         allowed << QStringLiteral("--from") << QStringLiteral("--to");
     if (command == QLatin1String("items"))
         allowed << QStringLiteral("--from") << QStringLiteral("--to") << QStringLiteral("--language")
-                << QStringLiteral("--subject") << QStringLiteral("--csv") << QStringLiteral("--pdf");
+                << QStringLiteral("--subject") << QStringLiteral("--csv") << QStringLiteral("--pdf")
+                << QStringLiteral("--bank-set");
     if (command == QLatin1String("verify") || command == QLatin1String("import"))
         allowed << QStringLiteral("--workstation");
     if (command == QLatin1String("verify"))

@@ -85,6 +85,8 @@ inline void downgradeRegister(const RegisterSettings& s, int version)
     if (version < 3) // the answers and their running sums
         statements << QStringLiteral("DROP TABLE item_sums") << QStringLiteral("DROP TABLE questions")
                    << QStringLiteral("DROP TABLE sitting_answers");
+    if (version < 4) // the bank set of each sitting
+        statements << QStringLiteral("ALTER TABLE sittings DROP COLUMN bank_set");
     statements << QStringLiteral("DELETE FROM register_schema WHERE version > %1").arg(version);
     runSql(s, statements);
 }

@@ -449,6 +449,12 @@ TEST_F(SittingTest, ASignedBankSetIsNamedOnEveryRecordAndAChangedBankStartsNoTes
     ASSERT_TRUE(sitting->session().finished());
     EXPECT_EQ(m_host.results.bankSet, "3");
     EXPECT_EQ(onlyJournal().header.bankSet, "3");
+    ASSERT_TRUE(m_link->waitUntilIdle(std::chrono::seconds(5)));
+    const std::optional<SittingRow> row =
+        SittingRegister(m_services.installation.registerSettings, m_services.installation.registerQueueFolder())
+            .sittingOfKey(sittingKey(m_host.results.examinee));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->bankSet, "3");
     QFile protocol(m_host.protocolPath);
     ASSERT_TRUE(protocol.open(QIODevice::ReadOnly));
     EXPECT_TRUE(fromAnsi(protocol.readAll()).contains("Набор банков вопросов: версия 3"));
