@@ -111,6 +111,8 @@ bool Sitting::begin(const Registration& registration)
     try {
         m_session->compose(registration, installation.programFolder);
         m_session->setBankSet(bankSet.version());
+        // A newer set copied in since the start check is the one to hold the others to.
+        rememberBankSet(installation, bankSet);
     } catch (const Failure& failure) {
         boxes.error(failure.message());
         return false;

@@ -16,6 +16,7 @@
 
 #include <memory>
 
+#include <algorithm>
 #include <cstdio>
 
 #ifdef Q_OS_WIN
@@ -189,6 +190,12 @@ bool readPassphrase(const Office& office, const Arguments& a, bool confirm, QByt
     return true;
 }
 
+// The characters of a UTF-8 text, counted in place (no copy of a secret is made).
+qsizetype characters(const QByteArray& utf8)
+{
+    return std::count_if(utf8.begin(), utf8.end(), [](char c) { return (uchar(c) & 0xC0) != 0x80; });
+}
+
 QString shown(const QString& path)
 {
     return QDir::toNativeSeparators(path);
@@ -247,7 +254,7 @@ int runKeygen(const QStringList& arguments)
     QByteArray passphrase;
     if (!readPassphrase(office, a, true, passphrase))
         return Failed;
-    if (passphrase.size() < minimumPassphrase) {
+    if (characters(passphrase) < minimumPassphrase) {
         wipe(passphrase);
         return office.fail(office.text("adminKeyPassphraseShort", "парольная фраза короче %1 знаков не принимается")
                                .arg(minimumPassphrase));

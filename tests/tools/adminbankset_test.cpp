@@ -143,7 +143,8 @@ TEST(AdminBankSet, RefusalsSpeakTheOfficesLanguage)
     for (const Case& c : {Case{"ru", "уже есть", "короче 12 знаков", "неверная парольная фраза"},
                           Case{"kz", "бұрыннан бар", "12 таңбадан қысқа", "құпия фразасы қате"}}) {
         Office office("[office]\nlanguage=" + QByteArray(c.language) + "\n");
-        const ToolRun shortOne = runAdmin(QStringList{"keygen"} + office.key() + office.lang(), "short\n");
+        // Six letters in twelve bytes: counted as the characters they are.
+        const ToolRun shortOne = runAdmin(QStringList{"keygen"} + office.key() + office.lang(), "пароль\n");
         EXPECT_EQ(shortOne.code, 1);
         EXPECT_TRUE(shortOne.errText().contains(QString::fromUtf8(c.tooShort))) << shortOne.errText().toStdString();
         EXPECT_FALSE(QFile::exists(office.path("office.key")));
