@@ -195,7 +195,8 @@ QByteArray bankSetSignedText(const BankSetManifest& manifest)
 bool bankSetSignatureValid(const BankSetManifest& manifest)
 {
     ensureSodium();
-    if (manifest.publicKey.size() != crypto_sign_PUBLICKEYBYTES || manifest.signature.size() != crypto_sign_BYTES)
+    if (manifest.publicKey.size() != crypto_sign_PUBLICKEYBYTES ||
+        manifest.signature.size() != crypto_sign_BYTES)
         return false;
     return crypto_sign_verify_detached(
                reinterpret_cast<const unsigned char*>(manifest.signature.constData()),
@@ -367,7 +368,8 @@ OpenedKey openSecretKey(const QByteArray& fileBytes, const QByteArray& passphras
     if (!isLowerHex(values[0], crypto_sign_PUBLICKEYBYTES) || !opsLimit || !memLimit ||
         quint64(*opsLimit) < crypto_pwhash_OPSLIMIT_MIN || *opsLimit > 64 ||
         quint64(*memLimit) < crypto_pwhash_MEMLIMIT_MIN || *memLimit > (qint64(4) << 30) ||
-        !isLowerHex(values[3], crypto_pwhash_SALTBYTES) || !isLowerHex(values[4], crypto_secretbox_NONCEBYTES) ||
+        !isLowerHex(values[3], crypto_pwhash_SALTBYTES) ||
+        !isLowerHex(values[4], crypto_secretbox_NONCEBYTES) ||
         !isLowerHex(values[5], crypto_secretbox_MACBYTES + crypto_sign_SECRETKEYBYTES))
         return opened;
     const QByteArray publicKey = QByteArray::fromHex(values[0]);
@@ -381,11 +383,12 @@ OpenedKey openSecretKey(const QByteArray& fileBytes, const QByteArray& passphras
         return opened;
     }
     QByteArray secret(crypto_sign_SECRETKEYBYTES, '\0');
-    const bool open = crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(secret.data()),
-                                                 reinterpret_cast<const unsigned char*>(sealed.constData()),
-                                                 static_cast<unsigned long long>(sealed.size()),
-                                                 reinterpret_cast<const unsigned char*>(nonce.constData()),
-                                                 reinterpret_cast<const unsigned char*>(key.constData())) == 0;
+    const bool open =
+        crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(secret.data()),
+                                   reinterpret_cast<const unsigned char*>(sealed.constData()),
+                                   static_cast<unsigned long long>(sealed.size()),
+                                   reinterpret_cast<const unsigned char*>(nonce.constData()),
+                                   reinterpret_cast<const unsigned char*>(key.constData())) == 0;
     wipe(key);
     QByteArray derived(crypto_sign_PUBLICKEYBYTES, '\0');
     if (open)

@@ -291,18 +291,20 @@ BankSetState checkSignedSet(CheckReport& report, const Installation& installatio
                                                "(publickey=; его выдаёт kevo-admin keygen)"))
             .arg(site);
     if (!state.inUse()) {
-        report.items << item(CheckItem::Passed, title,
-                             t("checkBankSetNotUsed", QStringLiteral("подпись набора не проверяется: в %1 нет "
-                                                                     "открытого ключа управления"))
-                                 .arg(site));
+        report.items << item(
+            CheckItem::Passed, title,
+            t("checkBankSetNotUsed", QStringLiteral("подпись набора не проверяется: в %1 нет "
+                                                    "открытого ключа управления"))
+                .arg(site));
         return state;
     }
     if (!state.keyNamed) {
-        report.items << item(problem, title,
-                             t("checkBankSetNoKey", QStringLiteral("подписанный набор обязателен, но в %1 нет "
-                                                                   "открытого ключа управления"))
-                                 .arg(site),
-                             keyFix);
+        report.items << item(
+            problem, title,
+            t("checkBankSetNoKey", QStringLiteral("подписанный набор обязателен, но в %1 нет "
+                                                  "открытого ключа управления"))
+                .arg(site),
+            keyFix);
         return state;
     }
     if (!state.keyValid) {
@@ -327,7 +329,8 @@ BankSetState checkSignedSet(CheckReport& report, const Installation& installatio
     using Outcome = BankSetCheck::Outcome;
     switch (check.outcome) {
     case Outcome::NoSet:
-        found << t("checkBankSetNone", QStringLiteral("нет файла набора %1: банки не подписаны")).arg(manifest);
+        found
+            << t("checkBankSetNone", QStringLiteral("нет файла набора %1: банки не подписаны")).arg(manifest);
         break;
     case Outcome::Unreadable:
         found << t("checkBankSetUnreadable", QStringLiteral("файл набора %1 не читается: %2"))
@@ -360,15 +363,17 @@ BankSetState checkSignedSet(CheckReport& report, const Installation& installatio
         break;
     case Outcome::Valid:
         found << t("checkBankSetOlder",
-                   QStringLiteral("версия набора %1 старше версии %2, уже применявшейся на этом рабочем месте"))
+                   QStringLiteral(
+                       "версия набора %1 старше версии %2, уже применявшейся на этом рабочем месте"))
                      .arg(QString::number(check.manifest->version), QString::number(state.highestSeen));
         break;
     }
-    report.items << item(problem, title, firstFive(found).join(QStringLiteral("; ")),
-                         t("checkBankSetFix", QStringLiteral("Скопируйте с носителя управления весь "
-                                                             "последний подписанный набор: папку %1 "
-                                                             "вместе с файлом %2"))
-                             .arg(shown(installation.subdivisionFolder()), QString::fromLatin1(bankSetFileName)));
+    report.items << item(
+        problem, title, firstFive(found).join(QStringLiteral("; ")),
+        t("checkBankSetFix", QStringLiteral("Скопируйте с носителя управления весь "
+                                            "последний подписанный набор: папку %1 "
+                                            "вместе с файлом %2"))
+            .arg(shown(installation.subdivisionFolder()), QString::fromLatin1(bankSetFileName)));
     return state;
 }
 

@@ -17,8 +17,10 @@ Installation Installation::read(const QString& programFolder)
     installation.outputDir = OutputDir(settings);
     installation.registerSettings = RegisterSettings::fromLanguageFile(settings, installation.outputDir);
     const QString banks = QStringLiteral("banks");
-    installation.bankSet.publicKey = settings.ReadString(banks, QStringLiteral("publickey"), QString()).trimmed();
-    const QString required = settings.ReadString(banks, QStringLiteral("required"), QString()).trimmed().toLower();
+    installation.bankSet.publicKey =
+        settings.ReadString(banks, QStringLiteral("publickey"), QString()).trimmed();
+    const QString required =
+        settings.ReadString(banks, QStringLiteral("required"), QString()).trimmed().toLower();
     installation.bankSet.required = required == QLatin1String("yes") || required == QLatin1String("1") ||
                                     required == QLatin1String("true");
     return installation;

@@ -106,8 +106,8 @@ struct Office
 
     explicit Office(const Arguments& a)
     {
-        languagePath =
-            a.values.value(QStringLiteral("--lang"), joinPath(programFolder(), QStringLiteral("lang/lang.ini")));
+        languagePath = a.values.value(QStringLiteral("--lang"),
+                                      joinPath(programFolder(), QStringLiteral("lang/lang.ini")));
         settings = std::make_unique<SiteSettings>(
             languagePath, a.values.value(QStringLiteral("--site"), siteFileOfLanguageFile(languagePath)));
         texts = std::make_unique<AdminTexts>(*settings);
@@ -170,7 +170,8 @@ bool readPassphrase(const Office& office, const Arguments& a, bool confirm, QByt
         given = readSecretLine(prompt, passphrase);
         if (given && confirm) {
             QByteArray again;
-            given = readSecretLine(office.text("adminKeyPassphraseAgain", "Ещё раз:") + QLatin1Char(' '), again);
+            given =
+                readSecretLine(office.text("adminKeyPassphraseAgain", "Ещё раз:") + QLatin1Char(' '), again);
             const bool same = again == passphrase;
             wipe(again);
             if (given && !same) {
@@ -233,8 +234,8 @@ int runKeygen(const QStringList& arguments)
     const QString command = QStringLiteral("keygen");
     Arguments a;
     const QString error = parse(arguments,
-                                {QStringLiteral("--key"), QStringLiteral("--passphrase-fd"), QStringLiteral("--lang"),
-                                 QStringLiteral("--site")},
+                                {QStringLiteral("--key"), QStringLiteral("--passphrase-fd"),
+                                 QStringLiteral("--lang"), QStringLiteral("--site")},
                                 a);
     if (a.help) {
         print(stdout, QString::fromUtf8(keygenHelp));
@@ -249,15 +250,17 @@ int runKeygen(const QStringList& arguments)
     const Office office(a);
     for (const QString& path : {keyPath, publicPath}) {
         if (QFileInfo::exists(path))
-            return office.fail(office.text("adminKeyExists", "файл %1 уже есть: ключ не создан").arg(shown(path)));
+            return office.fail(
+                office.text("adminKeyExists", "файл %1 уже есть: ключ не создан").arg(shown(path)));
     }
     QByteArray passphrase;
     if (!readPassphrase(office, a, true, passphrase))
         return Failed;
     if (characters(passphrase) < minimumPassphrase) {
         wipe(passphrase);
-        return office.fail(office.text("adminKeyPassphraseShort", "парольная фраза короче %1 знаков не принимается")
-                               .arg(minimumPassphrase));
+        return office.fail(
+            office.text("adminKeyPassphraseShort", "парольная фраза короче %1 знаков не принимается")
+                .arg(minimumPassphrase));
     }
     KeyPair pair = makeKeyPair();
     const QByteArray sealed = sealSecretKey(pair, passphrase);
@@ -275,10 +278,11 @@ int runKeygen(const QStringList& arguments)
         QFile::remove(keyPath);
         return office.fail(notWritten.arg(shown(publicPath), problem));
     }
-    print(stdout, office.text("adminKeyMade", "Ключ управления создан: закрытый — %1, открытый — %2. Впишите в "
-                                              "файл настроек каждого рабочего места:")
-                          .arg(shown(keyPath), shown(publicPath)) +
-                      QStringLiteral("\n[banks]\npublickey=%1\nrequired=yes\n").arg(publicText));
+    print(stdout,
+          office.text("adminKeyMade", "Ключ управления создан: закрытый — %1, открытый — %2. Впишите в "
+                                      "файл настроек каждого рабочего места:")
+                  .arg(shown(keyPath), shown(publicPath)) +
+              QStringLiteral("\n[banks]\npublickey=%1\nrequired=yes\n").arg(publicText));
     return Success;
 }
 
@@ -288,8 +292,9 @@ int runSignBanks(const QStringList& arguments)
     Arguments a;
     const QString error =
         parse(arguments,
-              {QStringLiteral("--key"), QStringLiteral("--banks"), QStringLiteral("--version"), QStringLiteral("--unit"),
-               QStringLiteral("--passphrase-fd"), QStringLiteral("--lang"), QStringLiteral("--site")},
+              {QStringLiteral("--key"), QStringLiteral("--banks"), QStringLiteral("--version"),
+               QStringLiteral("--unit"), QStringLiteral("--passphrase-fd"), QStringLiteral("--lang"),
+               QStringLiteral("--site")},
               a);
     if (a.help) {
         print(stdout, QString::fromUtf8(signHelp));
@@ -341,10 +346,12 @@ int runSignBanks(const QStringList& arguments)
     }
     manifest.version = asked > 0 ? asked : previous + 1;
     if (manifest.version <= previous)
-        return office.fail(office.text("adminSignOlderVersion",
-                                       "версия %1 не выше версии уже подписанного набора (%2): набор не подписан")
-                               .arg(manifest.version)
-                               .arg(previous));
+        return office.fail(
+            office
+                .text("adminSignOlderVersion",
+                      "версия %1 не выше версии уже подписанного набора (%2): набор не подписан")
+                .arg(manifest.version)
+                .arg(previous));
     manifest.date = QDate::currentDate();
     manifest.unit = a.values.value(QStringLiteral("--unit"), office.texts->unit());
 
@@ -369,8 +376,9 @@ int runSignBanks(const QStringList& arguments)
         return office.fail(office.text("adminKeyNotAKey", "%1 — не файл ключа управления (kevo-admin keygen)")
                                .arg(shown(keyPath)));
     case OpenedKey::Outcome::WrongPassphrase:
-        return office.fail(office.text("adminKeyWrongPassphrase", "неверная парольная фраза ключа %1: ничего не подписано")
-                               .arg(shown(keyPath)));
+        return office.fail(
+            office.text("adminKeyWrongPassphrase", "неверная парольная фраза ключа %1: ничего не подписано")
+                .arg(shown(keyPath)));
     case OpenedKey::Outcome::OutOfMemory:
         return office.fail(office.text("adminKeyNoMemory", "не хватает памяти для парольной фразы"));
     }
@@ -378,10 +386,11 @@ int runSignBanks(const QStringList& arguments)
     wipe(opened.pair.secretKey);
     const QString problem = writeWhole(manifestPath, text);
     if (!problem.isEmpty())
-        return office.fail(office.text("adminSignNotWritten", "набор не записан в %1: %2").arg(shown(manifestPath), problem));
+        return office.fail(office.text("adminSignNotWritten", "набор не записан в %1: %2")
+                               .arg(shown(manifestPath), problem));
     print(stdout, office.text("adminSignDone", "Набор банков подписан: версия %1 от %2, %3")
-                          .arg(QString::number(manifest.version), manifest.date.toString(QStringLiteral("dd.MM.yyyy")),
-                               shown(manifestPath)) +
+                          .arg(QString::number(manifest.version),
+                               manifest.date.toString(QStringLiteral("dd.MM.yyyy")), shown(manifestPath)) +
                       QLatin1Char('\n'));
     return Success;
 }

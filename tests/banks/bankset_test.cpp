@@ -91,7 +91,8 @@ TEST(BankSetKey, OpensOnlyWithItsPassphrase)
     KeyPair office = makeKeyPair();
     const QByteArray sealed = sealSecretKey(office, "a passphrase of the office");
     EXPECT_FALSE(sealed.contains(office.secretKey.toHex())) << "the secret key is in the clear";
-    EXPECT_EQ(openSecretKey(sealed, "a passphrase of the officE").outcome, OpenedKey::Outcome::WrongPassphrase);
+    EXPECT_EQ(openSecretKey(sealed, "a passphrase of the officE").outcome,
+              OpenedKey::Outcome::WrongPassphrase);
     const OpenedKey opened = openSecretKey(sealed, "a passphrase of the office");
     ASSERT_EQ(opened.outcome, OpenedKey::Outcome::Opened);
     EXPECT_EQ(opened.pair.secretKey, office.secretKey);

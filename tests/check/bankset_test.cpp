@@ -52,9 +52,10 @@ struct SignedInstall
     {
         copyTree(QStringLiteral(KEVO_BIN_DIR "/lang"), path("lang"));
         copyTree(QStringLiteral(KEVO_BIN_DIR "/subdivision"), path("subdivision"));
-        writeAll(path("kevo.ini"), "[dir]\ndir=" + path("out").toUtf8() +
-                                       "\n[supervisor]\nhash=pbkdf2-sha256$100000$c2FsdA$aGFzaA\n[banks]\npublickey=" +
-                                       office.publicKey.toHex() + "\nrequired=" + (required ? "yes" : "no") + "\n");
+        writeAll(path("kevo.ini"),
+                 "[dir]\ndir=" + path("out").toUtf8() +
+                     "\n[supervisor]\nhash=pbkdf2-sha256$100000$c2FsdA$aGFzaA\n[banks]\npublickey=" +
+                     office.publicKey.toHex() + "\nrequired=" + (required ? "yes" : "no") + "\n");
         sign(5, office);
         setup.programFolder = dir.path() + QLatin1Char('/');
         setup.section = QStringLiteral("ru");
@@ -68,7 +69,10 @@ struct SignedInstall
     }
 
     QString path(const QString& relative) const { return dir.filePath(relative); }
-    QString bank(const char* relative) const { return path(QStringLiteral("subdivision/") + QLatin1String(relative)); }
+    QString bank(const char* relative) const
+    {
+        return path(QStringLiteral("subdivision/") + QLatin1String(relative));
+    }
 
     // Signs the banks as they lie now.
     void sign(qint64 version, const KeyPair& key)
@@ -78,7 +82,8 @@ struct SignedInstall
         m.date = QDate(2027, 1, 1);
         m.unit = QStringLiteral("ДВД");
         for (const QString& p : bankSetPaths())
-            m.banks << BankSetEntry{p, QCryptographicHash::hash(readAll(bank(p.toLatin1())), QCryptographicHash::Sha256)};
+            m.banks << BankSetEntry{
+                p, QCryptographicHash::hash(readAll(bank(p.toLatin1())), QCryptographicHash::Sha256)};
         writeAll(bank("bankset.txt"), signBankSet(m, key));
     }
 
@@ -136,10 +141,12 @@ const Tampering tamperings[] = {
      },
      "kz/konst.tst изменён"},
     {"SwappedForTheOtherLanguage",
-     [](SignedInstall& i) { writeAll(i.bank("kz/ovd.tst"), readAll(i.bank("ru/ovd.tst"))); }, "kz/ovd.tst изменён"},
+     [](SignedInstall& i) { writeAll(i.bank("kz/ovd.tst"), readAll(i.bank("ru/ovd.tst"))); },
+     "kz/ovd.tst изменён"},
     {"BankAdded", [](SignedInstall& i) { writeAll(i.bank("ru/extra.tst"), readAll(i.bank("ru/ovd.tst"))); },
-     "лишний банк " },
-    {"BankRemoved", [](SignedInstall& i) { QFile::remove(i.bank("ru/logic.tst")); }, "ru/logic.tst из набора"},
+     "лишний банк "},
+    {"BankRemoved", [](SignedInstall& i) { QFile::remove(i.bank("ru/logic.tst")); },
+     "ru/logic.tst из набора"},
     {"ManifestEdited",
      [](SignedInstall& i) {
          writeAll(i.bank("bankset.txt"), readAll(i.bank("bankset.txt")).replace("version: 5", "version: 9"));
@@ -179,9 +186,11 @@ TEST(SignedBankSet, PassesAndNamesItsVersion)
     ASSERT_TRUE(install.dir.isValid());
     const CheckReport report = checkWorkstation(install.setup);
     EXPECT_TRUE(report.clean()) << report.text().toStdString();
-    EXPECT_TRUE(report.text().contains(QStringLiteral("✔ Набор банков: подписан управлением: версия 5 от 01.01.2027 (ДВД)")))
+    EXPECT_TRUE(report.text().contains(
+        QStringLiteral("✔ Набор банков: подписан управлением: версия 5 от 01.01.2027 (ДВД)")))
         << report.text().toStdString();
-    EXPECT_TRUE(readAll(install.path("out/bankset-seen.txt")).contains(install.office.publicKey.toHex() + " 5"));
+    EXPECT_TRUE(
+        readAll(install.path("out/bankset-seen.txt")).contains(install.office.publicKey.toHex() + " 5"));
     install.sign(8, install.office);
     EXPECT_EQ(install.bankSetItem().status, CheckItem::Passed);
     EXPECT_TRUE(readAll(install.path("out/bankset-seen.txt")).contains(" 8"));
@@ -193,8 +202,8 @@ TEST(SignedBankSet, WithoutAKeyPassesUnlessRequired)
 {
     for (const bool required : {false, true}) {
         SignedInstall install(required);
-        writeAll(install.path("kevo.ini"),
-                 "[dir]\ndir=" + install.path("out").toUtf8() + (required ? "\n[banks]\nrequired=yes\n" : "\n"));
+        writeAll(install.path("kevo.ini"), "[dir]\ndir=" + install.path("out").toUtf8() +
+                                               (required ? "\n[banks]\nrequired=yes\n" : "\n"));
         const CheckItem item = install.bankSetItem();
         EXPECT_EQ(item.status, required ? CheckItem::Failed : CheckItem::Passed) << item.reason.toStdString();
         EXPECT_TRUE(item.reason.contains(QStringLiteral("нет открытого ключа"))) << item.reason.toStdString();

@@ -2,9 +2,9 @@
 
 #include "core/category.h"
 #include "localisation/languagefile.h"
+#include "platform/codepage.h"
 #include "register/roomregister.h"
 #include "postgresserver.h"
-#include "platform/codepage.h"
 #include "register/sittingregister.h"
 #include "register/syntheticoffice.h"
 
@@ -295,7 +295,8 @@ TEST_F(KevoAdmin, ImportTakesTheBankSetAProtocolNames)
     for (const auto& c : cases) {
         const QString name = QString::fromUtf8(c.file).chopped(4).replace(QLatin1Char('_'), QLatin1Char(' '));
         QByteArray protocol = "/\\" + toAnsi(name) + "\r\n9:05:00\r\n10:01:30\r\n11.03.2026\r\n \r\n";
-        protocol += toAnsi(u"По предмету \"Закон об ОВД\" экзаменуемый ответил на 5 вопрос(а) из 10") + "\r\n";
+        protocol +=
+            toAnsi(u"По предмету \"Закон об ОВД\" экзаменуемый ответил на 5 вопрос(а) из 10") + "\r\n";
         protocol += QByteArray(71, '=') + "\r\n \r\n\\/\r\n";
         if (!c.line.isEmpty())
             protocol += c.line + "\r\n";

@@ -5,7 +5,6 @@
 #include "banks/bankset.h"
 #include "core/fakes.h"
 #include "journal/journalreader.h"
-#include "support/pdftools.h"
 #include "platform/codepage.h"
 #include "register/postgresserver.h"
 #include "register/registerqueue.h"
@@ -13,9 +12,10 @@
 #include "register/sittingregister.h"
 #include "sitting/admission.h"
 #include "sitting/registerlink.h"
-#include "sitting/sitting.h"
 #include "sitting/samplecopy.h"
+#include "sitting/sitting.h"
 #include "sitting/sittingfakes.h"
+#include "support/pdftools.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -431,7 +431,8 @@ TEST_F(SittingTest, ASignedBankSetIsNamedOnEveryRecordAndAChangedBankStartsNoTes
     for (const QString& path : bankSetPaths()) {
         QFile bank(banks.filePath(path));
         ASSERT_TRUE(bank.open(QIODevice::ReadOnly)) << path.toStdString();
-        manifest.banks << BankSetEntry{path, QCryptographicHash::hash(bank.readAll(), QCryptographicHash::Sha256)};
+        manifest.banks << BankSetEntry{path,
+                                       QCryptographicHash::hash(bank.readAll(), QCryptographicHash::Sha256)};
     }
     QFile set(banks.filePath(QString::fromLatin1(bankSetFileName)));
     ASSERT_TRUE(set.open(QIODevice::WriteOnly));
@@ -450,9 +451,9 @@ TEST_F(SittingTest, ASignedBankSetIsNamedOnEveryRecordAndAChangedBankStartsNoTes
     EXPECT_EQ(m_host.results.bankSet, "3");
     EXPECT_EQ(onlyJournal().header.bankSet, "3");
     ASSERT_TRUE(m_link->waitUntilIdle(std::chrono::seconds(5)));
-    const std::optional<SittingRow> row =
-        SittingRegister(m_services.installation.registerSettings, m_services.installation.registerQueueFolder())
-            .sittingOfKey(sittingKey(m_host.results.examinee));
+    const std::optional<SittingRow> row = SittingRegister(m_services.installation.registerSettings,
+                                                          m_services.installation.registerQueueFolder())
+                                              .sittingOfKey(sittingKey(m_host.results.examinee));
     ASSERT_TRUE(row);
     EXPECT_EQ(row->bankSet, "3");
     QFile protocol(m_host.protocolPath);

@@ -59,7 +59,8 @@ ToolRun runAdmin(const QStringList& args, const QByteArray& input, const QByteAr
     run.code = process.exitCode();
     run.out = process.readAllStandardOutput();
     run.err = process.readAllStandardError();
-    EXPECT_FALSE(run.out.contains(passphrase) || run.err.contains(passphrase)) << "the passphrase was printed";
+    EXPECT_FALSE(run.out.contains(passphrase) || run.err.contains(passphrase))
+        << "the passphrase was printed";
     return run;
 }
 
@@ -74,7 +75,8 @@ struct Office
             QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
             while (it.hasNext()) {
                 const QString source = it.next();
-                const QString target = dir.filePath(QLatin1String(folder) + QLatin1Char('/') + QDir(from).relativeFilePath(source));
+                const QString target = dir.filePath(QLatin1String(folder) + QLatin1Char('/') +
+                                                    QDir(from).relativeFilePath(source));
                 QDir().mkpath(QFileInfo(target).path());
                 QFile::copy(source, target);
             }
@@ -103,12 +105,15 @@ TEST(AdminBankSet, KeygenThenSignMakesASetTheWorkstationAccepts)
 
     // Wrong, then right; the passphrase through a descriptor of its own, standard input empty.
     int fd = -1;
-    const ToolRun wrong = runAdmin(QStringList{"sign-banks"} + office.key() + office.lang(), {}, "not the passphrase\n", &fd);
+    const ToolRun wrong =
+        runAdmin(QStringList{"sign-banks"} + office.key() + office.lang(), {}, "not the passphrase\n", &fd);
     EXPECT_EQ(wrong.code, 1);
-    EXPECT_TRUE(wrong.errText().contains(QStringLiteral("неверная парольная фраза"))) << wrong.errText().toStdString();
+    EXPECT_TRUE(wrong.errText().contains(QStringLiteral("неверная парольная фраза")))
+        << wrong.errText().toStdString();
     EXPECT_FALSE(QFile::exists(office.path("subdivision/bankset.txt"))) << "a wrong passphrase signed";
 
-    const ToolRun right = runAdmin(QStringList{"sign-banks"} + office.key() + office.lang(), {}, passphrase + "\n", &fd);
+    const ToolRun right =
+        runAdmin(QStringList{"sign-banks"} + office.key() + office.lang(), {}, passphrase + "\n", &fd);
     ASSERT_EQ(right.code, 0) << right.errText().toStdString();
     const BankSetCheck check = checkBankSet(office.path("subdivision"), *key);
     EXPECT_TRUE(check.valid());
@@ -118,7 +123,8 @@ TEST(AdminBankSet, KeygenThenSignMakesASetTheWorkstationAccepts)
     EXPECT_EQ(check.manifest->banks.size(), 12);
 
     // The next set goes up by one; a version not above it is refused and the set stays.
-    const ToolRun next = runAdmin(QStringList{"sign-banks"} + office.key() + office.lang(), passphrase + "\n");
+    const ToolRun next =
+        runAdmin(QStringList{"sign-banks"} + office.key() + office.lang(), passphrase + "\n");
     EXPECT_EQ(next.code, 0) << next.errText().toStdString();
     const QByteArray second = readBytes(office.path("subdivision/bankset.txt"));
     EXPECT_TRUE(second.contains("\nversion: 2\n"));
@@ -146,19 +152,23 @@ TEST(AdminBankSet, RefusalsSpeakTheOfficesLanguage)
         // Six letters in twelve bytes: counted as the characters they are.
         const ToolRun shortOne = runAdmin(QStringList{"keygen"} + office.key() + office.lang(), "пароль\n");
         EXPECT_EQ(shortOne.code, 1);
-        EXPECT_TRUE(shortOne.errText().contains(QString::fromUtf8(c.tooShort))) << shortOne.errText().toStdString();
+        EXPECT_TRUE(shortOne.errText().contains(QString::fromUtf8(c.tooShort)))
+            << shortOne.errText().toStdString();
         EXPECT_FALSE(QFile::exists(office.path("office.key")));
 
         ASSERT_EQ(runAdmin(QStringList{"keygen"} + office.key() + office.lang(), passphrase + "\n").code, 0);
         const QByteArray key = readBytes(office.path("office.key"));
-        const ToolRun again = runAdmin(QStringList{"keygen"} + office.key() + office.lang(), passphrase + "\n");
+        const ToolRun again =
+            runAdmin(QStringList{"keygen"} + office.key() + office.lang(), passphrase + "\n");
         EXPECT_EQ(again.code, 1);
         EXPECT_TRUE(again.errText().contains(QString::fromUtf8(c.exists))) << again.errText().toStdString();
         EXPECT_EQ(readBytes(office.path("office.key")), key) << "an existing key was overwritten";
 
-        const ToolRun wrong = runAdmin(QStringList{"sign-banks"} + office.key() + office.lang(), "wrong one\n");
+        const ToolRun wrong =
+            runAdmin(QStringList{"sign-banks"} + office.key() + office.lang(), "wrong one\n");
         EXPECT_EQ(wrong.code, 1);
-        EXPECT_TRUE(wrong.errText().contains(QString::fromUtf8(c.wrongPassphrase))) << wrong.errText().toStdString();
+        EXPECT_TRUE(wrong.errText().contains(QString::fromUtf8(c.wrongPassphrase)))
+            << wrong.errText().toStdString();
     }
     // The passphrase is no argument.
     Office office;
