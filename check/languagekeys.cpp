@@ -124,6 +124,7 @@ const QStringList& languageKeys()
                                 "adminKeyNotAKey",
                                 "adminKeyWrongPassphrase",
                                 "adminSignMissingBank",
+                                "adminSignExtraBank",
                                 "adminSignOlderVersion",
                                 "adminSignNotWritten",
                                 "adminSignDone",

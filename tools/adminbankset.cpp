@@ -338,6 +338,19 @@ int runSignBanks(const QStringList& arguments)
         hash.addData(&file);
         manifest.banks << BankSetEntry{path, hash.result()};
     }
+    // Any other bank beside them would make every workstation refuse the set.
+    for (const char* language : {"kz", "ru"}) {
+        const QStringList files = QDir(banks.filePath(QLatin1String(language)))
+                                      .entryList({QStringLiteral("*.tst")}, QDir::Files | QDir::Hidden);
+        for (const QString& name : files) {
+            if (!bankSetPaths().contains(QLatin1String(language) + QLatin1Char('/') + name))
+                return office.fail(
+                    office
+                        .text("adminSignExtraBank", "лишний банк %1: рабочие места не примут набор с ним, "
+                                                    "уберите его; набор не подписан")
+                        .arg(shown(QDir(banks.filePath(QLatin1String(language))).filePath(name))));
+        }
+    }
     qint64 previous = 0;
     QFile old(manifestPath);
     if (old.open(QIODevice::ReadOnly)) {

@@ -132,6 +132,14 @@ TEST(AdminBankSet, KeygenThenSignMakesASetTheWorkstationAccepts)
                                   passphrase + "\n");
     EXPECT_EQ(back.code, 1);
     EXPECT_EQ(readBytes(office.path("subdivision/bankset.txt")), second);
+
+    // A bank beside the twelve: no set that every workstation would refuse.
+    writeBytes(office.path("subdivision/kz/Konst.tst"), "extra");
+    const ToolRun extra =
+        runAdmin(QStringList{"sign-banks"} + office.key() + office.lang(), passphrase + "\n");
+    EXPECT_EQ(extra.code, 1);
+    EXPECT_TRUE(extra.errText().contains(QStringLiteral("лишний банк"))) << extra.errText().toStdString();
+    EXPECT_EQ(readBytes(office.path("subdivision/bankset.txt")), second);
 }
 
 // What is refused, and in which of the office's languages it is said.
