@@ -18,6 +18,7 @@
 #include "platform/paths.h"
 #include "platform/printerstatus.h"
 #include "register/sittingregister.h"
+#include "sitting/banksetstate.h"
 #include "sitting/installation.h"
 
 #include <QDir>
@@ -215,6 +216,108 @@ void checkBanks(CheckReport& report, const CheckSetup& setup, const Texts& t, co
                              firstFive(otherLanguage + sameAnswers).join(QStringLiteral("; ")),
                              remedies.join(QStringLiteral(". ")));
     }
+}
+
+// The banks against the office's signed set: a set that is not the office's, or older than one
+// this installation has seen, fails when the site file requires the signed set and is a warning
+// otherwise. Nothing is asked of an office that has not taken up signed sets.
+BankSetState checkSignedSet(CheckReport& report, const Installation& installation, const Texts& t)
+{
+    const QString title = t("checkBankSet", QStringLiteral("Набор банков"));
+    const BankSetState state = readBankSetState(installation);
+    const QString site = shown(installation.siteFilePath);
+    const QString manifest =
+        shown(joinPath(installation.subdivisionFolder(), QString::fromLatin1(bankSetFileName)));
+    const CheckItem::Status problem = state.required ? CheckItem::Failed : CheckItem::Warning;
+    const QString keyFix =
+        t("checkBankSetKeyFix", QStringLiteral("Впишите открытый ключ управления в раздел [banks] файла %1 "
+                                               "(publickey=; его выдаёт kevo-admin keygen)"))
+            .arg(site);
+    if (!state.inUse()) {
+        report.items << item(
+            CheckItem::Passed, title,
+            t("checkBankSetNotUsed", QStringLiteral("подпись набора не проверяется: в %1 нет "
+                                                    "открытого ключа управления"))
+                .arg(site));
+        return state;
+    }
+    if (!state.keyNamed) {
+        report.items << item(
+            problem, title,
+            t("checkBankSetNoKey", QStringLiteral("подписанный набор обязателен, но в %1 нет "
+                                                  "открытого ключа управления"))
+                .arg(site),
+            keyFix);
+        return state;
+    }
+    if (!state.keyValid) {
+        report.items << item(problem, title,
+                             t("checkBankSetBadKey", QStringLiteral("открытый ключ управления в %1 — не ключ "
+                                                                    "(нужны 64 шестнадцатеричные цифры)"))
+                                 .arg(site),
+                             keyFix);
+        return state;
+    }
+    const BankSetCheck& check = state.check;
+    if (state.trusted()) {
+        const BankSetManifest& m = *check.manifest;
+        QString reason = t("checkBankSetOk", QStringLiteral("подписан управлением: версия %1 от %2"))
+                             .arg(QString::number(m.version), m.date.toString(QStringLiteral("dd.MM.yyyy")));
+        if (!m.unit.isEmpty())
+            reason += QStringLiteral(" (%1)").arg(m.unit);
+        report.items << item(CheckItem::Passed, title, reason);
+        return state;
+    }
+    QStringList found;
+    using Outcome = BankSetCheck::Outcome;
+    switch (check.outcome) {
+    case Outcome::NoSet:
+        found
+            << t("checkBankSetNone", QStringLiteral("нет файла набора %1: банки не подписаны")).arg(manifest);
+        break;
+    case Outcome::Unreadable:
+        found << t("checkBankSetUnreadable", QStringLiteral("файл набора %1 не читается: %2"))
+                     .arg(manifest, t.systemError(check.detail));
+        break;
+    case Outcome::Malformed:
+        found << t("checkBankSetMalformed", QStringLiteral("файл набора %1 повреждён (строка %2)"))
+                     .arg(manifest, QString::number(check.line));
+        break;
+    case Outcome::OtherKey:
+        found << t("checkBankSetOtherKey",
+                   QStringLiteral("набор %1 подписан другим ключом, не ключом управления из %2"))
+                     .arg(manifest, site);
+        break;
+    case Outcome::BadSignature:
+        found << t("checkBankSetBadSignature",
+                   QStringLiteral("файл набора %1 изменён после подписи: подпись не сходится"))
+                     .arg(manifest);
+        break;
+    case Outcome::BanksDiffer:
+        for (const QString& bank : check.changed)
+            found << t("checkBankSetChanged", QStringLiteral("банк %1 изменён: он не тот, что в наборе"))
+                         .arg(shown(joinPath(installation.subdivisionFolder(), bank)));
+        for (const QString& bank : check.missing)
+            found << t("checkBankSetMissing", QStringLiteral("нет банка %1 из набора"))
+                         .arg(shown(joinPath(installation.subdivisionFolder(), bank)));
+        for (const QString& bank : check.extra)
+            found << t("checkBankSetExtra", QStringLiteral("лишний банк %1: его нет в наборе"))
+                         .arg(shown(joinPath(installation.subdivisionFolder(), bank)));
+        break;
+    case Outcome::Valid:
+        found << t("checkBankSetOlder",
+                   QStringLiteral(
+                       "версия набора %1 старше версии %2, уже применявшейся на этом рабочем месте"))
+                     .arg(QString::number(check.manifest->version), QString::number(state.highestSeen));
+        break;
+    }
+    report.items << item(
+        problem, title, firstFive(found).join(QStringLiteral("; ")),
+        t("checkBankSetFix", QStringLiteral("Скопируйте с носителя управления весь "
+                                            "последний подписанный набор: папку %1 "
+                                            "вместе с файлом %2"))
+            .arg(shown(installation.subdivisionFolder()), QString::fromLatin1(bankSetFileName)));
+    return state;
 }
 
 void checkTexts(CheckReport& report, const LanguageFile& file, const Texts& t)
@@ -730,8 +833,9 @@ CheckReport checkWorkstation(const CheckSetup& setup)
     // made; the font database may be asked from any thread. They take one processor fewer than the
     // machine has, the longest first, so that the program's own thread, which builds the screens
     // meanwhile, keeps one.
-    enum Part { BanksKz, BanksRu, KeyTexts, Templates, Folders, PrinterState, Fonts, Register, PartCount };
+    enum Part { BanksKz, BanksRu, SignedSet, KeyTexts, Templates, Folders, PrinterState, Fonts, Register, PartCount };
     std::vector<CheckReport> found(PartCount);
+    BankSetState bankSet;
     const std::vector<std::function<void()>> parts = {
         [&] { checkPrinter(found[PrinterState], setup, outputDir, t); },
         [&] { checkTemplates(found[Templates], setup, t); },
@@ -745,6 +849,7 @@ CheckReport checkWorkstation(const CheckSetup& setup)
         [&] { checkBanks(found[BanksKz], setup, t, kLanguages[0]); },
         [&] { checkBanks(found[BanksRu], setup, t, kLanguages[1]); },
         [&] { checkTexts(found[KeyTexts], file, t); },
+        [&] { bankSet = checkSignedSet(found[SignedSet], installation, t); },
     };
     std::atomic<size_t> next{0};
     const auto work = [&] {
@@ -760,6 +865,8 @@ CheckReport checkWorkstation(const CheckSetup& setup)
         worker.get();
     for (const CheckReport& part : found)
         report.items << part.items;
+    // In the output folder, made by now: a folder that takes no file is the folders' item.
+    rememberBankSet(installation, bankSet);
     checkPassword(report, installation, t);
     if (setup.asRoot)
         made.handToOwner();

@@ -64,7 +64,9 @@ struct CheckSetup
 QString defaultCheckSection();
 
 // Checks the installation in setup.programFolder: the banks of both languages can make a test
-// (the rules of kevo-bank check) and are written in their folder's language (warning), every text
+// (the rules of kevo-bank check) and are written in their folder's language (warning), they are
+// the office's signed bank set when the site file names its key (failed when the site file
+// requires it, else a warning; the newest version seen is kept in the output folder), every text
 // key is present in both language sections (warning), the result sheet templates parse (what the
 // program would use with changes or flaws: warning), the output folders (sheets, protocols,
 // journals, the register's queue) exist or can be made and take a file, there is free space for

@@ -94,6 +94,9 @@ struct ExamRecord
     // The line (from 1) where its journal was found altered, so that the answers after it were not
     // taken; 0 when the journal was whole.
     qint32 journalBreakLine = 0;
+    // The version of the office's signed bank set the test was drawn from; empty when its banks
+    // were not a set signed by the key the site file names.
+    QString bankSet;
 
     // The sum of the six question counts.
     int questionTotal() const;

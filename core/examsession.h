@@ -55,6 +55,9 @@ public:
     // The same with the banks taken from `banks` (the installed ones, or banks in memory).
     void compose(const Registration& registration, const BankSource& banks);
 
+    // The version of the office's signed bank set the composed test was drawn from (empty: none).
+    void setBankSet(const QString& version) { m_record.bankSet = version; }
+
     // Takes up an examination where it stood (a sitting resumed after an interruption): the same
     // questions in the same order, the answers given, the question that was on screen, the time
     // that was left. The record must come from a composed test that has not ended.

@@ -8,7 +8,8 @@
 
 // The records, beside "seq", "prev", "at" and "type":
 //
-//   start     "version", "workstation", "sitting" (the register's id), "examinee" {"surname", "name",
+//   start     "version", "workstation", "sitting" (the register's id), "bankset" (the signed bank set's
+//             version; only when there is one), "examinee" {"surname", "name",
 //   "patronymic", "position",
 //             "rank", "rankIndex"}, "language", "start" (ISO 8601), "startText" (as the protocol
 //             prints it), "left" (seconds), "questions" (array of blocks, each an array of lines)
@@ -112,7 +113,7 @@ QJsonObject headerObject(const JournalHeader& header)
     QJsonArray questions;
     for (const QStringList& block : header.questions)
         questions.append(QJsonArray::fromStringList(block));
-    return QJsonObject{
+    QJsonObject object{
         {QStringLiteral("type"), QStringLiteral("start")},
         {QStringLiteral("version"), header.programVersion},
         {QStringLiteral("workstation"), header.workstation},
@@ -129,6 +130,9 @@ QJsonObject headerObject(const JournalHeader& header)
         {QStringLiteral("left"), header.secondsLeft},
         {QStringLiteral("questions"), questions},
     };
+    if (!header.bankSet.isEmpty())
+        object.insert(QStringLiteral("bankset"), header.bankSet);
+    return object;
 }
 
 std::optional<JournalHeader> headerFromObject(const QJsonObject& o)
@@ -142,6 +146,7 @@ std::optional<JournalHeader> headerFromObject(const QJsonObject& o)
     h.programVersion = o.value(QStringLiteral("version")).toString();
     h.workstation = o.value(QStringLiteral("workstation")).toString();
     h.sittingId = o.value(QStringLiteral("sitting")).toString();
+    h.bankSet = o.value(QStringLiteral("bankset")).toString();
     const QJsonObject e = examinee.toObject();
     h.examinee.surname = e.value(QStringLiteral("surname")).toString();
     h.examinee.name = e.value(QStringLiteral("name")).toString();

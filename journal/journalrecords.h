@@ -19,6 +19,7 @@ struct JournalHeader
     QString programVersion;
     QString workstation;   // the machine's host name
     QString sittingId;     // the sitting's id in the register (empty in journals of older versions)
+    QString bankSet;       // the signed bank set's version; empty: none (and in older journals)
     Examinee examinee;     // as registered
     QString language;      // "kz" or "ru"
     QDateTime startTime;   // when the test was composed

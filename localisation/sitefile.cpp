@@ -37,7 +37,7 @@ QString siteFileOfLanguageFile(const QString& languageFilePath)
 bool isSiteSection(const QString& section)
 {
     const QString name = section.trimmed();
-    for (const char* site : {"dir", "register", "supervisor", "office", "import"}) {
+    for (const char* site : {"dir", "register", "supervisor", "office", "import", "banks"}) {
         if (name.compare(QLatin1String(site), Qt::CaseInsensitive) == 0)
             return true;
     }

@@ -9,12 +9,14 @@ namespace kevo {
 
 // The office's own settings live in a file of their own, the site file, which no package owns: an
 // upgrade never asks about it and never replaces it. It holds the sections [dir] (the output
-// folder), [register] (the register of sittings), [supervisor] (the supervisor's password) and
+// folder), [register] (the register of sittings), [supervisor] (the supervisor's password),
 // [office] (unit: the unit's name on the office's reports; language: kz or ru, the language of
 // kevo-admin's reports and messages and of kevo-office's window, ru by default; screen: the
-// workstations' screen size kevo-office previews a question at, "1366x768") and [import] (the
-// subject of each category name that files of questions bring, e.g. Конституция=konst), in the
-// same keys as the language file's sections of those names, read by the same rules.
+// workstations' screen size kevo-office previews a question at, "1366x768"), [import] (the
+// subject of each category name that files of questions bring, e.g. Конституция=konst) and
+// [banks] (publickey: the office's key that signs the bank set; required: yes when only that
+// signed set may be used), in the same keys as the language file's sections of those names, read
+// by the same rules.
 //
 // Where it lies (siteFilePath):
 //   - the program installed by the package (program folder /opt/kevo/): /etc/kevo/kevo.ini;

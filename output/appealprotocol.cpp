@@ -75,6 +75,13 @@ QStringList protocolLines(const ExamRecord& record, const TextSource& texts)
     }
     lines << QString(71, QLatin1Char('=')) << blank << QStringLiteral("\\/");
     lines << interruptionLines(record, texts);
+    // The office's signed bank set the questions came from; nothing without one, so that such a
+    // protocol stays as it always was.
+    if (!record.bankSet.isEmpty())
+        lines << texts
+                     .ReadString(record.language, QStringLiteral("appelBankSet"),
+                                 QStringLiteral("Набор банков вопросов: версия %1"))
+                     .arg(record.bankSet);
     return lines;
 }
 

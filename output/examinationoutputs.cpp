@@ -25,6 +25,11 @@ ResultSheetData sheetDataOf(const ExamRecord& record, const TextSource& texts)
     }
     data.yesno = record.overallVerdict;
     data.interruptions = sheetInterruptionText(record, texts);
+    data.bankSet = record.bankSet;
+    if (!record.bankSet.isEmpty())
+        data.bankSetText =
+            texts.ReadString(lang, QStringLiteral("sheetBankSet"), QStringLiteral("Набор банков: версия %1"))
+                .arg(record.bankSet);
     data.date = record.date;
     data.language = lang;
     return data;

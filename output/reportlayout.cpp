@@ -87,6 +87,8 @@ ReportLayout ReportLayout::builtIn()
     ReportLine signature = line(154, 197, 188, 197, 1);
     signature.onlyWith = QStringLiteral("[interruptions]");
     e.push_back(signature);
+    // The office's signed bank set the test was drawn from; nothing without one.
+    e.push_back(text(2, 252, 150, 5, kSans, 8, plain, plain, left, QStringLiteral("[bankset_text]")));
     return l;
 }
 

@@ -48,6 +48,8 @@ ReportVariables::ReportVariables(const ResultSheetData& data) : m_language(data.
     }
     put(QStringLiteral("yesno"), data.yesno);
     put(QStringLiteral("interruptions"), data.interruptions);
+    put(QStringLiteral("bankset"), data.bankSet);
+    put(QStringLiteral("bankset_text"), data.bankSetText);
     m_date = shortDateText(data.date.isValid() ? data.date : Clock::system().today(), data.language);
 }
 

@@ -12,7 +12,8 @@ namespace kevo {
 
 // The values the sheet's fields ask for: first, states, FIO, dolzhnost, zvanie, the six subject
 // captions (konst ... logic), vpr_*, result_*, yesno_* (the five graded subjects), yesno,
-// proc_* and interruptions. Names are matched without regard to the case of ASCII letters.
+// proc_*, interruptions, bankset (the signed bank set's version) and bankset_text (the same as a
+// line of the test's language). Names are matched without regard to the case of ASCII letters.
 class ReportVariables
 {
 public:

@@ -26,6 +26,8 @@ struct ResultSheetData
     std::array<QString, 5> verdicts;            // verdict texts of the five graded subjects
     QString yesno;                              // overall verdict text
     QString interruptions; // the line the supervisor signs beside; empty when uninterrupted
+    QString bankSet;       // the signed bank set's version; empty: the banks were no signed set
+    QString bankSetText;   // "Набор банков: версия 7" in the test's language; empty without a set
     QDate date;            // the date printed as [DATE]
     QString language;      // the test's language code, for the date's form
 };

@@ -63,6 +63,8 @@ QString recomputeSql(const ItemQuery& query)
         where << QStringLiteral("s.language = ?");
     if (!query.subject.isEmpty())
         where << QStringLiteral("a.subject = ?");
+    if (!query.bankSet.isEmpty())
+        where << QStringLiteral("s.bank_set = ?");
     QStringList sums = {QStringLiteral("COUNT(*)"), QStringLiteral("SUM(r)"), QStringLiteral("SUM(rest)"),
                         QStringLiteral("SUM(rest * rest)"), QStringLiteral("SUM(r * rest)")};
     for (int s = 0; s < kSlots; ++s)
@@ -94,6 +96,8 @@ QVariantList recomputeBinds(const ItemQuery& query)
         binds << query.language;
     if (!query.subject.isEmpty())
         binds << query.subject;
+    if (!query.bankSet.isEmpty())
+        binds << query.bankSet;
     return binds;
 }
 
@@ -343,7 +347,7 @@ std::optional<QList<ItemSums>> SittingRegister::readItemSums(const QString& sql,
 
 std::optional<QList<ItemSums>> SittingRegister::itemSums(const ItemQuery& query)
 {
-    if (query.hasPeriod())
+    if (query.selectsSittings())
         return recomputedItemSums(query);
     QString sql = QStringLiteral("SELECT question_id, language, %1 FROM item_sums")
                       .arg(sumColumns().join(QLatin1Char(',')));
@@ -396,6 +400,10 @@ std::optional<std::pair<QDateTime, QDateTime>> SittingRegister::itemSittingSpan(
     if (!query.language.isEmpty()) {
         where << QStringLiteral("s.language = ?");
         binds << query.language;
+    }
+    if (!query.bankSet.isEmpty()) {
+        where << QStringLiteral("s.bank_set = ?");
+        binds << query.bankSet;
     }
     // Each end by the index of the starts, from its own side.
     std::pair<QDateTime, QDateTime> span;

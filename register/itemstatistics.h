@@ -56,8 +56,11 @@ struct ItemQuery
     QDateTime to;
     QString language;
     QString subject;
+    QString bankSet; // sittings drawn from this version of the office's signed bank set
 
     bool hasPeriod() const { return from.isValid() || to.isValid(); }
+    // Recomputed from the sittings' answers rather than read from the running sums.
+    bool selectsSittings() const { return hasPeriod() || !bankSet.isEmpty(); }
 };
 
 } // namespace kevo

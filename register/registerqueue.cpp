@@ -133,6 +133,8 @@ QByteArray sittingRowToJson(const SittingRow& row)
     o[QStringLiteral("protocolSha256")] = row.protocolSha256;
     o[QStringLiteral("journalLastHash")] = row.journalLastHash;
     o[QStringLiteral("imported")] = row.imported;
+    if (!row.bankSet.isEmpty())
+        o[QStringLiteral("bankSet")] = row.bankSet;
     if (!row.answers.isEmpty())
         o[QStringLiteral("answers")] = answersToJson(row.answers);
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
@@ -184,6 +186,7 @@ std::optional<SittingRow> sittingRowFromJson(const QByteArray& json)
     row.protocolSha256 = o[QStringLiteral("protocolSha256")].toString();
     row.journalLastHash = o[QStringLiteral("journalLastHash")].toString();
     row.imported = o[QStringLiteral("imported")].toBool();
+    row.bankSet = o[QStringLiteral("bankSet")].toString();
     // A file whose answers cannot be read is not taken for a row without answers.
     bool answersOk = true;
     row.answers = answersFromJson(o[QStringLiteral("answers")].toArray(), answersOk);

@@ -37,6 +37,7 @@ const QStringList& columns()
         c << QStringLiteral("passed") << QStringLiteral("sheet_file") << QStringLiteral("sheet_sha256")
           << QStringLiteral("protocol_file") << QStringLiteral("protocol_sha256")
           << QStringLiteral("journal_last_hash") << QStringLiteral("imported");
+        c << QStringLiteral("bank_set"); // schema version 4
         return c;
     }();
     return list;
@@ -85,6 +86,7 @@ QVariantList values(const SittingRow& row)
     v << (row.passed ? QVariant(int(*row.passed)) : QVariant(QMetaType(QMetaType::Int)))
       << textValue(row.sheetFile) << textValue(row.sheetSha256) << textValue(row.protocolFile)
       << textValue(row.protocolSha256) << textValue(row.journalLastHash) << int(row.imported);
+    v << textValue(row.bankSet);
     return v;
 }
 
@@ -125,6 +127,7 @@ SittingRow rowFrom(const QSqlQuery& q, int first = 0)
     row.protocolSha256 = text();
     row.journalLastHash = text();
     row.imported = number() != 0;
+    row.bankSet = text();
     return row;
 }
 
@@ -552,8 +555,10 @@ bool SittingRegister::checkSchema()
     bool ok = true;
     if (version < 1) {
         QStringList defs;
-        for (const QString& c : columns())
-            defs << c + QLatin1Char(' ') + columnType(c);
+        for (const QString& c : columns()) {
+            if (c != QLatin1String("bank_set")) // added by version 6
+                defs << c + QLatin1Char(' ') + columnType(c);
+        }
         ok = execText(QStringLiteral("CREATE TABLE register_schema (version INTEGER NOT NULL)")) &&
              execText(QStringLiteral("CREATE TABLE sittings (%1)").arg(defs.join(QLatin1Char(',')))) &&
              execText(QStringLiteral("CREATE INDEX sittings_by_key ON sittings (sitting_key)")) &&
@@ -570,7 +575,12 @@ bool SittingRegister::checkSchema()
         ok = addStoredTimesAndWholeKeys();
     if (ok && version < 5)
         ok = addDoubleStartTable();
-    // Later versions: if (ok && version < 6) { ALTER TABLE ...; INSERT INTO register_schema ... }
+    // Version 6: the signed bank set each sitting was drawn from; older rows have none.
+    if (ok && version < 6)
+        ok = execText(QStringLiteral("ALTER TABLE sittings ADD COLUMN bank_set ") +
+                      columnType(QStringLiteral("bank_set"))) &&
+             execText(QStringLiteral("INSERT INTO register_schema (version) VALUES (6)"));
+    // Later versions: if (ok && version < 7) { ALTER TABLE ...; INSERT INTO register_schema ... }
     // Each step stamps its version; the register keeps the newest alone.
     if (ok && version < kSchemaVersion)
         ok = execText(QStringLiteral("DELETE FROM register_schema WHERE version < %1").arg(kSchemaVersion));

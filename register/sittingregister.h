@@ -99,7 +99,7 @@ struct DoubleStart
 class SittingRegister
 {
 public:
-    static constexpr int kSchemaVersion = 5;
+    static constexpr int kSchemaVersion = 6;
 
     // Opens the register the language file names (see RegisterSettings) with its queue folder
     // OutputDir + "register-queue", and sends the queued rows when the register can be used.

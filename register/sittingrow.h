@@ -41,6 +41,7 @@ struct SittingRow
     QString protocolSha256;
     QString journalLastHash; // empty without a journal
     bool imported = false;   // built from an earlier protocol file
+    QString bankSet;         // the office's signed bank set's version; empty: none (and older rows)
     QList<SittingAnswer> answers; // a finished sitting's answers, in test order; empty when unknown
 
     bool operator==(const SittingRow&) const = default;

@@ -6,7 +6,7 @@ KEVO_PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-liberation2 poppler-utils
   cups cups-bsd cups-client printer-driver-cups-pdf
-  locales python3
+  locales python3 libsodium-dev
   libqt6sql6-sqlite libqt6sql6-psql postgresql
   lintian xvfb openbox xdotool x11-utils g++-mingw-w64-x86-64-posix
   # the screens read through the accessibility bus, as a screen reader reads them

@@ -17,6 +17,13 @@ Installation Installation::read(const QString& programFolder)
     const SiteSettings settings(installation.languageFilePath, installation.siteFilePath);
     installation.outputDir = OutputDir(settings);
     installation.registerSettings = RegisterSettings::fromLanguageFile(settings, installation.outputDir);
+    const QString banks = QStringLiteral("banks");
+    installation.bankSet.publicKey =
+        settings.ReadString(banks, QStringLiteral("publickey"), QString()).trimmed();
+    const QString required =
+        settings.ReadString(banks, QStringLiteral("required"), QString()).trimmed().toLower();
+    installation.bankSet.required = required == QLatin1String("yes") || required == QLatin1String("1") ||
+                                    required == QLatin1String("true");
     return installation;
 }
 
@@ -28,6 +35,20 @@ QString Installation::journalFolder() const
 QString Installation::registerQueueFolder() const
 {
     return joinPath(outputDir, layout::registerQueue());
+}
+
+} // namespace kevo
+
+namespace kevo {
+
+QString Installation::subdivisionFolder() const
+{
+    return joinPath(programFolder, QStringLiteral("subdivision"));
+}
+
+QString Installation::bankSetSeenFile() const
+{
+    return joinPath(outputDir, QStringLiteral("bankset-seen.txt"));
 }
 
 } // namespace kevo

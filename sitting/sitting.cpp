@@ -10,6 +10,7 @@
 #include "platform/textrules.h"
 #include "register/sittinganswers.h"
 #include "sitting/admission.h"
+#include "sitting/banksetstate.h"
 #include "sitting/registerlink.h"
 
 #include <QFileInfo>
@@ -80,6 +81,7 @@ SittingRow Sitting::startingRow(const ExamRecord& record, const QString& worksta
     row.language = record.language;
     row.workstation = workstation;
     row.programVersion = programVersion();
+    row.bankSet = record.bankSet;
     row.start = start;
     return row;
 }
@@ -97,8 +99,23 @@ bool Sitting::begin(const Registration& registration)
         boxes.information(QString::fromUtf16(alreadySatCaption), QString::fromUtf16(alreadySatText));
         return false;
     }
+    // The banks are the office's signed set, checked again as the test is drawn from them; where
+    // the site file requires one and they are not, no test starts.
+    const BankSetState bankSet = readBankSetState(installation);
+    if (bankSet.refusesTests()) {
+        const LanguageFile texts(installation.languageFilePath);
+        boxes.error(texts.ReadString(registration.kazakh ? QStringLiteral("kz") : QStringLiteral("ru"),
+                                     QStringLiteral("bankSetRefused"),
+                                     QStringLiteral("Банки вопросов не совпадают с подписанным набором "
+                                                    "управления: тест не начат. Позовите руководителя: "
+                                                    "kevo --check назовёт банк и что сделать.")));
+        return false;
+    }
     try {
         m_session->compose(registration, installation.programFolder);
+        m_session->setBankSet(bankSet.version());
+        // A newer set copied in since the start check is the one to hold the others to.
+        rememberBankSet(installation, bankSet);
     } catch (const Failure& failure) {
         boxes.error(failure.message());
         return false;

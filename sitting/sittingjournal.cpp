@@ -13,6 +13,7 @@ JournalHeader journalHeaderOf(const ExamRecord& record, const QDateTime& startTi
     header.workstation = workstationName();
     header.examinee = record.examinee;
     header.language = record.language;
+    header.bankSet = record.bankSet;
     header.startTime = startTime;
     header.startTimeText = record.startTime;
     header.secondsLeft = record.secondsLeft;
@@ -46,6 +47,7 @@ ExamRecord recordFromJournal(const JournalContents& journal)
     ExamRecord record;
     record.examinee = header.examinee;
     record.language = header.language;
+    record.bankSet = header.bankSet;
     record.startTime = header.startTimeText;
 
     record.questions.resize(header.questions.size());

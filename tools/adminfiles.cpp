@@ -254,6 +254,40 @@ QList<SittingAnswer> answersFromProtocol(const QStringList& lines, SittingRow& r
     return answers;
 }
 
+// The signed bank set's version from the protocol's closing lines (after its "\\/"), in the words
+// of either language; as a protocol in the 8-bit code page holds them too. Empty when none.
+static QString bankSetFromProtocol(const QStringList& lines, const TextSource* languageFile)
+{
+    QList<QRegularExpression> patterns;
+    const std::pair<const char*, QString> builtIn[] = {
+        {"ru", QStringLiteral("Набор банков вопросов: версия %1")},
+        {"kz", QStringLiteral("Сұрақтар банктерінің жинағы: %1 нұсқасы")}};
+    for (const auto& [language, wording] : builtIn) {
+        const QString text = languageFile ? languageFile->ReadString(QLatin1String(language),
+                                                                     QStringLiteral("appelBankSet"), wording)
+                                          : wording;
+        for (const QString& form : {text, fromAnsi(toAnsi(text))}) {
+            if (!form.contains(QLatin1String("%1")))
+                continue;
+            const QStringList parts = form.split(QStringLiteral("%1"));
+            QStringList escaped;
+            for (const QString& part : parts)
+                escaped << QRegularExpression::escape(part);
+            patterns << QRegularExpression(QLatin1Char('^') + escaped.join(QStringLiteral("(\\d{1,18})")) +
+                                           QLatin1Char('$'));
+        }
+    }
+    const qsizetype end = lines.lastIndexOf(QStringLiteral("\\/"));
+    for (qsizetype i = end < 0 ? lines.size() : end + 1; i < lines.size(); ++i) {
+        for (const QRegularExpression& pattern : patterns) {
+            const QRegularExpressionMatch m = pattern.match(lines[i]);
+            if (m.hasMatch())
+                return m.captured(1);
+        }
+    }
+    return {};
+}
+
 namespace {
 
 // What a protocol says of each question: its subject and its score.
@@ -575,6 +609,7 @@ ProtocolReading readProtocol(const QString& protocolPath, const QString& outputD
     }
     row.state = SittingRow::State::Finished;
     row.imported = true;
+    row.bankSet = bankSetFromProtocol(lines, &languageFile);
     row.answers = answersFromProtocol(lines, row, languageFile);
     reading.outcome = ProtocolReading::Outcome::Read;
     reading.row = row;

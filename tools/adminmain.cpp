@@ -1,5 +1,6 @@
 // kevo-admin: the supervisor's and the personnel office's tool: the register of sittings (list,
-// export, verify, import, report) and the supervisor's password.
+// export, verify, import, report), the supervisor's password, and the office's signed bank set
+// (keygen, sign-banks).
 
 #include "core/category.h"
 #include "localisation/languagefile.h"
@@ -12,6 +13,7 @@
 #include "register/roomregister.h"
 #include "register/sittingregister.h"
 #include "tools/adminarguments.h"
+#include "tools/adminbankset.h"
 #include "tools/adminfiles.h"
 #include "tools/adminitems.h"
 #include "tools/adminreport.h"
@@ -44,10 +46,13 @@ kevo-admin verify [--workstation NAME | --all]
 kevo-admin import [FOLDER | FILE.txt...] [--workstation NAME]
 kevo-admin report --from DATE --to DATE FILE.pdf
 kevo-admin items [--from DATE] [--to DATE] [--language kz|ru] [--subject KEY] [--csv FILE | --pdf FILE]
+                 [--bank-set N]
 kevo-admin rebuild-items
 kevo-admin set-password ...
 kevo-admin room [--language kz|ru]
 kevo-admin release SURNAME NAME PATRONYMIC [--reason TEXT] [--language kz|ru]
+kevo-admin keygen --key FILE [--passphrase-fd N]
+kevo-admin sign-banks --key FILE [--banks FOLDER] [--version N] [--unit TEXT] [--passphrase-fd N]
 kevo-admin COMMAND --help
 kevo-admin COMMAND ... [--lang FILE] [--site FILE] [--output DIR]
 )";
@@ -136,7 +141,7 @@ const QHash<QString, CommandHelp>& commandHelp()
         {QStringLiteral("items"),
          {QStringLiteral(
               "kevo-admin items [--from DATE] [--to DATE] [--language kz|ru] [--subject KEY] [--csv "
-              "FILE | --pdf FILE] [--lang FILE] [--site FILE] [--output DIR]\n"),
+              "FILE | --pdf FILE] [--bank-set N] [--lang FILE] [--site FILE] [--output DIR]\n"),
           "adminHelpItems",
           QStringLiteral(
               "What the questions say: per question (and test language) its answers, facility (the share\n"
@@ -148,6 +153,8 @@ const QHash<QString, CommandHelp>& commandHelp()
               "tests at 1 % over all of a question's tests), too few answers to judge (fewer than 30).\n"
               "Without a period it reads the register's running sums at once; with --from or\n"
               "--to it recomputes them from the answers of the sittings that started in the period.\n"
+              "--bank-set N keeps the sittings drawn from version N of the office's signed bank set\n"
+              "(recomputed from their answers, as with a period).\n"
               "--subject takes a subject's key (konst, pravoohr, ovd, korrup, kodeks, logic). Prints the\n"
               "report; --csv writes it as CSV, --pdf as a PDF with a legend and one section per subject,\n"
               "flagged questions first with their answers' texts (from the installation's banks) and a\n"
@@ -474,7 +481,8 @@ int runExport(Context& c, const Options& options)
            << w.text("adminCsvProtocolFile", QStringLiteral("файл протокола"))
            << w.text("adminCsvProtocolSha256", QStringLiteral("SHA-256 протокола"))
            << w.text("adminCsvJournalLastHash", QStringLiteral("последний хеш журнала"))
-           << w.text("adminCsvImported", QStringLiteral("из протокола"));
+           << w.text("adminCsvImported", QStringLiteral("из протокола"))
+           << w.text("adminCsvBankSet", QStringLiteral("набор банков"));
     for (QString& name : header)
         name = csvField(name, true);
 
@@ -511,6 +519,7 @@ int runExport(Context& c, const Options& options)
         n(row.protocolSha256);
         n(row.journalLastHash);
         n(row.imported ? QStringLiteral("1") : QStringLiteral("0"));
+        t(row.bankSet);
         text += f.join(QLatin1Char(',')) + QStringLiteral("\r\n");
     }
     QSaveFile file(path);
@@ -789,6 +798,7 @@ int runItems(Context& c, const Options& options)
     query.to = to.isValid() ? to.addDays(1).startOfDay() : QDateTime();
     query.language = options.values.value(QStringLiteral("--language"));
     query.subject = options.values.value(QStringLiteral("--subject"));
+    query.bankSet = options.values.value(QStringLiteral("--bank-set"));
     if (!query.language.isEmpty() && query.language != QLatin1String("kz") &&
         query.language != QLatin1String("ru"))
         return usageError(*c.texts, languageArgumentText(*c.texts, query.language));
@@ -822,6 +832,8 @@ int runItems(Context& c, const Options& options)
                     : t.text("adminItemsAll", QStringLiteral("все сдачи в реестре")));
     if (!query.language.isEmpty())
         heading << t.text("adminItemsLanguage", QStringLiteral("язык теста: %1")).arg(query.language);
+    if (!query.bankSet.isEmpty())
+        heading << t.text("adminItemsBankSet", QStringLiteral("набор банков: версия %1")).arg(query.bankSet);
     const qsizetype flagged =
         std::count_if(items.begin(), items.end(), [](const ItemAnalysis& a) { return a.flagged(); });
     const QString summary = t.text("adminItemsSummary", QStringLiteral("Вопросов: %1, отмечено: %2 (%3)."))
@@ -890,6 +902,10 @@ int run(const QStringList& args)
         return runRoom(args.mid(1));
     if (command == QLatin1String("release"))
         return runRelease(args.mid(1));
+    if (command == QLatin1String("keygen"))
+        return runKeygen(args.mid(1));
+    if (command == QLatin1String("sign-banks"))
+        return runSignBanks(args.mid(1));
     if (!commandHelp().contains(command)) {
         const Context c = openInstallation(installationOptions(args));
         return usageError(*c.texts, c.texts->text("adminArgUnknownCommand",
@@ -906,7 +922,8 @@ int run(const QStringList& args)
         allowed << QStringLiteral("--from") << QStringLiteral("--to");
     if (command == QLatin1String("items"))
         allowed << QStringLiteral("--from") << QStringLiteral("--to") << QStringLiteral("--language")
-                << QStringLiteral("--subject") << QStringLiteral("--csv") << QStringLiteral("--pdf");
+                << QStringLiteral("--subject") << QStringLiteral("--csv") << QStringLiteral("--pdf")
+                << QStringLiteral("--bank-set");
     if (command == QLatin1String("verify") || command == QLatin1String("import"))
         allowed << QStringLiteral("--workstation");
     if (command == QLatin1String("verify"))

@@ -95,8 +95,9 @@ TEST(WorkstationCheck, SampleInstallationPassesEveryItem)
     const CheckReport report = checkWorkstation(install.setup);
     EXPECT_TRUE(report.clean()) << describe(report).toStdString();
     EXPECT_TRUE(report.ready());
-    // banks kz, ru; texts; templates kz, ru; folders; space; printer; fonts; register; password
-    EXPECT_EQ(report.items.size(), 11) << describe(report).toStdString();
+    // banks kz, ru; bank set; texts; templates kz, ru; folders; space; printer; fonts; register;
+    // password
+    EXPECT_EQ(report.items.size(), 12) << describe(report).toStdString();
     EXPECT_TRUE(QFileInfo(install.path("out/result")).isDir());
     EXPECT_TRUE(QFileInfo(install.path("out/appel")).isDir());
     EXPECT_TRUE(QFileInfo(install.path("out/journal")).isDir());

@@ -144,6 +144,37 @@ TEST_P(ItemStatistics, QuestionTextsArriveWithEveryCharacterAsWritten)
     EXPECT_EQ(totalAnswers(*sums), 70);
 }
 
+// The statistics of one version of the office's signed bank set: only its sittings, recomputed
+// from their answers; the version goes through the queue with its row.
+TEST_P(ItemStatistics, EachBankSetVersionHasItsOwnStatistics)
+{
+    SyntheticOffice office(11, 24, true);
+    auto reg = inst->open();
+    ASSERT_TRUE(reg->isAvailable()) << reg->problem().detail.toStdString();
+    for (int n = 0; n < 8; ++n) {
+        SittingRow row = office.sitting(n, day.addSecs(n * 600));
+        row.bankSet = n < 5 ? QStringLiteral("1") : QStringLiteral("2");
+        if (n == 7) {
+            EXPECT_EQ(sittingRowFromJson(sittingRowToJson(row))->bankSet, "2");
+            ASSERT_TRUE(RegisterQueue(inst->queueFolder()).save(row));
+            continue;
+        }
+        ASSERT_EQ(reg->finishSitting(row).result, SittingRegister::FinishResult::Written);
+    }
+    ASSERT_EQ(reg->finishSitting(office.sitting(20, day.addDays(1))).result,
+              SittingRegister::FinishResult::Written); // no set; sends the queue
+    EXPECT_EQ(reg->queuedCount(), 0);
+    for (const auto& [version, sittings] : {std::pair{"1", 5}, std::pair{"2", 3}, std::pair{"3", 0}}) {
+        const auto sums = reg->itemSums(ItemQuery{{}, {}, {}, {}, QString::fromLatin1(version)});
+        ASSERT_TRUE(sums);
+        EXPECT_EQ(totalAnswers(*sums), sittings * 70) << version;
+    }
+    const auto span = reg->itemSittingSpan(ItemQuery{{}, {}, {}, {}, QStringLiteral("2")});
+    ASSERT_TRUE(span);
+    EXPECT_EQ(span->first, day.addSecs(5 * 600));
+    EXPECT_EQ(span->second, day.addSecs(7 * 600));
+}
+
 TEST_P(ItemStatistics, AnEarlierRegisterGetsTheAnswerTablesInPlace)
 {
     SyntheticOffice office(12, 24);

@@ -2,6 +2,8 @@
 
 #include "core/category.h"
 #include "localisation/languagefile.h"
+#include "platform/codepage.h"
+#include "register/roomregister.h"
 #include "postgresserver.h"
 #include "register/roomregister.h"
 #include "register/sittingregister.h"
@@ -309,6 +311,40 @@ TEST_F(KevoAdmin, ImportBuildsRowsFromProtocolsOnce)
     EXPECT_EQ(reg->beginSitting(repeat).result, SittingRegister::BeginResult::AlreadyThere);
     QFile::remove(outputDir + "appel/notes.txt");
     EXPECT_EQ(admin({"verify"}).code, 0);
+}
+
+// A protocol's closing line naming the signed bank set, in either language and either encoding
+// the program writes, gives the imported row its version.
+TEST_F(KevoAdmin, ImportTakesTheBankSetAProtocolNames)
+{
+    const struct
+    {
+        const char* file;
+        QByteArray line;
+        const char* version;
+    } cases[] = {
+        {"АЛИЕВ_АСАН_БЕКҰЛЫ.TXT", QByteArray("Набор банков вопросов: версия 7"), "7"},
+        {"БЕКОВ_АСАН_БЕКҰЛЫ.TXT", toAnsi(u"Сұрақтар банктерінің жинағы: 12 нұсқасы"), "12"},
+        {"ВАЛИЕВ_АСАН_БЕКҰЛЫ.TXT", QByteArray(), ""},
+    };
+    for (const auto& c : cases) {
+        const QString name = QString::fromUtf8(c.file).chopped(4).replace(QLatin1Char('_'), QLatin1Char(' '));
+        QByteArray protocol = "/\\" + toAnsi(name) + "\r\n9:05:00\r\n10:01:30\r\n11.03.2026\r\n \r\n";
+        protocol +=
+            toAnsi(u"По предмету \"Закон об ОВД\" экзаменуемый ответил на 5 вопрос(а) из 10") + "\r\n";
+        protocol += QByteArray(71, '=') + "\r\n \r\n\\/\r\n";
+        if (!c.line.isEmpty())
+            protocol += c.line + "\r\n";
+        write(outputDir + "appel/" + QString::fromUtf8(c.file), protocol);
+    }
+    const AdminRun run = admin({"import"});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    auto reg = SittingRegister::open(LanguageFile(langPath), outputDir);
+    for (const auto& c : cases) {
+        const auto row = reg->sittingOfKey(QString::fromUtf8(c.file).chopped(4));
+        ASSERT_TRUE(row) << c.file;
+        EXPECT_EQ(row->bankSet, QString::fromLatin1(c.version)) << c.file;
+    }
 }
 
 TEST_F(KevoAdmin, ExportWritesOneCsvRowPerSittingReadableBySpreadsheets)

@@ -686,6 +686,33 @@ TEST_P(RegisterOnBothBackends, ASittingBegunOnAHeldNameIsADoubleStartInTheRoom)
     }
 }
 
+// A register of version 3 gets the bank set column in place: its rows keep what they held and
+// name no set; a row begun afterwards keeps its set's version through its finish.
+TEST_P(RegisterOnBothBackends, AVersionThreeRegisterGetsEachSittingsBankSet)
+{
+    SittingRow old = sampleRow(1);
+    {
+        auto reg = first->open();
+        ASSERT_EQ(reg->beginSitting(old).result, SittingRegister::BeginResult::Started);
+    }
+    ASSERT_NO_FATAL_FAILURE(kevo::test::downgradeRegister(first->settings(), 3));
+
+    auto reg = first->open();
+    ASSERT_TRUE(reg->isAvailable()) << reg->problem().detail.toStdString();
+    const std::optional<SittingRow> kept = reg->sittingOfKey(old.sittingKey);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->examinee, old.examinee);
+    EXPECT_EQ(kept->bankSet, QString());
+
+    SittingRow signedSet = sampleRow(2);
+    signedSet.bankSet = QStringLiteral("7");
+    ASSERT_EQ(reg->beginSitting(signedSet).result, SittingRegister::BeginResult::Started);
+    EXPECT_EQ(reg->sittingOfKey(signedSet.sittingKey)->bankSet, QStringLiteral("7"));
+    signedSet.state = SittingRow::State::Finished;
+    ASSERT_EQ(reg->finishSitting(signedSet).result, SittingRegister::FinishResult::Written);
+    EXPECT_EQ(reg->sittingOfKey(signedSet.sittingKey)->bankSet, QStringLiteral("7"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, RegisterOnBothBackends,
                          ::testing::Values(Backend::SQLite, Backend::PostgreSQL), [](const auto& info) {
                              return info.param == Backend::SQLite ? "SQLite" : "PostgreSQL";

@@ -106,8 +106,10 @@ inline void downgradeRegister(const RegisterSettings& s, int version)
     if (version < 3) // the answers and their running sums
         statements << QStringLiteral("DROP TABLE item_sums") << QStringLiteral("DROP TABLE questions")
                    << QStringLiteral("DROP TABLE sitting_answers");
-    if (version < 4) // the double starts
+    if (version < 5) // the double starts
         statements << QStringLiteral("DROP TABLE double_starts");
+    if (version < 6) // the bank set of each sitting
+        statements << QStringLiteral("ALTER TABLE sittings DROP COLUMN bank_set");
     statements << QStringLiteral("DELETE FROM register_schema")
                << QStringLiteral("INSERT INTO register_schema (version) VALUES (%1)").arg(version);
     runSql(s, statements);

@@ -2,9 +2,11 @@
 // journal, sheet, protocol and register files in a scratch folder, and a real PostgreSQL server
 // for the register that stops answering.
 
+#include "banks/bankset.h"
 #include "core/fakes.h"
 #include "journal/journalreader.h"
 #include "localisation/languagefile.h"
+#include "platform/codepage.h"
 #include "register/postgresserver.h"
 #include "register/registerqueue.h"
 #include "register/roomregister.h"
@@ -16,7 +18,9 @@
 #include "sitting/samplecopy.h"
 #include "sitting/sitting.h"
 #include "sitting/sittingfakes.h"
+#include "support/pdftools.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -429,6 +433,64 @@ TEST_F(SittingTest, EachAnswerAndClockRecordGivesTheRegisterTheSittingsProgress)
 // before the next start. The block rule finds a changed marker by itself; the register's head
 // (the last heartbeat) finds any change of that line. Either way the sitting is only finished
 // from the lines before it.
+// The golden cycle on the office's signed set, required by the site file: the journal's start
+// record, the sheet and the protocol name the set's version. A bank changed after the start check
+// starts no further test.
+TEST_F(SittingTest, ASignedBankSetIsNamedOnEveryRecordAndAChangedBankStartsNoTest)
+{
+    const KeyPair office = makeKeyPair();
+    const QDir banks(m_services.installation.subdivisionFolder());
+    BankSetManifest manifest;
+    manifest.version = 3;
+    manifest.date = QDate(2027, 1, 1);
+    for (const QString& path : bankSetPaths()) {
+        QFile bank(banks.filePath(path));
+        ASSERT_TRUE(bank.open(QIODevice::ReadOnly)) << path.toStdString();
+        manifest.banks << BankSetEntry{path,
+                                       QCryptographicHash::hash(bank.readAll(), QCryptographicHash::Sha256)};
+    }
+    QFile set(banks.filePath(QString::fromLatin1(bankSetFileName)));
+    ASSERT_TRUE(set.open(QIODevice::WriteOnly));
+    set.write(signBankSet(manifest, office));
+    set.close();
+    QFile site(m_services.installation.siteFilePath);
+    ASSERT_TRUE(site.open(QIODevice::WriteOnly));
+    site.write("[banks]\npublickey=" + office.publicKey.toHex() + "\nrequired=yes\n");
+    site.close();
+    m_services.installation = m_workstation->installation();
+
+    std::unique_ptr<Sitting> sitting = newSitting();
+    ASSERT_TRUE(sitting->begin(registrationOf(QStringLiteral("БЕКОВ"), false)));
+    answer(*sitting);
+    ASSERT_TRUE(sitting->session().finished());
+    EXPECT_EQ(m_host.results.bankSet, "3");
+    EXPECT_EQ(onlyJournal().header.bankSet, "3");
+    ASSERT_TRUE(m_link->waitUntilIdle(std::chrono::seconds(5)));
+    const std::optional<SittingRow> row = SittingRegister(m_services.installation.registerSettings,
+                                                          m_services.installation.registerQueueFolder())
+                                              .sittingOfKey(sittingKey(m_host.results.examinee));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->bankSet, "3");
+    QFile protocol(m_host.protocolPath);
+    ASSERT_TRUE(protocol.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(fromAnsi(protocol.readAll()).contains("Набор банков вопросов: версия 3"));
+    QString missing;
+    if (havePopplerTools(&missing))
+        EXPECT_TRUE(pdfText(pdfWords(m_host.sheetPath)).contains("Набор банков: версия 3"))
+            << pdfText(pdfWords(m_host.sheetPath)).toStdString();
+
+    QFile bank(banks.filePath(QStringLiteral("ru/konst.tst")));
+    ASSERT_TRUE(bank.open(QIODevice::ReadWrite));
+    bank.seek(10);
+    bank.write("#");
+    bank.close();
+    std::unique_ptr<Sitting> next = newSitting();
+    EXPECT_FALSE(next->begin(registrationOf(QStringLiteral("ТОКАЕВ"), false)));
+    ASSERT_FALSE(m_boxes.boxes.empty());
+    EXPECT_TRUE(m_boxes.boxes.back().text.contains("не совпадают с подписанным набором"));
+    EXPECT_EQ(journalFiles().size(), 1);
+}
+
 TEST_F(SittingTest, AnEditedLastLineIsFoundByItsBlockOrByTheRegistersHeadAndLeftOut)
 {
     {
