@@ -319,31 +319,33 @@ TEST_F(KevoAdmin, ImportTakesTheBankSetAProtocolNames)
 {
     const struct
     {
-        const char* file;
-        QByteArray line;
+        const char* surname;
+        const char* line;
         const char* version;
     } cases[] = {
-        {"АЛИЕВ_АСАН_БЕКҰЛЫ.TXT", QByteArray("Набор банков вопросов: версия 7"), "7"},
-        {"БЕКОВ_АСАН_БЕКҰЛЫ.TXT", toAnsi(u"Сұрақтар банктерінің жинағы: 12 нұсқасы"), "12"},
-        {"ВАЛИЕВ_АСАН_БЕКҰЛЫ.TXT", QByteArray(), ""},
+        {"АЛИЕВ", "Набор банков вопросов: версия 7", "7"},
+        {"БЕКОВ", "Сұрақтар банктерінің жинағы: 12 нұсқасы", "12"},
+        {"ВАЛИЕВ", "", ""},
     };
+    SyntheticOffice office(3, 20);
+    int n = 0;
     for (const auto& c : cases) {
-        const QString name = QString::fromUtf8(c.file).chopped(4).replace(QLatin1Char('_'), QLatin1Char(' '));
-        QByteArray protocol = "/\\" + toAnsi(name) + "\r\n9:05:00\r\n10:01:30\r\n11.03.2026\r\n \r\n";
-        protocol +=
-            toAnsi(u"По предмету \"Закон об ОВД\" экзаменуемый ответил на 5 вопрос(а) из 10") + "\r\n";
-        protocol += QByteArray(71, '=') + "\r\n \r\n\\/\r\n";
-        if (!c.line.isEmpty())
-            protocol += c.line + "\r\n";
-        write(outputDir + "appel/" + QString::fromUtf8(c.file), protocol);
+        SittingRow sat = office.sitting(n++, QDateTime(QDate(2026, 3, 11), QTime(9, 5)));
+        sat.examinee.surname = QString::fromUtf8(c.surname);
+        sat.examinee.name = "АСАН";
+        sat.examinee.patronymic = "БЕКҰЛЫ";
+        QStringList lines = protocolOf(sat, office);
+        if (*c.line)
+            lines << QString::fromUtf8(c.line);
+        write(outputDir + "appel/" + sat.examinee.surname + "_АСАН_БЕКҰЛЫ.TXT", crlf(lines));
     }
     const AdminRun run = admin({"import"});
     ASSERT_EQ(run.code, 0) << run.err.toStdString();
     auto reg = SittingRegister::open(LanguageFile(langPath), outputDir);
     for (const auto& c : cases) {
-        const auto row = reg->sittingOfKey(QString::fromUtf8(c.file).chopped(4));
-        ASSERT_TRUE(row) << c.file;
-        EXPECT_EQ(row->bankSet, QString::fromLatin1(c.version)) << c.file;
+        const auto row = reg->sittingOfKey(QString::fromUtf8(c.surname) + "_АСАН_БЕКҰЛЫ");
+        ASSERT_TRUE(row) << c.surname;
+        EXPECT_EQ(row->bankSet, QString::fromLatin1(c.version)) << c.surname;
     }
 }
 
