@@ -76,20 +76,19 @@ void Program::start()
     const Installation& installation = m_environment.installation;
     m_register = std::make_unique<RegisterLink>(installation.registerSettings,
                                                 installation.registerQueueFolder(), *m_environment.clock);
-    const RegisterLink::Opened opened = m_register->open();
+    // Each stopped journal is held against the register's head, unless the register just failed.
+    ProgramStart start = startProgram(installation, *m_register, m_environment.clock->now());
     const LanguageFile texts(installation.languageFilePath);
-    if (opened.problem)
-        m_environment.boxes->error(opened.problem.message(texts, QStringLiteral("kz")));
-    else if (opened.waiting > 0)
-        m_environment.boxes->error(registerWaitingText(texts, QStringLiteral("kz"), opened.waiting));
+    if (start.registerProblem)
+        m_environment.boxes->error(start.registerProblem.message(texts, QStringLiteral("kz")));
+    else if (start.waiting > 0)
+        m_environment.boxes->error(registerWaitingText(texts, QStringLiteral("kz"), start.waiting));
 
     m_registration = std::make_unique<RegistrationScreen>(m_environment);
     connect(m_registration.get(), &RegistrationScreen::startRequested, this, &Program::startTest);
     connect(m_registration.get(), &RegistrationScreen::closed, this, &Program::finished);
     m_registration->create();
-    // Each stopped journal is held against the register's head, unless the register just failed.
-    m_stopped = findStoppedSittings(installation, m_environment.clock->now(),
-                                    opened.problem ? nullptr : m_register.get());
+    m_stopped = std::move(start.stopped);
     superviseNext();
 }
 

@@ -126,4 +126,14 @@ QVector<StoppedSitting> findStoppedSittings(const Installation& installation, co
     return found;
 }
 
+ProgramStart startProgram(const Installation& installation, RegisterLink& registerLink, const QDateTime& now)
+{
+    ProgramStart start;
+    const RegisterLink::Opened opened = registerLink.open();
+    start.registerProblem = opened.problem;
+    start.waiting = opened.waiting;
+    start.stopped = findStoppedSittings(installation, now, opened.problem ? nullptr : &registerLink);
+    return start;
+}
+
 } // namespace kevo

@@ -3,6 +3,7 @@
 #include "core/examrecord.h"
 #include "journal/journalreader.h"
 #include "journal/journalrecords.h"
+#include "register/sittingregister.h"
 #include "sitting/installation.h"
 
 #include <QDateTime>
@@ -56,6 +57,17 @@ QVector<StoppedSitting> findStoppedSittings(const Installation& installation, co
 // asked nothing more; the journals are then judged by themselves.
 QVector<StoppedSitting> findStoppedSittings(const Installation& installation, const QDateTime& now,
                                             RegisterLink* registerLink);
+
+// The program's start before anything is shown: the register's link opened (the rows waiting in
+// the queue sent) and the stopped sittings found, each held against the register's head unless
+// the register could not be opened.
+struct ProgramStart
+{
+    RegisterProblem registerProblem; // why the register cannot be used; none when it can
+    int waiting = 0;                 // rows still in the queue
+    QVector<StoppedSitting> stopped;
+};
+ProgramStart startProgram(const Installation& installation, RegisterLink& registerLink, const QDateTime& now);
 
 // The journal's first record for a composed test that starts at startTime.
 JournalHeader journalHeaderOf(const ExamRecord& record, const QDateTime& startTime);
