@@ -637,6 +637,79 @@ TEST(PowerCutModel, ASyncKeepsWhatItCoversAndNothingElse)
                                                QStringLiteral("2048"), QStringLiteral("2300")}));
 }
 
+// A sector of an unsynced write lost while the rest of it is there: within the file's earlier
+// size it keeps its old bytes in either mode; past it, only data=writeback keeps the new size
+// with zeros in place of the data.
+TEST(PowerCutModel, AnUnsyncedWriteLosesSectorsAsTheModeAllows)
+{
+    auto op = [](DiskOp::Kind kind, int fd, const QString& path = {}) {
+        DiskOp o;
+        o.kind = kind;
+        o.fd = fd;
+        o.path = path;
+        o.created = kind == DiskOp::Open && !path.isEmpty();
+        o.isDir = kind == DiskOp::Open && path.isEmpty();
+        return o;
+    };
+    auto write = [](qint64 offset, const QByteArray& data) {
+        DiskOp o;
+        o.kind = DiskOp::Write;
+        o.fd = 3;
+        o.offset = offset;
+        o.data = data;
+        return o;
+    };
+    // The file's content as runs of one byte: "x512 y688".
+    auto runs = [](const QByteArray& bytes) {
+        QStringList parts;
+        for (qsizetype i = 0; i < bytes.size();) {
+            qsizetype j = i;
+            while (j < bytes.size() && bytes[j] == bytes[i])
+                ++j;
+            parts << (bytes[i] == '\0' ? QStringLiteral("0") : QString(QLatin1Char(bytes[i]))) + QString::number(j - i);
+            i = j;
+        }
+        return parts.join(QLatin1Char(' '));
+    };
+    // A file of 1200 x's, on the disk with its name, then one write not synced.
+    const QVector<DiskOp> durable{op(DiskOp::Open, 3, QStringLiteral("f")), write(0, QByteArray(1200, 'x')),
+                                  op(DiskOp::Fsync, 3), op(DiskOp::Open, 4), op(DiskOp::Fsync, 4)};
+    struct Case
+    {
+        const char* what;
+        DiskOp pending;
+        DataMode mode;
+        QSet<QString> states;
+    };
+    const Case cases[] = {
+        {"an overwrite, ordered", write(0, QByteArray(1024, 'y')), DataMode::Ordered,
+         {"x1200", "y1024 x176", "x512 y512 x176", "y512 x688"}},
+        {"an overwrite, writeback", write(0, QByteArray(1024, 'y')), DataMode::Writeback,
+         {"x1200", "y1024 x176", "x512 y512 x176", "y512 x688"}},
+        {"an append, ordered", write(1200, QByteArray(1100, 'y')), DataMode::Ordered,
+         {"x1200", "x1200 y336", "x1200 y848", "x1200 y1100"}},
+        {"an append, writeback", write(1200, QByteArray(1100, 'y')), DataMode::Writeback,
+         {"x1200", "x1200 y336", "x1200 y848", "x1200 y1100", "x1200 0336 y764", "x1200 y336 0512 y252",
+          "x1200 y848 0252", "x1200 01100"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVector<DiskOp> ops = durable;
+        ops << c.pending;
+        QSet<QString> states;
+        exploreCuts(
+            ops, 8,
+            [&](const CutStates& cut) {
+                if (cut.cut == ops.size()) {
+                    for (const DiskState& s : cut.states)
+                        states << runs(s.files.value(QStringLiteral("f")));
+                }
+            },
+            1, c.mode);
+        EXPECT_EQ(states, c.states) << QStringList(states.begin(), states.end()).join(QStringLiteral(" | ")).toStdString();
+    }
+}
+
 // The steps whose durability the explorer found broken, recorded again and checked in every
 // state of every cut after each step returned (each found in the kz and ru workloads):
 // - a journal started in a new output folder: the folder's own name was never synced, so a cut
