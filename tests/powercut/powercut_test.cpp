@@ -833,6 +833,11 @@ struct Mutant
     const char* workload;
 };
 
+void PrintTo(const Mutant& mutant, std::ostream* out)
+{
+    *out << mutant.name << " (" << mutant.workload << ")";
+}
+
 class PowerCutMutant : public ::testing::TestWithParam<Mutant>
 {
 };
