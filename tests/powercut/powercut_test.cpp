@@ -1,12 +1,15 @@
 // Power cuts: each workload (tests/powercut/workload/) runs whole sittings in an output folder
-// under the disk recorder; every state a power cut can leave that folder in (diskstates.h) is
-// then written to a scratch folder and the program's start runs on it for real: the register's
-// queue, the stopped sittings resumed, finished as they stood or their results made. The checks
-// are those of docs/reliability.md, "Power cuts".
+// under the disk recorder, which marks each answer the screen took; every state a power cut can
+// leave that folder in (diskstates.h), in data=ordered and in data=writeback, is checked as it
+// stands, then written to a scratch folder and the program's own start runs on it for real: the
+// register's queue, the stopped sittings held against the register's heartbeat, resumed,
+// finished as they stood or their results made. The checks are those of docs/reliability.md,
+// "Power cuts". Mutants of the program, made by the recorder, must show violations.
 //
-// By default the states of every seventh cut are built and about 100 of them per workload checked;
-// KEVO_POWERCUT_STATES=N checks about N; "all" builds the states of every cut and checks every
-// distinct one (scripts/powercut).
+// By default the states of every seventh cut are built, about 50 of them per mode and workload
+// checked with the start and the others as they stand; KEVO_POWERCUT_STATES=N starts on about N
+// per workload; "all" builds the states of every cut and starts on every distinct one
+// (scripts/powercut).
 
 #include "diskstates.h"
 #include "sitting/samplecopy.h"
