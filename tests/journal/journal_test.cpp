@@ -201,6 +201,25 @@ TEST(JournalRoundTrip, AJournalInTheDocumentedFormatIsRead)
     EXPECT_EQ(c.secondsLeft, 4130);
 }
 
+// The same journal with each line's check sum, made by a script from the format's description.
+TEST(JournalRoundTrip, AJournalWithCheckSumsInTheDocumentedFormatIsRead)
+{
+    const JournalContents plain = readJournal(QStringLiteral(KEVO_TEST_DATA_DIR "/finished.journal"));
+    const JournalContents sealed = readJournal(QStringLiteral(KEVO_TEST_DATA_DIR "/finished-sealed.journal"));
+    ASSERT_EQ(sealed.chainBreakLine, 0) << sealed.chainBreakReason.toStdString();
+    EXPECT_EQ(sealed.validRecords, 8);
+    EXPECT_EQ(sealed.header, plain.header);
+    EXPECT_EQ(sealed.answers, plain.answers);
+    EXPECT_EQ(sealed.postponements, plain.postponements);
+    EXPECT_EQ(sealed.endTimeText, plain.endTimeText);
+    EXPECT_TRUE(sealed.finished);
+    // Once the start record carries its check, every line must: one without it is damaged.
+    QByteArray bytes = fileBytes(QStringLiteral(KEVO_TEST_DATA_DIR "/finished-sealed.journal"));
+    const qsizetype third = bytes.indexOf(",\"sum\"", bytes.indexOf("\"seq\":2"));
+    bytes.remove(third, 25);
+    EXPECT_EQ(readJournalBytes(bytes).chainBreakLine, 3);
+}
+
 // A sitting of 14 questions: the header and twelve events, its file's bytes and line starts.
 struct WrittenJournal
 {
