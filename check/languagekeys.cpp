@@ -72,6 +72,7 @@ const QStringList& languageKeys()
                                 "registerDetailEmptyFile",
                                 "registerDetailNoFolder",
                                 "registerDetailNotRenamed",
+                                "registerDetailNotSynced",
                                 "registerDetailNoVersion",
                                 "registerDetailNewerVersion",
                                 "registerDetailForeignTables",

@@ -23,6 +23,9 @@
 //             the results of the ended test were made
 //
 // "consent" is "password" or "confirmed-no-password".
+//
+// Every line ends with "sum" (sealedLine): a record torn by a power cut, its end or a sector of
+// it lost, no longer matches its check.
 
 namespace kevo {
 
@@ -46,6 +49,50 @@ namespace journalformat {
 QByteArray lineHash(QByteArrayView line)
 {
     return QCryptographicHash::hash(line, QCryptographicHash::Sha256).toHex();
+}
+
+namespace {
+
+constexpr QByteArrayView sealKey = ",\"sum\":\"";
+constexpr qsizetype sealDigits = 16;
+
+QByteArray sealOfText(QByteArrayView unsealed)
+{
+    return lineHash(unsealed).left(sealDigits);
+}
+
+} // namespace
+
+QByteArray sealedLine(QByteArrayView json)
+{
+    QByteArray line = json.toByteArray();
+    if (!line.endsWith('}'))
+        return line;
+    const QByteArray sum = sealOfText(line);
+    line.chop(1);
+    line.append(sealKey.data(), sealKey.size()).append(sum).append("\"}");
+    return line;
+}
+
+Seal sealOf(QByteArrayView line)
+{
+    const qsizetype suffix = sealKey.size() + sealDigits + 2; // ,"sum":" digits "}
+    if (line.size() < suffix + 1 || !line.endsWith("\"}"))
+        return Seal::None;
+    const qsizetype at = line.size() - suffix;
+    if (line.sliced(at, sealKey.size()) != sealKey)
+        return Seal::None;
+    const QByteArray unsealed = line.first(at).toByteArray() + '}';
+    return line.sliced(at + sealKey.size(), sealDigits) == sealOfText(unsealed) ? Seal::Whole : Seal::Broken;
+}
+
+bool hasImpossibleBytes(QByteArrayView line)
+{
+    for (const char c : line) {
+        if (static_cast<unsigned char>(c) < 0x20)
+            return true;
+    }
+    return !line.isValidUtf8();
 }
 
 QString timeText(const QDateTime& time)

@@ -167,7 +167,23 @@ struct Line
     QByteArrayView bytes;
     std::optional<QJsonObject> record;
     QByteArray hash;
+    QString damage; // why the line is not a whole record as the writer made it; empty when it is
 };
+
+// What is wrong with a line as a record, before its place in the chain is looked at. A journal
+// whose start record carries its check (sealed) has it on every line.
+QString damageOf(const Line& line, bool sealed)
+{
+    if (hasImpossibleBytes(line.bytes))
+        return QStringLiteral("the line holds bytes no record has (control characters or text that is "
+                              "not UTF-8)");
+    if (!line.record)
+        return QStringLiteral("the line is not a record");
+    const Seal seal = sealOf(line.bytes);
+    if (seal == Seal::Broken || (sealed && seal == Seal::None))
+        return QStringLiteral("the record does not match its check sum");
+    return {};
+}
 
 // A line is trusted when it is a record with its own line number, chained to the trusted line
 // before it, and confirmed by the line after it (whose "prev" is its hash): a changed line shows
@@ -185,10 +201,23 @@ void readBytes(JournalContents& out, const QByteArray& bytes, const std::optiona
         }
         Line line;
         line.bytes = QByteArrayView(bytes.constData() + start, end - start);
-        line.record = parseLine(line.bytes);
+        if (!hasImpossibleBytes(line.bytes))
+            line.record = parseLine(line.bytes);
         line.hash = lineHash(line.bytes);
         lines.append(std::move(line));
         start = end + 1;
+    }
+    const bool sealed = !lines.isEmpty() && sealOf(lines.front().bytes) != Seal::None;
+    for (Line& line : lines)
+        line.damage = damageOf(line, sealed);
+    // The last record is written after every other one was on the disk, so a power cut can leave
+    // it damaged (its end, or a sector of it, lost) but no other: a damaged last line is torn,
+    // dropped like one without its line end, unless the register's head vouches that it was
+    // whole.
+    if (!lines.isEmpty() && !lines.back().damage.isEmpty() && (!head || head->lineCount < lines.size())) {
+        out.tornLastLine = true;
+        start = lines.back().bytes.data() - bytes.constData();
+        lines.removeLast();
     }
     out.wholeLinesBytes = start;
     out.lineCount = int(lines.size());
@@ -198,8 +227,8 @@ void readBytes(JournalContents& out, const QByteArray& bytes, const std::optiona
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const Line& line = lines[i];
         QString reason;
-        if (!line.record)
-            reason = QStringLiteral("the line is not a record");
+        if (!line.damage.isEmpty())
+            reason = line.damage;
         else if (line.record->value(QStringLiteral("seq")).toInteger(-1) != i)
             reason = QStringLiteral("the record's number is not its line's: lines were removed or added");
         else if (claimedPrevious(line.bytes, line.record) != (i == 0 ? QByteArray() : lines[i - 1].hash))

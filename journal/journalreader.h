@@ -12,7 +12,9 @@ namespace kevo {
 // A journal read back: the sitting as far as its records go.
 //
 // A last line without its line end (the program was killed, or the power cut, while writing it)
-// is dropped and the rest used. Every other line must be a record whose number is its line
+// is dropped and the rest used; so is a last line that is not a whole record (bytes no record
+// holds, not JSON, or not matching its check sum: the power cut took a sector of it), unless the
+// register's head vouches for it. Every other line must be a whole record whose number is its line
 // number and whose "prev" is the hash of the line before; since a changed line shows only in the
 // next line's "prev", a line is trusted only when the line after it confirms it (the last line
 // stands on its own). The first line that is not trusted breaks the chain: the sitting is taken
@@ -47,9 +49,9 @@ struct JournalContents
     int chainBreakLine = 0;
     QString chainBreakReason;
 
-    bool tornLastLine = false;  // a last line without its line end was dropped
+    bool tornLastLine = false;  // a last line without its line end, or not a whole record, was dropped
     int lineCount = 0;          // whole lines in the file
-    qint64 wholeLinesBytes = 0; // the file's size without the torn last line
+    qint64 wholeLinesBytes = 0; // the file's size without the torn last line (where the next record goes)
     QByteArray lastLineHash;    // hex SHA-256 of the last whole line (what the next record chains to)
 
     int answeredCount() const { return int(answers.size()); }

@@ -97,7 +97,7 @@ bool JournalWriter::append(QJsonObject record)
     record.insert(QStringLiteral("seq"), m_sequence);
     record.insert(QStringLiteral("prev"), QString::fromLatin1(m_previousHash));
     record.insert(QStringLiteral("at"), timeText(m_clock->now().toUTC()));
-    QByteArray line = QJsonDocument(record).toJson(QJsonDocument::Compact);
+    QByteArray line = sealedLine(QJsonDocument(record).toJson(QJsonDocument::Compact));
     const QByteArray hash = lineHash(line);
     line.append('\n');
     if (!m_file.append(line))

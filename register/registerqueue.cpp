@@ -1,5 +1,6 @@
 #include "register/registerqueue.h"
 
+#include "platform/durablefile.h"
 #include "platform/paths.h"
 
 #include <QDir>
@@ -43,19 +44,6 @@ bool isSafeId(const QString& id)
                (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') ||
                c == QLatin1Char('_');
     });
-}
-
-void syncFolder(const QString& folder)
-{
-#ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-#else
-    Q_UNUSED(folder);
-#endif
 }
 
 // The answers as an array of arrays: [position, subject, question id, bank, slot, right, key
@@ -235,7 +223,12 @@ bool RegisterQueue::save(const SittingRow& row)
         m_error = file.errorString();
         return false;
     }
-    syncFolder(m_folder);
+    // The file's name survives a power cut only with its folder. The file stays when that fails:
+    // it is sent all the same if the name holds.
+    if (!syncFolder(m_folder)) {
+        m_error = QString::fromLocal8Bit(strerror(errno));
+        return false;
+    }
     return true;
 }
 

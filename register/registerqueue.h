@@ -19,7 +19,7 @@ public:
     const QString& folder() const { return m_folder; }
 
     // Writes the row (replacing an earlier file of the same sitting). False with errorText set
-    // when the file cannot be written.
+    // when the file cannot be written or its folder not put on the disk.
     bool save(const SittingRow& row);
     // The waiting rows, oldest file first. Files that cannot be read are left where they are and
     // named in unreadable().

@@ -1,6 +1,7 @@
 #include "register/sittingregister.h"
 
 #include "core/category.h"
+#include "platform/durablefile.h"
 #include "platform/paths.h"
 #include "register/roomregister.h"
 #include "register/storedvalues.h"
@@ -413,6 +414,12 @@ bool SittingRegister::createSqliteFile()
     if (made && !QFile::rename(temporary, m_settings.sqliteFile) && !QFileInfo::exists(m_settings.sqliteFile))
         made = failInOwnWords(RegisterProblem::Kind::Unreachable, "registerDetailNotRenamed",
                               QStringLiteral("не удалось переименовать %1"), {temporary});
+    // The new name is on the disk only once its folder is: a power cut before SQLite's own next
+    // folder sync would take the register with the names it holds.
+    const QString folder = QFileInfo(m_settings.sqliteFile).absolutePath();
+    if (made && !syncFolder(folder))
+        made = failInOwnWords(RegisterProblem::Kind::Unreachable, "registerDetailNotSynced",
+                              QStringLiteral("папку %1 не удалось записать на диск"), {folder});
     for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
         QFile::remove(temporary + suffix);
     if (made)

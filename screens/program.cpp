@@ -92,16 +92,16 @@ void Program::start()
     prepare();
     const Installation& installation = m_environment.installation;
     const RegisterLink::Opened opened = m_opened.get();
+    // Each stopped journal is held against the register's head, unless the register just failed.
+    ProgramStart start = startProgram(installation, *m_register, opened, m_environment.clock->now());
     const LanguageFile texts(installation.languageFilePath);
-    if (opened.problem)
-        m_environment.boxes->error(opened.problem.message(texts, QStringLiteral("kz")));
-    else if (opened.waiting > 0)
-        m_environment.boxes->error(registerWaitingText(texts, QStringLiteral("kz"), opened.waiting));
+    if (start.registerProblem)
+        m_environment.boxes->error(start.registerProblem.message(texts, QStringLiteral("kz")));
+    else if (start.waiting > 0)
+        m_environment.boxes->error(registerWaitingText(texts, QStringLiteral("kz"), start.waiting));
 
     m_registration->create();
-    // Each stopped journal is held against the register's head, unless the register just failed.
-    m_stopped = findStoppedSittings(installation, m_environment.clock->now(),
-                                    opened.problem ? nullptr : m_register.get());
+    m_stopped = std::move(start.stopped);
     superviseNext();
 }
 

@@ -152,4 +152,19 @@ void markReleased(StoppedSitting& stopped, const NameRelease& release,
     }
 }
 
+ProgramStart startProgram(const Installation& installation, RegisterLink& registerLink, const QDateTime& now)
+{
+    return startProgram(installation, registerLink, registerLink.open(), now);
+}
+
+ProgramStart startProgram(const Installation& installation, RegisterLink& registerLink,
+                          const RegisterLink::Opened& opened, const QDateTime& now)
+{
+    ProgramStart start;
+    start.registerProblem = opened.problem;
+    start.waiting = opened.waiting;
+    start.stopped = findStoppedSittings(installation, now, opened.problem ? nullptr : &registerLink);
+    return start;
+}
+
 } // namespace kevo

@@ -4,7 +4,9 @@
 #include "journal/journalreader.h"
 #include "journal/journalrecords.h"
 #include "register/roomregister.h"
+#include "register/sittingregister.h"
 #include "sitting/installation.h"
+#include "sitting/registerlink.h"
 
 #include <QDateTime>
 #include <QVector>
@@ -67,6 +69,20 @@ QVector<StoppedSitting> findStoppedSittings(const Installation& installation, co
 // journals are then judged by themselves.
 QVector<StoppedSitting> findStoppedSittings(const Installation& installation, const QDateTime& now,
                                             RegisterLink* registerLink);
+
+// The program's start before anything is shown: the register's link opened (the rows waiting in
+// the queue sent) and the stopped sittings found, each held against the register's head unless
+// the register could not be opened.
+struct ProgramStart
+{
+    RegisterProblem registerProblem; // why the register cannot be used; none when it can
+    int waiting = 0;                 // rows still in the queue
+    QVector<StoppedSitting> stopped;
+};
+ProgramStart startProgram(const Installation& installation, RegisterLink& registerLink, const QDateTime& now);
+// The same with the register's link already opened (the program opens it while the screen is built).
+ProgramStart startProgram(const Installation& installation, RegisterLink& registerLink,
+                          const RegisterLink::Opened& opened, const QDateTime& now);
 
 // The journal's first record for a composed test that starts at startTime.
 // A stopped sitting whose name the register released: shown as released, resumable only while

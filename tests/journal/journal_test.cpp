@@ -201,6 +201,25 @@ TEST(JournalRoundTrip, AJournalInTheDocumentedFormatIsRead)
     EXPECT_EQ(c.secondsLeft, 4130);
 }
 
+// The same journal with each line's check sum, made by a script from the format's description.
+TEST(JournalRoundTrip, AJournalWithCheckSumsInTheDocumentedFormatIsRead)
+{
+    const JournalContents plain = readJournal(QStringLiteral(KEVO_TEST_DATA_DIR "/finished.journal"));
+    const JournalContents sealed = readJournal(QStringLiteral(KEVO_TEST_DATA_DIR "/finished-sealed.journal"));
+    ASSERT_EQ(sealed.chainBreakLine, 0) << sealed.chainBreakReason.toStdString();
+    EXPECT_EQ(sealed.validRecords, 8);
+    EXPECT_EQ(sealed.header, plain.header);
+    EXPECT_EQ(sealed.answers, plain.answers);
+    EXPECT_EQ(sealed.postponements, plain.postponements);
+    EXPECT_EQ(sealed.endTimeText, plain.endTimeText);
+    EXPECT_TRUE(sealed.finished);
+    // Once the start record carries its check, every line must: one without it is damaged.
+    QByteArray bytes = fileBytes(QStringLiteral(KEVO_TEST_DATA_DIR "/finished-sealed.journal"));
+    const qsizetype third = bytes.indexOf(",\"sum\"", bytes.indexOf("\"seq\":2"));
+    bytes.remove(third, 25);
+    EXPECT_EQ(readJournalBytes(bytes).chainBreakLine, 3);
+}
+
 // A sitting of 14 questions: the header and twelve events, its file's bytes and line starts.
 struct WrittenJournal
 {
@@ -377,11 +396,14 @@ TEST(DamagedJournal, TheLastLineIsHeldToItsBlockAndToTheRegistersHead)
     const JournalHead head{int(w.recordCount()), w.lastLineHash()};
     const qsizetype lastStart = original.lastIndexOf('\n', original.size() - 2) + 1;
     const qsizetype beforeLastStart = original.lastIndexOf('\n', lastStart - 2) + 1;
+    // Edited as a forger who knows the format would: the line's check sum made again.
     const auto lastLineEdited = [&](const QByteArray& find, const QByteArray& replace) {
-        QByteArray bytes = original;
-        const qsizetype at = bytes.indexOf(find, lastStart);
+        QByteArray line = original.mid(lastStart, original.size() - lastStart - 1);
+        const qsizetype at = line.indexOf(find);
         EXPECT_GE(at, 0);
-        return bytes.replace(at, find.size(), replace);
+        line.replace(at, find.size(), replace);
+        line.chop(line.size() - line.lastIndexOf(",\"sum\""));
+        return original.left(lastStart) + journalformat::sealedLine(line + '}') + '\n';
     };
 
     struct Case
@@ -400,6 +422,11 @@ TEST(DamagedJournal, TheLastLineIsHeldToItsBlockAndToTheRegistersHead)
         {"the last line's time left", lastLineEdited("\"left\":4096", "\"left\":4196"), 0, 6, "register", 4},
         {"the last line removed", original.left(lastStart), 0, 6, "removed from the end", 4},
         {"the last two lines removed", original.left(beforeLastStart), 0, 5, "removed from the end", 3},
+        // Without its check made again the line reads as torn: as good as removed, which the
+        // register's head alone can tell.
+        {"the last answer's marker made right, its check sum not",
+         QByteArray(original).replace(original.lastIndexOf("\"marker\":\"-\""), 12, "\"marker\":\"+\""), 0, 6,
+         "check sum", 4},
     };
     const QString copy = dir.filePath(QStringLiteral("copy.journal"));
     for (const Case& c : cases) {
@@ -435,6 +462,112 @@ TEST(DamagedJournal, TheLastLineIsHeldToItsBlockAndToTheRegistersHead)
             journalformat::lineHash(QByteArrayView(original).sliced(thirdStart, third - thirdStart));
     }
     EXPECT_EQ(readJournal(copy, earlier).chainBreakLine, 0);
+}
+
+// What a power cut does to the record being written when the disk kept the file's new size but
+// not all of its sectors: the lost ones read as zeros, or as what the sectors held before. The
+// last record is then torn, never altered: the sitting resumes from the records before it, the
+// next record goes where it began. Only a register that vouches for the line, or a line that had
+// a line after it, makes the damage a break.
+TEST(DamagedJournal, ALastRecordThePowerCutDamagedIsTornNotAltered)
+{
+    WrittenJournal written;
+    const int last = int(written.lineStarts.size()) - 1;
+    auto lineOf = [&](int i) {
+        const qsizetype end = i + 1 < written.lineStarts.size() ? written.lineStarts[i + 1] : written.bytes.size();
+        return std::pair(written.lineStarts[i], end - 1); // without its line end
+    };
+    // The bytes with [from, to) of line i overwritten by `fill` (zeros when empty), its line end kept.
+    auto overwritten = [&](int i, qsizetype from, qsizetype to, char fill) {
+        const auto [start, end] = lineOf(i);
+        QByteArray bytes = written.bytes;
+        to = std::min(to, end - start);
+        for (qsizetype k = start + from; k < start + to; ++k)
+            bytes[k] = fill;
+        return bytes;
+    };
+    // Line i with its time left changed, its check sum not made again: it still reads as JSON.
+    auto staleLeft = [&](int i) {
+        QByteArray bytes = written.bytes;
+        const qsizetype at = bytes.indexOf("\"left\":40", lineOf(i).first);
+        EXPECT_TRUE(at > 0 && at < lineOf(i).second);
+        return bytes.replace(at, 9, "\"left\":99");
+    };
+    struct Case
+    {
+        const char* what;
+        QByteArray bytes;
+        bool vouched;     // the register's head holds every line
+        int expectBreak;  // 0: read whole, the last line torn
+        int expectLines;  // whole lines kept
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"its first sector lost", overwritten(last, 0, 100, '\0'), false, 0, last, ""},
+        {"a sector inside it lost", overwritten(last, 60, 90, '\0'), false, 0, last, ""},
+        {"its end lost", overwritten(last, 40, 10000, '\0'), false, 0, last, ""},
+        // Stale bytes that read as text: only the check sum tells.
+        {"a sector of it holding other text", staleLeft(last), false, 0, last, ""},
+        {"its first bytes lost, the register vouching for it", overwritten(last, 0, 20, '\0'), true,
+         last + 1, last + 1, "control characters"},
+        {"a changed sector in the middle", staleLeft(6), false, 7, 13, "check sum"},
+        {"a zeroed sector in the middle", overwritten(6, 0, 20, '\0'), false, 7, 13, "control characters"},
+    };
+    const QString copy = written.dir.filePath(QStringLiteral("damaged.journal"));
+    const JournalHead head{last + 1, journalformat::lineHash(QByteArrayView(written.bytes).sliced(lineOf(last).first,
+                                                                                   lineOf(last).second -
+                                                                                       lineOf(last).first))};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(copy, c.bytes);
+        const JournalContents j = readJournal(copy, c.vouched ? std::optional(head) : std::nullopt);
+        EXPECT_EQ(j.chainBreakLine, c.expectBreak) << j.chainBreakReason.toStdString();
+        EXPECT_TRUE(j.chainBreakReason.contains(QLatin1String(c.reason))) << j.chainBreakReason.toStdString();
+        EXPECT_EQ(j.lineCount, c.expectLines);
+        if (c.expectBreak != 0)
+            continue;
+        EXPECT_TRUE(j.tornLastLine);
+        EXPECT_EQ(j.wholeLinesBytes, written.lineStarts[last]);
+        ASSERT_TRUE(j.canResume());
+        JournalWriter w;
+        ASSERT_TRUE(w.resumeFile(j));
+        ASSERT_TRUE(w.recordResume(j.lastRecordTime, SupervisorConsent::Password, j.secondsLeft));
+        const JournalContents resumed = readJournal(copy);
+        EXPECT_EQ(resumed.chainBreakLine, 0) << resumed.chainBreakReason.toStdString();
+        EXPECT_FALSE(resumed.tornLastLine);
+        EXPECT_EQ(resumed.lineCount, last + 1);
+    }
+}
+
+// The start record is taken only whole: a sector of it lost never gives a sitting whose question
+// lines hold zeros, in a journal of this version or of one before it (no check sums), where the
+// zeros fall inside a question's text and the line still parses as JSON.
+TEST(DamagedJournal, AStartRecordWithALostSectorIsNoSitting)
+{
+    const JournalHeader header = sampleHeader(14);
+    QTemporaryDir dir;
+    JournalWriter w;
+    ASSERT_TRUE(w.start(dir.path(), header));
+    const QByteArray sealed = fileBytes(w.path());
+    // The same record as an earlier version wrote it: no check sum.
+    QByteArray unsealed = sealed;
+    unsealed.remove(unsealed.lastIndexOf(",\"sum\""), 25);
+    ASSERT_TRUE(readJournalBytes(unsealed).hasHeader);
+    for (const QByteArray& whole : {sealed, unsealed}) {
+        const qsizetype inQuestion = whole.indexOf("Сұрақ 5");
+        ASSERT_GT(inQuestion, 0);
+        QByteArray bytes = whole;
+        for (qsizetype k = inQuestion; k < inQuestion + 8; ++k)
+            bytes[k] = '\0';
+        const JournalContents j = readJournalBytes(bytes);
+        EXPECT_FALSE(j.hasHeader);
+        EXPECT_TRUE(j.tornLastLine);
+        EXPECT_EQ(j.lineCount, 0);
+        // Followed by a record, the line is damaged where a power cut cannot have reached.
+        const JournalContents followed = readJournalBytes(bytes + "{}\n");
+        EXPECT_EQ(followed.chainBreakLine, 1);
+        EXPECT_FALSE(followed.canFinishAsItStood());
+    }
 }
 
 TEST(JournalWriteFailure, TheWriterStopsAndSaysWhyWithoutThrowing)

@@ -147,6 +147,7 @@ History resolve(const QVector<DiskOp>& ops)
             }
             break;
         case DiskOp::SyncRange:
+        case DiskOp::Mark:
             break;
         }
     }
@@ -173,8 +174,24 @@ struct Model
     }
 };
 
-void apply(Model& m, const DiskOp& op, const Resolved& r, qint64 keep = -1)
+// A sector of a write the disk did not keep: the bytes [from, to) of the file.
+struct LostSector
 {
+    qint64 from = 0;
+    qint64 to = 0;
+};
+
+void apply(Model& m, const DiskOp& op, const Resolved& r, qint64 keep = -1, const LostSector* lost = nullptr)
+{
+    if (lost && op.kind == DiskOp::Write && r.inode >= 0) {
+        // What the sector held before: the old bytes within the file, zeros past its end.
+        QByteArray& d = m.data[r.inode];
+        const QByteArray before = d.mid(lost->from, lost->to - lost->from);
+        m.write(r.inode, op.offset, op.data.constData(), op.data.size());
+        for (qint64 k = lost->from; k < lost->to && k < d.size(); ++k)
+            d[k] = k - lost->from < before.size() ? before[k - lost->from] : '\0';
+        return;
+    }
     switch (op.kind) {
     case DiskOp::Open:
         if (op.created && r.nameOp && !op.isDir)
@@ -236,7 +253,7 @@ DiskState stateOf(const Model& m)
         return true;
     };
     for (auto it = m.names.cbegin(); it != m.names.cend(); ++it) {
-        if (reachable(it.key()))
+        if (reachable(it.key()) && !it.key().endsWith(QLatin1String("-shm")))
             s.files.insert(it.key(), m.data[it.value()]);
     }
     for (const QString& f : m.folders) {
@@ -338,6 +355,9 @@ QVector<DiskOp> readTrace(const QString& tracePath, const QString& folder, QStri
         } else if (name == "syncrange") {
             op.kind = DiskOp::SyncRange;
             op.fd = f[1].toInt();
+        } else if (name == "mark") {
+            op.kind = DiskOp::Mark;
+            op.path = QString::fromUtf8(f.mid(1).join('\t'));
         } else {
             *error = QStringLiteral("unknown record %1").arg(QString::fromLatin1(name));
             return {};
@@ -347,8 +367,28 @@ QVector<DiskOp> readTrace(const QString& tracePath, const QString& folder, QStri
     return ops;
 }
 
+namespace {
+
+// The 512-byte sectors a write touches, as byte ranges of the file, at most `count` of them
+// (evenly spread, the first and the last among them).
+QVector<LostSector> sectorsOf(const DiskOp& write, int count)
+{
+    QVector<LostSector> all;
+    const qint64 end = write.offset + write.data.size();
+    for (qint64 s = write.offset / 512 * 512; s < end; s += 512)
+        all.append({std::max(s, write.offset), std::min(s + 512, end)});
+    if (all.size() <= count)
+        return all;
+    QVector<LostSector> spread;
+    for (int k = 0; k < count; ++k)
+        spread.append(all[int(qint64(k) * (all.size() - 1) / std::max(1, count - 1))]);
+    return spread;
+}
+
+} // namespace
+
 void exploreCuts(const QVector<DiskOp>& ops, int tornPerWrite,
-                 const std::function<void(const CutStates&)>& visit, int cutStride)
+                 const std::function<void(const CutStates&)>& visit, int cutStride, DataMode mode)
 {
     // Every state copies the files its pending operations change (the register's log is a few
     // hundred kilobytes): kept on the heap instead of fresh pages for each, that costs a third.
@@ -390,9 +430,12 @@ void exploreCuts(const QVector<DiskOp>& ops, int tornPerWrite,
     base.data.resize(h.inodeCount);
     int basePos = 0;
 
+    QStringList marks;
     for (int cut = 0; cut <= n; ++cut) {
         if (cut > 0) {
             const int i = cut - 1;
+            if (ops[i].kind == DiskOp::Mark)
+                marks.append(ops[i].path);
             apply(truth, ops[i], h.resolved[i]);
             const Resolved& r = h.resolved[i];
             if (r.sync && !r.syncOfFolder) {
@@ -417,9 +460,10 @@ void exploreCuts(const QVector<DiskOp>& ops, int tornPerWrite,
         CutStates result;
         result.cut = cut;
         result.acknowledged = acknowledged;
+        result.marks = marks;
         // Applies the durable operations and the chosen pending ones; `torn` keeps only the
-        // first `keep` bytes of that write.
-        auto build = [&](int prefix, int dropped, int torn, qint64 keep) {
+        // first `keep` bytes of that write, or loses the sector `lost` of it.
+        auto build = [&](int prefix, int dropped, int torn, qint64 keep, const LostSector* lost = nullptr) {
             Model m = base;
             int p = 0;
             for (int i = firstPending; i < cut; ++i) {
@@ -431,9 +475,22 @@ void exploreCuts(const QVector<DiskOp>& ops, int tornPerWrite,
                     if (index >= prefix || index == dropped)
                         continue;
                 }
-                apply(m, ops[i], r, i == torn ? keep : -1);
+                if (i == torn && lost)
+                    apply(m, ops[i], r, -1, lost);
+                else
+                    apply(m, ops[i], r, i == torn ? keep : -1);
             }
             result.states.append(stateOf(m));
+        };
+        // The size the file had before write i, in the replay that has every pending operation.
+        auto sizeBefore = [&](int i) {
+            Model m = base;
+            for (int j = firstPending; j < i; ++j) {
+                if (h.resolved[j].dataOp || h.resolved[j].nameOp)
+                    apply(m, ops[j], h.resolved[j]);
+            }
+            const int inode = h.resolved[i].inode;
+            return inode >= 0 ? qint64(m.data[inode].size()) : qint64(0);
         };
         const int count = int(pending.size());
         for (int prefix = 0; prefix <= count; ++prefix) {
@@ -457,6 +514,24 @@ void exploreCuts(const QVector<DiskOp>& ops, int tornPerWrite,
         }
         for (int dropped = 0; dropped + 1 < count; ++dropped)
             build(count, dropped, -1, -1);
+        // Sectors of the pending writes lost while everything else is there.
+        for (const int i : pending) {
+            const DiskOp& write = ops[i];
+            if (write.kind != DiskOp::Write || h.resolved[i].inode < 0)
+                continue;
+            const qint64 oldSize = sizeBefore(i);
+            for (const LostSector& sector : sectorsOf(write, tornPerWrite)) {
+                if (mode == DataMode::Ordered && sector.to > oldSize)
+                    continue; // past the old end the data comes before the size: the tear above
+                build(count, -1, i, -1, &sector);
+            }
+            const qint64 end = write.offset + write.data.size();
+            if (mode == DataMode::Writeback && end > oldSize) {
+                // The file's new size without any of the data the write added.
+                const LostSector added{std::max(oldSize, write.offset), end};
+                build(count, -1, i, -1, &added);
+            }
+        }
         visit(result);
     }
 }

@@ -1,12 +1,15 @@
 // Power cuts: each workload (tests/powercut/workload/) runs whole sittings in an output folder
-// under the disk recorder; every state a power cut can leave that folder in (diskstates.h) is
-// then written to a scratch folder and the program's start runs on it for real: the register's
-// queue, the stopped sittings resumed, finished as they stood or their results made. The checks
-// are those of docs/reliability.md, "Power cuts".
+// under the disk recorder, which marks each answer the screen took; every state a power cut can
+// leave that folder in (diskstates.h), in data=ordered and in data=writeback, is checked as it
+// stands, then written to a scratch folder and the program's own start runs on it for real: the
+// register's queue, the stopped sittings held against the register's heartbeat, resumed,
+// finished as they stood or their results made. The checks are those of docs/reliability.md,
+// "Power cuts". Mutants of the program, made by the recorder, must show violations.
 //
-// By default the states of every seventh cut are built and about 100 of them per workload checked;
-// KEVO_POWERCUT_STATES=N checks about N; "all" builds the states of every cut and checks every
-// distinct one (scripts/powercut).
+// By default the states of every seventh cut are built, about 50 of them per mode and workload
+// checked with the start and the others as they stand; KEVO_POWERCUT_STATES=N starts on about N
+// per workload; "all" builds the states of every cut and starts on every distinct one
+// (scripts/powercut).
 
 #include "diskstates.h"
 #include "sitting/samplecopy.h"
@@ -103,14 +106,15 @@ public:
         }
     }
 
-    // The violations of one state, each in a line.
-    QStringList check(const DiskState& state, const SyncedContents& acknowledged, const QString& folder)
+    // The violations a state shows before the program starts, each in a line, from the state in
+    // memory: sheets and protocols whole or absent; no journal taken for altered; every answer
+    // the screen took (its mark before the cut) in its sitting's journal, in order, once. With
+    // `registerToo` (written to `folder`): the register passes its integrity check, and each
+    // sitting whose results were made has its finished row, or its file in the queue.
+    QStringList checkBeforeStart(const DiskState& state, const QStringList& marks, const QString& folder,
+                                 bool registerToo)
     {
         QStringList problems;
-        if (!materialise(state, folder))
-            return {QStringLiteral("the state could not be written")};
-
-        // Before the start: sheets and protocols whole or absent, no journal taken for altered.
         for (auto it = state.files.cbegin(); it != state.files.cend(); ++it) {
             const QString& name = it.key();
             const bool output =
@@ -121,15 +125,52 @@ public:
                                 .arg(name)
                                 .arg(it.value().size());
         }
-        const QString journals = joinPath(folder, QStringLiteral("journal"));
-        for (const QFileInfo& f : filesUnder(journals, QStringLiteral("*.journal"))) {
-            const JournalContents j = readJournal(f.filePath());
-            if (j.chainBreakLine > 0)
-                problems << QStringLiteral("%1 reported altered at line %2 (%3)")
-                                .arg(f.fileName())
-                                .arg(j.chainBreakLine)
-                                .arg(j.chainBreakReason);
+        QHash<QString, QVector<QPair<int, int>>> answersOf; // surname -> (question, slot) in order
+        QStringList over;                                   // sitting ids whose results were made
+        for (auto it = state.files.cbegin(); it != state.files.cend(); ++it) {
+            if (!it.key().startsWith(QLatin1String("journal/")) || !it.key().endsWith(QLatin1String(".journal")))
+                continue;
+            const JournalSummary& j = summaryOf(it.value());
+            if (!j.breakText.isEmpty())
+                problems << QStringLiteral("%1 reported altered %2").arg(QFileInfo(it.key()).fileName(), j.breakText);
+            if (j.surname.isEmpty())
+                continue;
+            answersOf[j.surname] += j.answers;
+            if (j.resultsMade)
+                over << j.sittingId;
         }
+        QHash<QString, QVector<QPair<int, int>>> marked;
+        for (const QString& mark : marks) {
+            const QStringList f = mark.split(QLatin1Char(' '));
+            if (f.size() == 4 && f[0] == QLatin1String("answer"))
+                marked[f[1]].append({f[2].toInt(), f[3].toInt()});
+        }
+        for (auto it = marked.cbegin(); it != marked.cend(); ++it) {
+            const QVector<QPair<int, int>> kept = answersOf.value(it.key());
+            if (kept.mid(0, it.value().size()) != it.value())
+                problems << QStringLiteral("%1: %2 answers the screen took, the journal holds %3 of them "
+                                           "in order")
+                                .arg(it.key())
+                                .arg(it.value().size())
+                                .arg(std::mismatch(it.value().begin(), it.value().end(), kept.begin(),
+                                                   kept.end())
+                                         .first -
+                                     it.value().begin());
+        }
+        if (registerToo)
+            problems << checkRegisterBeforeStart(state, over, folder);
+        return problems;
+    }
+
+    // The violations of one state, each in a line: those before the start, then the program's
+    // start run on it, then what must hold after.
+    QStringList check(const DiskState& state, const SyncedContents& acknowledged, const QStringList& marks,
+                      const QString& folder)
+    {
+        if (!materialise(state, folder))
+            return {QStringLiteral("the state could not be written")};
+        QStringList problems = checkBeforeStart(state, marks, folder, false);
+        const QString journals = joinPath(folder, QStringLiteral("journal"));
 
         // The program's start.
         const Installation installation = m_program.installationAt(folder);
@@ -240,6 +281,91 @@ private:
         return problems;
     }
 
+    // What the checks before the start need of a journal, read once per distinct content (most
+    // states share most of their journals with others).
+    struct JournalSummary
+    {
+        QString breakText; // "at line N (reason)" when its chain breaks
+        QString surname;   // empty without a start record
+        QString sittingId;
+        QVector<QPair<int, int>> answers; // question, slot
+        bool resultsMade = false;
+    };
+    const JournalSummary& summaryOf(const QByteArray& bytes)
+    {
+        const QByteArray key = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
+        auto found = m_journals.find(key);
+        if (found != m_journals.end())
+            return *found;
+        const JournalContents j = readJournalBytes(bytes);
+        JournalSummary summary;
+        if (j.chainBreakLine > 0)
+            summary.breakText = QStringLiteral("at line %1 (%2)").arg(j.chainBreakLine).arg(j.chainBreakReason);
+        if (j.hasHeader) {
+            summary.surname = j.header.examinee.surname;
+            summary.sittingId = j.header.sittingId;
+            for (const JournalAnswer& a : j.answers)
+                summary.answers.append({a.question, a.slot});
+            summary.resultsMade = j.resultsMade;
+        }
+        return *m_journals.insert(key, summary);
+    }
+
+    // The register's files of the state alone, written to `folder`: one check per distinct
+    // content of them.
+    QStringList checkRegisterBeforeStart(const DiskState& state, const QStringList& over, const QString& folder)
+    {
+        QCryptographicHash digest(QCryptographicHash::Sha256);
+        DiskState registerFiles;
+        for (auto it = state.files.cbegin(); it != state.files.cend(); ++it) {
+            if (it.key().startsWith(QLatin1String("register.sqlite"))) {
+                registerFiles.files.insert(it.key(), it.value());
+                digest.addData(it.key().toUtf8());
+                digest.addData(it.value());
+            }
+        }
+        const QByteArray key = digest.result();
+        if (!m_registerRows.contains(key)) {
+            QStringList finished;
+            QString problem;
+            const QString connection = QStringLiteral("powercut-before");
+            QDir(folder).removeRecursively();
+            QDir().mkpath(folder);
+            materialise(registerFiles, folder);
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+                db.setDatabaseName(joinPath(folder, QStringLiteral("register.sqlite")));
+                if (!registerFiles.files.contains(QStringLiteral("register.sqlite"))) {
+                    // Not made yet: the sittings over must then wait in the queue.
+                } else if (!db.open()) {
+                    problem = QStringLiteral("the register does not open");
+                } else {
+                    QSqlQuery q(db);
+                    if (!q.exec(QStringLiteral("PRAGMA integrity_check")) || !q.next() ||
+                        q.value(0).toString() != QLatin1String("ok"))
+                        problem = QStringLiteral("the register fails its integrity check");
+                    QSqlQuery rows(db);
+                    rows.exec(QStringLiteral("SELECT sitting_id FROM sittings WHERE state = 'finished'"));
+                    while (rows.next())
+                        finished << rows.value(0).toString();
+                }
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(connection);
+            m_registerRows.insert(key, {problem, finished});
+        }
+        const auto& [problem, finished] = m_registerRows.value(key);
+        QStringList problems;
+        if (!problem.isEmpty())
+            problems << problem;
+        for (const QString& id : over) {
+            const QString queued = QStringLiteral("register-queue/%1.json").arg(id);
+            if (!finished.contains(id) && !sittingRowFromJson(state.files.value(queued)))
+                problems << QStringLiteral("sitting %1 is over without its finished row or its queue file").arg(id);
+        }
+        return problems;
+    }
+
     QStringList checkRegister(const Installation& installation, const QStringList& sittingIds)
     {
         QStringList problems;
@@ -294,15 +420,20 @@ private:
     QVector<QPair<QString, QByteArray>> m_versions;
     QHash<QString, QStringList> m_referenceProtocols;
     QSet<QByteArray> m_goodSheets;
+    QHash<QByteArray, std::pair<QString, QStringList>> m_registerRows; // problem, finished sitting ids
+    QHash<QByteArray, JournalSummary> m_journals;
     QVector<QPair<QString, QByteArray>> m_sheetsToOpen; // path, digest
 };
 
 // Runs a workload under the recorder; its trace's operations, or a failure.
-QVector<DiskOp> record(const QString& workload, const ProgramFolder& program, const QString& tracePath)
+QVector<DiskOp> record(const QString& workload, const ProgramFolder& program, const QString& tracePath,
+                       const QString& mutant = {})
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(KEVO_DISK_RECORDER));
+    if (!mutant.isEmpty())
+        env.insert(QStringLiteral("KEVO_RECORD_MUTANT"), mutant);
     env.insert(QStringLiteral("KEVO_RECORD_DIR"), program.outputDir());
     env.insert(QStringLiteral("KEVO_RECORD_TRACE"), tracePath);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -316,6 +447,36 @@ QVector<DiskOp> record(const QString& workload, const ProgramFolder& program, co
     QVector<DiskOp> ops = readTrace(tracePath, QFileInfo(program.outputDir()).canonicalFilePath(), &error);
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     return ops;
+}
+
+// Calls use for every distinct state of the cuts (every stride-th cut and the last), in the
+// order of the cuts: a state is the same check as another when its files, the records
+// acknowledged and the answers marked before its cut are the same.
+void forEachDistinctState(const QVector<DiskOp>& ops, DataMode mode, int stride, int* generated,
+                          const std::function<void(const DiskState&, const CutStates&)>& use)
+{
+    QSet<QByteArray> seen;
+    *generated = 0;
+    exploreCuts(
+        ops, 8,
+        [&](const CutStates& cut) {
+            *generated += int(cut.states.size());
+            QCryptographicHash ack(QCryptographicHash::Sha256);
+            for (auto it = cut.acknowledged.cbegin(); it != cut.acknowledged.cend(); ++it) {
+                ack.addData(it.key().toUtf8());
+                ack.addData(it.value());
+            }
+            ack.addData(cut.marks.join(QLatin1Char('\n')).toUtf8());
+            const QByteArray acknowledged = ack.result();
+            for (const DiskState& s : cut.states) {
+                const QByteArray digest = s.digest() + acknowledged;
+                if (!seen.contains(digest)) {
+                    seen.insert(digest);
+                    use(s, cut);
+                }
+            }
+        },
+        stride, mode);
 }
 
 class PowerCut : public ::testing::TestWithParam<const char*>
@@ -378,69 +539,62 @@ TEST_P(PowerCut, EveryStateACutCanLeaveIsRecovered)
         EXPECT_EQ(inTrace, onDisk);
     }
 
-    // Every distinct state once, in the order of the cuts: the same folder with the same records
-    // acknowledged is the same check. A first pass counts them, the second checks every
-    // stride-th as it comes (the states are not kept: a workload has thousands).
-    int generated = 0, distinct = 0;
-    auto forEachDistinct = [&](const std::function<void(const DiskState&, const CutStates&)>& use) {
-        QSet<QByteArray> seen;
-        generated = 0;
-        exploreCuts(
-            ops, 8,
-            [&](const CutStates& cut) {
-                generated += int(cut.states.size());
-                QCryptographicHash ack(QCryptographicHash::Sha256);
-                for (auto it = cut.acknowledged.cbegin(); it != cut.acknowledged.cend(); ++it) {
-                    ack.addData(it.key().toUtf8());
-                    ack.addData(it.value());
-                }
-                const QByteArray acknowledged = ack.result();
-                for (const DiskState& s : cut.states) {
-                    const QByteArray digest = s.digest() + acknowledged;
-                    if (!seen.contains(digest)) {
-                        seen.insert(digest);
-                        use(s, cut);
-                    }
-                }
-            },
-            all ? 1 : 7);
-    };
-    forEachDistinct([&](const DiskState&, const CutStates&) { ++distinct; });
-    const double exploreSeconds = phase.restart() / 1000.0;
-    const int stride = all ? 1 : std::max(1, distinct / std::max(1, wanted));
-
+    // In each mode of the file system, every distinct state once, in the order of the cuts: the
+    // same folder with the same records acknowledged and the same answers marked is the same
+    // check. A first pass counts them, the second checks every stride-th as it comes with the
+    // program's start (the states are not kept: a workload has thousands), and every other one
+    // as it stands before a start.
     const QString keep = QString::fromLocal8Bit(qgetenv("KEVO_POWERCUT_KEEP"));
-    QElapsedTimer timer;
-    timer.start();
     Explorer explorer(workload, program, ops, program.outputDir());
-    int index = 0, checked = 0, failed = 0;
-    forEachDistinct([&](const DiskState& state, const CutStates& cut) {
-        if (index++ % stride != 0)
-            return;
+    int totalFailed = 0;
+    for (const DataMode mode : {DataMode::Ordered, DataMode::Writeback}) {
+        const char* modeName = mode == DataMode::Ordered ? "data=ordered" : "data=writeback";
+        int generated = 0, distinct = 0;
+        forEachDistinctState(ops, mode, all ? 1 : 7, &generated,
+                             [&](const DiskState&, const CutStates&) { ++distinct; });
+        const double exploreSeconds = phase.restart() / 1000.0;
+        // About `wanted` per workload with the start: half of them in each mode.
+        const int stride = all ? 1 : std::max(1, distinct / std::max(1, wanted / 2));
+
+        QElapsedTimer timer;
+        timer.start();
+        int index = 0, checked = 0, failed = 0;
         QTemporaryDir scratch(scratchBase());
-        const QString folder = scratch.filePath(QStringLiteral("out"));
-        QDir().mkpath(folder);
-        const QStringList problems = explorer.check(state, cut.acknowledged, folder);
-        ++checked;
-        if (problems.isEmpty())
-            return;
-        ++failed;
-        if (failed > 5)
-            return;
-        ADD_FAILURE() << workload.toStdString() << ": state " << index - 1 << " (cut after operation "
-                      << cut.cut << " of " << ops.size() << "):\n  "
-                      << problems.join(QStringLiteral("\n  ")).toStdString();
-        if (!keep.isEmpty()) {
-            const QString to = QStringLiteral("%1/%2-%3").arg(keep, workload).arg(index - 1);
-            QDir().mkpath(to);
-            materialise(state, to);
-        }
-    });
-    std::printf("[ powercut ] %s: %lld operations (%d writes, %d syncs), %d states generated, %d distinct, "
-                "%d checked, %d with violations; recorded in %.1f s, explored in %.1f s, checked in %.1f s\n",
-                qPrintable(workload), static_cast<long long>(ops.size()), writes, syncs, generated, distinct,
-                checked, failed, recordSeconds, exploreSeconds, timer.elapsed() / 1000.0);
-    EXPECT_EQ(failed, 0);
+        forEachDistinctState(ops, mode, all ? 1 : 7, &generated, [&](const DiskState& state, const CutStates& cut) {
+            const QString folder = scratch.filePath(QStringLiteral("state-%1").arg(index));
+            QStringList problems;
+            if (index++ % stride == 0) {
+                QDir().mkpath(folder);
+                problems = explorer.check(state, cut.acknowledged, cut.marks, folder);
+                QDir(folder).removeRecursively();
+                ++checked;
+            } else {
+                problems = explorer.checkBeforeStart(state, cut.marks, folder, false);
+            }
+            if (problems.isEmpty())
+                return;
+            ++failed;
+            if (failed > 5)
+                return;
+            ADD_FAILURE() << workload.toStdString() << ", " << modeName << ": state " << index - 1
+                          << " (cut after operation " << cut.cut << " of " << ops.size() << "):\n  "
+                          << problems.join(QStringLiteral("\n  ")).toStdString();
+            if (!keep.isEmpty()) {
+                const QString to = QStringLiteral("%1/%2-%3-%4").arg(keep, workload, QLatin1String(modeName)).arg(index - 1);
+                QDir().mkpath(to);
+                materialise(state, to);
+            }
+        });
+        std::printf("[ powercut ] %s, %s: %lld operations (%d writes, %d syncs), %d states generated, %d "
+                    "distinct, %d checked with the start and the rest before it, %d with violations; "
+                    "recorded in %.1f s, explored in %.1f s, checked in %.1f s\n",
+                    qPrintable(workload), modeName, static_cast<long long>(ops.size()), writes, syncs, generated,
+                    distinct, checked, failed, recordSeconds, exploreSeconds, timer.elapsed() / 1000.0);
+        std::fflush(stdout);
+        totalFailed += failed;
+        phase.restart();
+    }
+    EXPECT_EQ(totalFailed, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Workloads, PowerCut, ::testing::Values("kz", "ru", "mixed"));
@@ -486,6 +640,79 @@ TEST(PowerCutModel, ASyncKeepsWhatItCoversAndNothingElse)
                                                QStringLiteral("2048"), QStringLiteral("2300")}));
 }
 
+// A sector of an unsynced write lost while the rest of it is there: within the file's earlier
+// size it keeps its old bytes in either mode; past it, only data=writeback keeps the new size
+// with zeros in place of the data.
+TEST(PowerCutModel, AnUnsyncedWriteLosesSectorsAsTheModeAllows)
+{
+    auto op = [](DiskOp::Kind kind, int fd, const QString& path = {}) {
+        DiskOp o;
+        o.kind = kind;
+        o.fd = fd;
+        o.path = path;
+        o.created = kind == DiskOp::Open && !path.isEmpty();
+        o.isDir = kind == DiskOp::Open && path.isEmpty();
+        return o;
+    };
+    auto write = [](qint64 offset, const QByteArray& data) {
+        DiskOp o;
+        o.kind = DiskOp::Write;
+        o.fd = 3;
+        o.offset = offset;
+        o.data = data;
+        return o;
+    };
+    // The file's content as runs of one byte: "x512 y688".
+    auto runs = [](const QByteArray& bytes) {
+        QStringList parts;
+        for (qsizetype i = 0; i < bytes.size();) {
+            qsizetype j = i;
+            while (j < bytes.size() && bytes[j] == bytes[i])
+                ++j;
+            parts << (bytes[i] == '\0' ? QStringLiteral("0") : QString(QLatin1Char(bytes[i]))) + QString::number(j - i);
+            i = j;
+        }
+        return parts.join(QLatin1Char(' '));
+    };
+    // A file of 1200 x's, on the disk with its name, then one write not synced.
+    const QVector<DiskOp> durable{op(DiskOp::Open, 3, QStringLiteral("f")), write(0, QByteArray(1200, 'x')),
+                                  op(DiskOp::Fsync, 3), op(DiskOp::Open, 4), op(DiskOp::Fsync, 4)};
+    struct Case
+    {
+        const char* what;
+        DiskOp pending;
+        DataMode mode;
+        QSet<QString> states;
+    };
+    const Case cases[] = {
+        {"an overwrite, ordered", write(0, QByteArray(1024, 'y')), DataMode::Ordered,
+         {"x1200", "y1024 x176", "x512 y512 x176", "y512 x688"}},
+        {"an overwrite, writeback", write(0, QByteArray(1024, 'y')), DataMode::Writeback,
+         {"x1200", "y1024 x176", "x512 y512 x176", "y512 x688"}},
+        {"an append, ordered", write(1200, QByteArray(1100, 'y')), DataMode::Ordered,
+         {"x1200", "x1200 y336", "x1200 y848", "x1200 y1100"}},
+        {"an append, writeback", write(1200, QByteArray(1100, 'y')), DataMode::Writeback,
+         {"x1200", "x1200 y336", "x1200 y848", "x1200 y1100", "x1200 0336 y764", "x1200 y336 0512 y252",
+          "x1200 y848 0252", "x1200 01100"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVector<DiskOp> ops = durable;
+        ops << c.pending;
+        QSet<QString> states;
+        exploreCuts(
+            ops, 8,
+            [&](const CutStates& cut) {
+                if (cut.cut == ops.size()) {
+                    for (const DiskState& s : cut.states)
+                        states << runs(s.files.value(QStringLiteral("f")));
+                }
+            },
+            1, c.mode);
+        EXPECT_EQ(states, c.states) << QStringList(states.begin(), states.end()).join(QStringLiteral(" | ")).toStdString();
+    }
+}
+
 // The steps whose durability the explorer found broken, recorded again and checked in every
 // state of every cut after each step returned (each found in the kz and ru workloads):
 // - a journal started in a new output folder: the folder's own name was never synced, so a cut
@@ -500,9 +727,13 @@ QStringList stepViolations(const QVector<DiskOp>& ops)
 {
     QMap<QString, int> marks; // step -> the operation that marks its return
     for (int i = 0; i < ops.size(); ++i) {
-        if (ops[i].kind == DiskOp::Open && ops[i].created && !ops[i].path.contains(QLatin1Char('/')))
+        if (ops[i].kind == DiskOp::Open && ops[i].created && !ops[i].path.contains(QLatin1Char('/')) &&
+            !ops[i].path.contains(QLatin1Char('.')))
             marks.insert(ops[i].path, i);
     }
+    // The register's file is a later step: the trace of the program before the mends has none.
+    const int registerMade = marks.value(QStringLiteral("register-made"), int(ops.size()) + 1);
+    marks.remove(QStringLiteral("register-made"));
     if (marks.size() != 4)
         return {QStringLiteral("%1 marks in the trace, not 4").arg(marks.size())};
     QStringList violations;
@@ -528,9 +759,29 @@ QStringList stepViolations(const QVector<DiskOp>& ops)
             if (cut.cut > marks.value(QStringLiteral("queued")) &&
                 !s.files.contains(QStringLiteral("register-queue/steps.json")))
                 fail(QStringLiteral("the queued row is gone"));
+            if (cut.cut > registerMade && s.files.value(QStringLiteral("register.sqlite")).isEmpty())
+                fail(QStringLiteral("the new register file is gone"));
         }
     });
     return violations;
+}
+
+// Runs `powercut_workload steps` under the recorder (as the given mutant); its exit code.
+int runSteps(const QString& folder, const QString& tracePath, const QString& mutant = {})
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(KEVO_DISK_RECORDER));
+    env.insert(QStringLiteral("KEVO_RECORD_DIR"), folder);
+    env.insert(QStringLiteral("KEVO_RECORD_TRACE"), tracePath);
+    if (!mutant.isEmpty())
+        env.insert(QStringLiteral("KEVO_RECORD_MUTANT"), mutant);
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(QStringLiteral(KEVO_POWERCUT_WORKLOAD), {QStringLiteral("steps"), folder});
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return process.exitCode();
 }
 
 TEST(PowerCutSteps, EveryStepIsOnTheDiskOnceItHasReturned)
@@ -539,16 +790,7 @@ TEST(PowerCutSteps, EveryStepIsOnTheDiskOnceItHasReturned)
     QTemporaryDir traceDir;
     const QString folder = out.filePath(QStringLiteral("out"));
     QDir().mkpath(folder);
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(KEVO_DISK_RECORDER));
-    env.insert(QStringLiteral("KEVO_RECORD_DIR"), folder);
-    env.insert(QStringLiteral("KEVO_RECORD_TRACE"), traceDir.filePath(QStringLiteral("trace")));
-    process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start(QStringLiteral(KEVO_POWERCUT_WORKLOAD), {QStringLiteral("steps"), folder});
-    ASSERT_TRUE(process.waitForFinished(60000));
-    ASSERT_EQ(process.exitCode(), 0);
+    ASSERT_EQ(runSteps(folder, traceDir.filePath(QStringLiteral("trace"))), 0);
     QString error;
     const QVector<DiskOp> ops =
         readTrace(traceDir.filePath(QStringLiteral("trace")), QFileInfo(folder).canonicalFilePath(), &error);
@@ -572,6 +814,85 @@ TEST(PowerCutSteps, TheStatesThatShowedTheFaultsAreFound)
     EXPECT_TRUE(found.contains(QStringLiteral("the second version is not there")));
     EXPECT_TRUE(found.contains(QStringLiteral("the queued row is gone")));
 }
+
+// A queue file whose folder could not be put on the disk may not survive a power cut: the save
+// says so, and the row counts as not queued.
+TEST(PowerCutSteps, AQueueSaveWhoseFolderSyncFailsReportsIt)
+{
+    QTemporaryDir out(scratchBase());
+    QTemporaryDir traceDir;
+    const QString folder = out.filePath(QStringLiteral("out"));
+    QDir().mkpath(folder);
+    EXPECT_EQ(runSteps(folder, traceDir.filePath(QStringLiteral("trace")), QStringLiteral("queue-sync-fails")), 3);
+}
+
+// The program with one durability fault each, made by the recorder (a sync it does not make or
+// makes early, a sheet it writes in place, SQLite's journal it keeps in memory): the states of
+// its run must show violations before the program even starts. The small run checks the states
+// of every seventh cut up to the first violation; scripts/powercut every state of every cut.
+struct Mutant
+{
+    const char* name;
+    const char* workload;
+};
+
+void PrintTo(const Mutant& mutant, std::ostream* out)
+{
+    *out << mutant.name << " (" << mutant.workload << ")";
+}
+
+class PowerCutMutant : public ::testing::TestWithParam<Mutant>
+{
+};
+
+TEST_P(PowerCutMutant, TheExplorationFindsItsFault)
+{
+    const Mutant mutant = GetParam();
+    const bool all = qgetenv("KEVO_POWERCUT_STATES") == "all";
+    ProgramFolder program;
+    QTemporaryDir traceDir;
+    const QVector<DiskOp> ops = record(QString::fromLatin1(mutant.workload), program,
+                                       traceDir.filePath(QStringLiteral("trace")), QString::fromLatin1(mutant.name));
+    ASSERT_FALSE(ops.isEmpty());
+    Explorer explorer(QString::fromLatin1(mutant.workload), program, ops, program.outputDir());
+    QTemporaryDir scratch(scratchBase());
+    const QString folder = scratch.filePath(QStringLiteral("register"));
+    // The small run in the mode that keeps less: a fault either mode shows, data=ordered shows.
+    const QVector<DataMode> modes =
+        all ? QVector<DataMode>{DataMode::Ordered, DataMode::Writeback} : QVector<DataMode>{DataMode::Ordered};
+    for (const DataMode mode : modes) {
+        const char* modeName = mode == DataMode::Ordered ? "data=ordered" : "data=writeback";
+        int generated = 0, checked = 0, violating = 0;
+        QString first;
+        forEachDistinctState(ops, mode, all ? 1 : 7, &generated, [&](const DiskState& state, const CutStates& cut) {
+            if (violating > 0 && !all)
+                return;
+            ++checked;
+            const QStringList problems = explorer.checkBeforeStart(state, cut.marks, folder, true);
+            if (problems.isEmpty())
+                return;
+            if (violating++ == 0)
+                first = QStringLiteral("cut after operation %1 of %2: %3")
+                            .arg(cut.cut)
+                            .arg(ops.size())
+                            .arg(problems.first());
+        });
+        std::printf("[ powercut ] mutant %s (%s), %s: %d states checked, %d with violations; the first: %s\n",
+                    mutant.name, mutant.workload, modeName, checked, violating, qPrintable(first));
+        std::fflush(stdout);
+        EXPECT_GT(violating, 0) << mutant.name << ", " << modeName;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Mutants, PowerCutMutant,
+                         ::testing::Values(Mutant{"unsynced-answer", "kz"}, Mutant{"sync-before-write", "kz"},
+                                           Mutant{"queue-unsynced", "ru"}, Mutant{"sheet-in-place", "kz"},
+                                           Mutant{"memory-journal", "kz"}),
+                         [](const ::testing::TestParamInfo<Mutant>& info) {
+                             QString name = QString::fromLatin1(info.param.name);
+                             name.remove(QLatin1Char('-'));
+                             return name.toStdString();
+                         });
 
 } // namespace
 } // namespace kevo::powercut

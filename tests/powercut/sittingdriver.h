@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QSet>
+#include <dlfcn.h>
 #include <functional>
 #include <memory>
 
@@ -139,6 +140,22 @@ struct ScreenSitting
     std::unique_ptr<Sitting> sitting;
 };
 
+// Names a moment in the disk recorder's trace when the run is recorded (a no-op otherwise).
+inline void markInTrace(const QString& text)
+{
+    using Mark = void (*)(const char*);
+    static const auto mark = reinterpret_cast<Mark>(dlsym(RTLD_DEFAULT, "kevo_record_mark"));
+    if (mark)
+        mark(text.toUtf8().constData());
+}
+
+// The mark of an answer the screen took: "answer SURNAME QUESTION SLOT" (question from 0, slot
+// 1 to 5).
+inline QString answerMark(const QString& surname, int question, int slot)
+{
+    return QStringLiteral("answer %1 %2 %3").arg(surname).arg(question).arg(slot);
+}
+
 // The answer always given to question q: right for two questions in three, else the first wrong one.
 inline int slotFor(const QuestionBlock& block, int q)
 {
@@ -171,9 +188,14 @@ inline void answerOn(ScreenSitting& s, int total, bool postpone)
             continue;
         }
         const int slot = slotFor(r.questions[q], q);
+        const int answeredBefore = r.answeredCount;
         s.view->select(slot);
         session.choiceClicked(slot);
         session.answer();
+        // The screen took the answer once it shows the next question (or the end): what the
+        // examinee was told, which every later state must hold.
+        if (r.answeredCount == answeredBefore + 1 && (session.finished() || r.currentQuestion != q))
+            markInTrace(answerMark(r.examinee.surname, q, slot));
     }
 }
 
@@ -201,14 +223,14 @@ inline void answerToTheEnd(ScreenSitting& s, const Candidate& e)
     answerOn(s, -1, postpones(e));
 }
 
-// The program's start after a stop: the register's queue is sent (the link's open), then every
-// stopped sitting is taken up as its examinee's plan says. Unknown names are finished as they
-// stood. Returns the stopped sittings found.
+// The program's start after a stop (startProgram: the register's queue sent, each stopped
+// journal held against the register's last heartbeat), then every stopped sitting taken up as
+// its examinee's plan says. Unknown names are finished as they stood. Returns the stopped
+// sittings found.
 inline QVector<StoppedSitting> takeUpStopped(Workstation& w, const QString& workload)
 {
-    w.link->open();
     const QVector<StoppedSitting> stopped =
-        findStoppedSittings(w.services.installation, QDateTime::currentDateTime());
+        startProgram(w.services.installation, *w.link, QDateTime::currentDateTime()).stopped;
     for (const StoppedSitting& one : stopped) {
         if (one.resultsPending) {
             Sitting pending(w.services, w.host, w.random);
@@ -233,7 +255,7 @@ inline QVector<StoppedSitting> takeUpStopped(Workstation& w, const QString& work
             answerOn(s, plan->answersBeforeStop, false);
             s.sitting.reset();
             for (const StoppedSitting& again :
-                 findStoppedSittings(w.services.installation, QDateTime::currentDateTime())) {
+                 startProgram(w.services.installation, *w.link, QDateTime::currentDateTime()).stopped) {
                 if (again.examinee.surname == plan->surname) {
                     ScreenSitting t(w);
                     t.sitting->takeUp(again, {SupervisorDecision::FinishAsItStood, true});

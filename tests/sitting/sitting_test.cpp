@@ -4,6 +4,7 @@
 
 #include "banks/bankset.h"
 #include "core/fakes.h"
+#include "journal/journalformat.h"
 #include "journal/journalreader.h"
 #include "localisation/languagefile.h"
 #include "platform/codepage.h"
@@ -506,11 +507,17 @@ TEST_F(SittingTest, AnEditedLastLineIsFoundByItsBlockOrByTheRegistersHeadAndLeft
     const QByteArray original = file.readAll();
     file.close();
     const qsizetype last = original.lastIndexOf('\n', original.size() - 2) + 1;
-    const auto edited = [&](const QByteArray& find, const QByteArray& replace) {
-        QByteArray bytes = original;
-        const qsizetype at = bytes.indexOf(find, last);
+    // Edited as a forger who knows the format would: the line's check sum made again.
+    const auto edited = [&](const QByteArray& find, const QByteArray& replace, bool sealAgain = true) {
+        QByteArray line = original.mid(last, original.size() - last - 1);
+        const qsizetype at = line.indexOf(find);
         EXPECT_GE(at, 0);
-        return bytes.replace(at, find.size(), replace);
+        line.replace(at, find.size(), replace);
+        if (sealAgain) {
+            line.chop(line.size() - line.lastIndexOf(",\"sum\""));
+            line = journalformat::sealedLine(line + '}');
+        }
+        return original.left(last) + line + '\n';
     };
     struct Case
     {
@@ -521,6 +528,9 @@ TEST_F(SittingTest, AnEditedLastLineIsFoundByItsBlockOrByTheRegistersHeadAndLeft
     const Case cases[] = {
         {"its marker made right", edited("\"marker\":\"-\"", "\"marker\":\"+\""), true},
         {"its answer's text", edited("\"text\":\"", "\"text\":\"*"), false},
+        // Not matching its check sum it reads as torn by a power cut: as if removed.
+        {"its marker made right, its check sum not", edited("\"marker\":\"-\"", "\"marker\":\"+\"", false),
+         false},
     };
     const QDateTime now = QDateTime::currentDateTime();
     for (const Case& c : cases) {

@@ -19,8 +19,22 @@
 //   fsync FD / fdatasync FD                logged once the call has returned 0
 //   syncrange FD                           sync_file_range with SYNC_FILE_RANGE_WAIT_AFTER
 //
+//   mark   TEXT                            kevo_record_mark(TEXT): a moment the program under
+//                                          test names (an answer the screen took)
+//
 // Only calls that succeeded are logged. A lock spans each call and its record, so the order of
 // the trace is the order the calls took effect in, whichever thread made them.
+//
+// KEVO_RECORD_MUTANT makes the recorded program one with a durability fault, for the explorer to
+// find (the program itself has no such switch):
+//
+//   unsynced-answer    the sync after an answer's journal record is not made
+//   sync-before-write  each journal record is synced before it is written, not after
+//   queue-unsynced     the register queue's folder is never synced
+//   queue-sync-fails   the register queue's folder sync fails (EIO)
+//   sheet-in-place     a result sheet is written over the old one in place, not saved whole and
+//                      given its name
+//   memory-journal     SQLite keeps its journal in memory (journal_mode=MEMORY, not WAL)
 
 #include <cerrno>
 #include <cstdarg>
@@ -31,6 +45,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <mutex>
+#include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/uio.h>
@@ -39,6 +54,8 @@
 namespace {
 
 constexpr int maxFds = 65536;
+
+enum class Mutant { None, UnsyncedAnswer, SyncBeforeWrite, QueueUnsynced, QueueSyncFails, SheetInPlace, MemoryJournal };
 
 struct Recorder
 {
@@ -49,6 +66,11 @@ struct Recorder
     char folder[PATH_MAX] = {};
     size_t folderLength = 0;
     bool tracked[maxFds] = {};
+    Mutant mutant = Mutant::None;
+    // For the mutants: what each tracked descriptor is.
+    bool journal[maxFds] = {};      // a sitting's journal
+    bool queueFolder[maxFds] = {};  // the register queue's folder
+    bool answerWritten[maxFds] = {}; // the last write was an answer's record
 };
 
 Recorder& recorder()
@@ -95,6 +117,31 @@ void setUp()
     static auto openFn = real<int (*)(const char*, int, ...)>("open");
     r.traceFd = openFn(trace, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     r.enabled = r.traceFd >= 0;
+    const char* mutant = getenv("KEVO_RECORD_MUTANT");
+    static const struct
+    {
+        const char* name;
+        Mutant mutant;
+    } mutants[] = {{"unsynced-answer", Mutant::UnsyncedAnswer}, {"sync-before-write", Mutant::SyncBeforeWrite},
+                   {"queue-unsynced", Mutant::QueueUnsynced},   {"queue-sync-fails", Mutant::QueueSyncFails},
+                   {"sheet-in-place", Mutant::SheetInPlace},     {"memory-journal", Mutant::MemoryJournal}};
+    for (const auto& m : mutants) {
+        if (mutant && strcmp(mutant, m.name) == 0)
+            r.mutant = m.mutant;
+    }
+}
+
+bool endsWith(const char* text, const char* end)
+{
+    const size_t a = strlen(text), b = strlen(end);
+    return a >= b && strcmp(text + a - b, end) == 0;
+}
+
+// A result sheet's path: OutputDir/result/NAME.PDF.
+bool isSheetPath(const char* absolute)
+{
+    const char* slash = strrchr(absolute, '/');
+    return slash && slash - absolute >= 7 && strncmp(slash - 7, "/result", 7) == 0 && endsWith(absolute, ".PDF");
 }
 
 // Saves and restores errno around the recorder's own work.
@@ -205,7 +252,11 @@ int openCommon(int dirfd, const char* path, int flags, mode_t mode, int (*call)(
         return fd;
     ErrnoKeeper keep;
     if (fd < maxFds) {
-        recorder().tracked[fd] = true;
+        Recorder& r = recorder();
+        r.tracked[fd] = true;
+        r.journal[fd] = endsWith(absolute, ".journal") && strstr(absolute, "/journal/");
+        r.queueFolder[fd] = endsWith(absolute, "/register-queue");
+        r.answerWritten[fd] = false;
         if ((flags & O_TMPFILE) == O_TMPFILE) {
             logLine("tmpfile\t%d\t%s\n", fd, absolute);
         } else {
@@ -261,7 +312,11 @@ void trackDup(int from, int to)
 {
     if (to >= 0 && to < maxFds && trackedFd(from)) {
         ErrnoKeeper keep;
-        recorder().tracked[to] = true;
+        Recorder& r = recorder();
+        r.tracked[to] = true;
+        r.journal[to] = r.journal[from];
+        r.queueFolder[to] = r.queueFolder[from];
+        r.answerWritten[to] = r.answerWritten[from];
         logLine("dup\t%d\t%d\n", from, to);
     } else if (to >= 0 && to < maxFds && recorder().enabled && recorder().tracked[to]) {
         // dup2 over a tracked descriptor closes it.
@@ -425,6 +480,16 @@ ssize_t write(int fd, const void* data, size_t size)
     if (!trackedFd(fd))
         return fn(fd, data, size);
     std::lock_guard<std::recursive_mutex> guard(recorder().lock);
+    Recorder& r = recorder();
+    if (r.journal[fd]) {
+        r.answerWritten[fd] = memmem(data, size, "\"type\":\"answer\"", 15) != nullptr;
+        // The mutant's sync comes before its record: what the record's own sync would have kept
+        // waits for the next record.
+        if (r.mutant == Mutant::SyncBeforeWrite) {
+            ErrnoKeeper keep;
+            logLine("fdatasync\t%d\n", fd);
+        }
+    }
     const ssize_t n = fn(fd, data, size);
     if (n > 0) {
         ErrnoKeeper keep;
@@ -578,16 +643,60 @@ int renameCommon(int fromDir, const char* from, int toDir, const char* to, unsig
 }
 } // namespace
 
+namespace {
+// The sheet-in-place mutant: the bytes of `source` written over `target` (truncated first), then
+// synced, as a program that does not save whole would.
+int writeInPlace(const char* source, const char* target)
+{
+    std::string bytes;
+    static auto readFn = real<ssize_t (*)(int, void*, size_t)>("read");
+    const int in = open(source, O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return -1;
+    char buffer[65536];
+    for (ssize_t n; (n = readFn(in, buffer, sizeof buffer)) > 0;)
+        bytes.append(buffer, size_t(n));
+    close(in);
+    const int out = open(target, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0)
+        return -1;
+    // In pieces, as a writer streaming its output does.
+    for (size_t at = 0; at < bytes.size(); at += 4096)
+        write(out, bytes.data() + at, bytes.size() - at < 4096 ? bytes.size() - at : 4096);
+    fdatasync(out);
+    close(out);
+    return 0;
+}
+
+bool sheetInPlace(int toDir, const char* to, char* absolute)
+{
+    return recorder().mutant == Mutant::SheetInPlace && watched(toDir, to, absolute) && isSheetPath(absolute);
+}
+} // namespace
+
 int rename(const char* from, const char* to)
 {
+    char target[PATH_MAX];
+    if (sheetInPlace(AT_FDCWD, to, target)) {
+        std::lock_guard<std::recursive_mutex> guard(recorder().lock);
+        if (writeInPlace(from, target) != 0)
+            return -1;
+        return unlink(from);
+    }
     return renameCommon(AT_FDCWD, from, AT_FDCWD, to, 0);
 }
 int renameat(int fromDir, const char* from, int toDir, const char* to)
 {
+    char source[PATH_MAX], target[PATH_MAX];
+    if (sheetInPlace(toDir, to, target) && absolutePath(fromDir, from, source))
+        return rename(source, target);
     return renameCommon(fromDir, from, toDir, to, 0);
 }
 int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags)
 {
+    char source[PATH_MAX], target[PATH_MAX];
+    if (sheetInPlace(toDir, to, target) && absolutePath(fromDir, from, source))
+        return rename(source, target);
     return renameCommon(fromDir, from, toDir, to, flags);
 }
 
@@ -613,6 +722,14 @@ int linkat(int fromDir, const char* from, int toDir, const char* to, int flags)
     if (!watched(toDir, to, b))
         return fn(fromDir, from, toDir, to, flags);
     std::lock_guard<std::recursive_mutex> guard(recorder().lock);
+    if (sheetInPlace(toDir, to, b)) {
+        char source[64];
+        if ((flags & AT_EMPTY_PATH) && !*from)
+            snprintf(source, sizeof source, "/proc/self/fd/%d", fromDir);
+        else
+            snprintf(source, sizeof source, "%s", from);
+        return writeInPlace(source, b);
+    }
     const int rc = fn(fromDir, from, toDir, to, flags);
     if (rc == 0) {
         ErrnoKeeper keep;
@@ -679,32 +796,57 @@ int mkdirat(int dirfd, const char* path, mode_t mode)
     return pathCall("mkdir", dirfd, path, mkdirAtReal);
 }
 
-int fsync(int fd)
+namespace {
+// A sync as the mutant makes it: 0 when it is the real one, 1 when it is not made (it returns 0
+// unrecorded), -1 when it fails.
+int mutantSync(int fd)
 {
-    static auto fn = real<int (*)(int)>("fsync");
+    const Recorder& r = recorder();
+    switch (r.mutant) {
+    case Mutant::UnsyncedAnswer:
+        return r.journal[fd] && r.answerWritten[fd] ? 1 : 0;
+    case Mutant::SyncBeforeWrite:
+        return r.journal[fd] ? 1 : 0;
+    case Mutant::QueueUnsynced:
+        return r.queueFolder[fd] ? 1 : 0;
+    case Mutant::QueueSyncFails:
+        return r.queueFolder[fd] ? -1 : 0;
+    default:
+        return 0;
+    }
+}
+
+int syncCommon(const char* op, int fd, int (*fn)(int))
+{
     if (!trackedFd(fd))
         return fn(fd);
     std::lock_guard<std::recursive_mutex> guard(recorder().lock);
+    const int mutant = mutantSync(fd);
+    if (mutant != 0) {
+        if (mutant > 0)
+            return 0;
+        errno = EIO;
+        return -1;
+    }
     const int rc = fn(fd);
     if (rc == 0) {
         ErrnoKeeper keep;
-        logLine("fsync\t%d\n", fd);
+        logLine("%s\t%d\n", op, fd);
     }
     return rc;
+}
+} // namespace
+
+int fsync(int fd)
+{
+    static auto fn = real<int (*)(int)>("fsync");
+    return syncCommon("fsync", fd, fn);
 }
 
 int fdatasync(int fd)
 {
     static auto fn = real<int (*)(int)>("fdatasync");
-    if (!trackedFd(fd))
-        return fn(fd);
-    std::lock_guard<std::recursive_mutex> guard(recorder().lock);
-    const int rc = fn(fd);
-    if (rc == 0) {
-        ErrnoKeeper keep;
-        logLine("fdatasync\t%d\n", fd);
-    }
-    return rc;
+    return syncCommon("fdatasync", fd, fn);
 }
 
 int sync_file_range(int fd, off64_t offset, off64_t size, unsigned int flags)
@@ -719,6 +861,41 @@ int sync_file_range(int fd, off64_t offset, off64_t size, unsigned int flags)
         logLine("syncrange\t%d\n", fd);
     }
     return rc;
+}
+
+// A moment the program under test names, in the trace between the calls around it.
+void kevo_record_mark(const char* text)
+{
+    setUp();
+    if (!recorder().enabled)
+        return;
+    std::lock_guard<std::recursive_mutex> guard(recorder().lock);
+    ErrnoKeeper keep;
+    logLine("mark\t%s\n", text);
+}
+
+// The memory-journal mutant: SQLite asked for its write-ahead log keeps its journal in memory.
+// (Qt's driver prepares its statements as UTF-16.)
+int sqlite3_prepare16_v2(void* db, const void* sql, int bytes, void** statement, const void** tail)
+{
+    using Prepare = int (*)(void*, const void*, int, void**, const void**);
+    // The library comes with Qt's driver, loaded into a scope of its own, past RTLD_NEXT's reach.
+    static auto fn = [] {
+        auto next = real<Prepare>("sqlite3_prepare16_v2");
+        if (!next) {
+            void* library = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_NOLOAD);
+            next = library ? reinterpret_cast<Prepare>(dlsym(library, "sqlite3_prepare16_v2")) : nullptr;
+        }
+        return next;
+    }();
+    setUp();
+    static const char16_t wal[] = u"PRAGMA journal_mode=WAL";
+    static const char16_t memory[] = u"PRAGMA journal_mode=MEMORY";
+    const size_t walBytes = sizeof wal - sizeof(char16_t);
+    if (recorder().mutant == Mutant::MemoryJournal && sql && (bytes < 0 || size_t(bytes) >= walBytes) &&
+        memcmp(sql, wal, walBytes) == 0)
+        return fn(db, memory, int(sizeof memory), statement, tail);
+    return fn(db, sql, bytes, statement, tail);
 }
 
 } // extern "C"

@@ -17,6 +17,7 @@
 #include "platform/paths.h"
 #include "platform/safesave.h"
 #include "register/registerqueue.h"
+#include "register/sittingregister.h"
 
 #include <QGuiApplication>
 #include <QSqlDatabase>
@@ -37,7 +38,8 @@ void mark(const QString& outputDir, const char* name)
 
 // The single steps whose durability a power cut once broke, each followed by its mark: a journal
 // started in an output folder that does not exist yet, a file saved whole into a new folder and
-// saved again, a row put in the register's queue.
+// saved again, a row put in the register's queue, a new register file made. Exits with 3 when
+// the queue's save fails.
 int steps(const QString& outputDir)
 {
     SteppingClock clock;
@@ -59,8 +61,16 @@ int steps(const QString& outputDir)
     row.sittingId = QStringLiteral("steps");
     row.sittingKey = QStringLiteral("key");
     if (!RegisterQueue(joinPath(outputDir, QStringLiteral("register-queue"))).save(row))
-        return 1;
+        return 3; // the queue's save reported a failure
     mark(outputDir, "queued");
+    {
+        RegisterSettings settings;
+        settings.sqliteFile = joinPath(outputDir, QStringLiteral("register.sqlite"));
+        SittingRegister made(settings, joinPath(outputDir, QStringLiteral("register-queue")));
+        if (!made.isAvailable())
+            return 1;
+    }
+    mark(outputDir, "register-made");
     return 0;
 }
 
