@@ -93,12 +93,11 @@ QList<Braces> braceBlocks(const QString& text)
 bool holdsAnswers(const QString& inside)
 {
     const QString t = inside.trimmed();
+    static const QRegularExpression trueFalse(
+        QStringLiteral("^(T|F|TRUE|FALSE)\\s*(#.*)?$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     return t.isEmpty() || t.startsWith(QLatin1Char('=')) || t.startsWith(QLatin1Char('~')) ||
-           t.startsWith(QLatin1Char('#')) ||
-           QRegularExpression(QStringLiteral("^(T|F|TRUE|FALSE)\\s*(#.*)?$"),
-                              QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption)
-               .match(t)
-               .hasMatch();
+           t.startsWith(QLatin1Char('#')) || trueFalse.match(t).hasMatch();
 }
 
 struct Element

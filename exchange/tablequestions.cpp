@@ -134,7 +134,8 @@ QList<ExchangeQuestion> questionsOfTable(const QList<QStringList>& rows,
                     q.answers << a;
         }
         if (hasRightColumn) {
-            for (const QString& part : rightEntry.split(QRegularExpression(QStringLiteral("[,;]")), Qt::SkipEmptyParts)) {
+            static const QRegularExpression separators(QStringLiteral("[,;]"));
+            for (const QString& part : rightEntry.split(separators, Qt::SkipEmptyParts)) {
                 const int i = answerNamed(part, q.answers);
                 if (i >= 0 && !q.right.contains(i))
                     q.right << i;
