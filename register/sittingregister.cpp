@@ -538,7 +538,9 @@ bool SittingRegister::checkSchema()
             ok = upgradeToRoom();
         if (ok && version < 3)
             ok = addItemStatisticsTables();
-        // Later versions: if (ok && version < 4) { ALTER TABLE ...; INSERT INTO register_schema ... }
+        if (ok && version < 4)
+            ok = addDecisionTables();
+        // Later versions: if (ok && version < 5) { ALTER TABLE ...; INSERT INTO register_schema ... }
         if (!ok || !commit()) {
             rollback();
             return false;
@@ -727,6 +729,21 @@ SittingRegister::FlushOutcome SittingRegister::flushQueue()
     outcome.problem = m_problem;
     outcome.waiting = m_queue.count();
     return outcome;
+}
+
+QString SittingRegister::sittingSelectColumns(const QString& prefix)
+{
+    return selectColumns(prefix);
+}
+
+int SittingRegister::sittingColumnCount()
+{
+    return int(columns().size());
+}
+
+SittingRow SittingRegister::sittingRowFrom(const QSqlQuery& query)
+{
+    return rowFrom(query);
 }
 
 std::optional<SittingRow> SittingRegister::sittingOfKey(const QString& key)

@@ -11,6 +11,7 @@
 #include "platform/paths.h"
 #include "register/roomregister.h"
 #include "register/sittingregister.h"
+#include "tools/admindecide.h"
 #include "tools/adminfiles.h"
 #include "tools/adminitems.h"
 #include "tools/adminreport.h"
@@ -47,6 +48,11 @@ Usage:
   kevo-admin set-password ...
   kevo-admin room [--language kz|ru]
   kevo-admin release SURNAME NAME PATRONYMIC [--reason TEXT] [--language kz|ru]
+  kevo-admin decide QUESTION (--right N | --withdraw right|out) --document TEXT --reason TEXT [--dry-run] ...
+  kevo-admin decide --revoke NUMBER ... | --apply NUMBER
+  kevo-admin decisions
+  kevo-admin link-questions QUESTION OTHER
+  kevo-admin reliability [--from DATE] [--to DATE] [--language kz|ru]
   kevo-admin COMMAND --help
 
 Every command also takes:
@@ -631,6 +637,14 @@ int run(const QStringList& args)
         return runRoom(args.mid(1));
     if (command == QLatin1String("release"))
         return runRelease(args.mid(1));
+    if (command == QLatin1String("decide"))
+        return runDecide(args.mid(1));
+    if (command == QLatin1String("decisions"))
+        return runDecisions(args.mid(1));
+    if (command == QLatin1String("link-questions"))
+        return runLinkQuestions(args.mid(1));
+    if (command == QLatin1String("reliability"))
+        return runReliability(args.mid(1));
     if (!commandHelp().contains(command))
         return usageError(QStringLiteral("unknown command %1").arg(command));
 
@@ -685,7 +699,8 @@ int run(const QStringList& args)
 int main(int argc, char** argv)
 {
     // The reports draw fonts, which needs a GUI application; without a display it draws off screen.
-    const bool report = argc > 1 && (qstrcmp(argv[1], "report") == 0 || qstrcmp(argv[1], "items") == 0);
+    const bool report = argc > 1 && (qstrcmp(argv[1], "report") == 0 || qstrcmp(argv[1], "items") == 0 ||
+                                     qstrcmp(argv[1], "decide") == 0);
     if (report && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
