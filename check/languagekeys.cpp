@@ -260,7 +260,9 @@ const QStringList& languageKeys()
                                 "decisionsLine",
                                 "linkDone",
                                 "reliabilityMethod",
-                                "reliabilityLine"})
+                                "reliabilityLine",
+                                "adminCorrected",
+                                "adminReportCorrected"})
             k << QLatin1String(key);
         // the room window's release button
         for (const char* key :

@@ -47,7 +47,7 @@ SubjectReliability reliabilityOf(const QString& subject, const QList<std::pair<i
     double squares = 0;
     for (double v : p)
         squares += (v - mean) * (v - mean);
-    const double variance = p.size() > 1 ? squares / double(p.size() - 1) : 0;
+    const double variance = squares / double(p.size());
     const double error = errorSum / double(p.size());
     if (p.size() > 1 && variance > 0)
         r.reliability = 1 - error / variance;

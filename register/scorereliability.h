@@ -13,10 +13,12 @@ namespace kevo {
 // form of their own, drawn at random from the subject's bank, so the forms are randomly parallel
 // and the fitting coefficient is that of Lord's binomial error model (KR-21 generalised to forms
 // drawn at random): with x an examinee's right answers of n, the error variance of x/n is
-// x(n−x)/(n²(n−1)), and the reliability is 1 − mean error variance / variance of x/n (the sample
-// variance, over N − 1). The standard error of measurement is the root of the mean error
-// variance, in percent and in questions of the subject's usual form. Figures on the percentage
-// of each sitting (its current, corrected score).
+// x(n−x)/(n²(n−1)), and the reliability is 1 − mean error variance / variance of x/n (over N).
+// When every form has the same n this is KR-21, n/(n−1)·(1 − M(n−M)/(n·σ²)) of the right answers;
+// KR-20 and alpha need every examinee to answer the same questions, which no two here do. The
+// standard error of measurement is the root of the mean error variance, in percent and in
+// questions of the subject's usual form. Figures on the percentage of each sitting (its current,
+// corrected score); the standard deviation is over N as well.
 struct SubjectReliability
 {
     QString subject;

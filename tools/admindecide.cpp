@@ -71,7 +71,8 @@ distribution of the scores (mean, median, standard deviation, lowest and highest
 tens of percent), with the number of sittings and their period; the current (corrected) scores
 of the finished sittings. Every examinee has a form of their own, drawn at random from the
 bank, so the reliability is that of randomly parallel forms: Lord's binomial error model (KR-21
-for forms drawn at random), 1 − mean(x(n−x)/(n−1))/n² over the variance of x/n.
+for forms drawn at random), 1 − mean(x(n−x)/(n²(n−1))) over the variance of x/n;
+KR-20 and alpha would need everyone to answer the same questions.
 )";
 
 void print(FILE* stream, const QString& text)
@@ -248,9 +249,12 @@ void printPreview(const Opened& o, const DecisionPreview& p, const QHash<QString
         atHand += int(c.state != ProtocolCheck::State::NotAtHand);
         disagree += int(c.state == ProtocolCheck::State::Disagrees);
     }
+    QHash<int, QString> rankNames; // as the rows name them
+    for (const SittingChange& c : p.changes)
+        rankNames.insert(c.row.examinee.rankIndex, c.row.examinee.rankText);
     for (auto it = p.byRank.cbegin(); it != p.byRank.cend(); ++it)
         text += t.text("decideByRank", QStringLiteral("Звание %1: изменятся результаты %2, итог %3."))
-                    .arg(it.key())
+                    .arg(rankNames.value(it.key()).isEmpty() ? QString::number(it.key()) : rankNames.value(it.key()))
                     .arg(it->first)
                     .arg(it->second) +
                 QLatin1Char('\n');

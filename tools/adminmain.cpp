@@ -217,7 +217,25 @@ struct Context
     QString outputDir;
     std::unique_ptr<SittingRegister> reg;
     std::unique_ptr<AdminTexts> texts;
+    // The corrected results of the rows read (the latest per sitting), and the rows' own verdicts.
+    QHash<QString, CorrectedResult> corrected;
+    QHash<QString, std::optional<bool>> originalPassed;
 };
+
+// Puts the current (corrected) results into the rows, keeping what they replace.
+bool takeCurrentResults(Context& c, QList<SittingRow>& rows)
+{
+    const std::optional<QHash<QString, CorrectedResult>> current = c.reg->currentResults();
+    if (!current)
+        return false;
+    c.corrected = *current;
+    for (const SittingRow& row : rows) {
+        if (c.corrected.contains(row.sittingId))
+            c.originalPassed.insert(row.sittingId, row.passed);
+    }
+    applyCurrentResults(rows, c.corrected);
+    return true;
+}
 
 // The workstation whose rows verify and import concern: --workstation, else this computer's name,
 // the name its sittings' rows carry.
@@ -275,6 +293,8 @@ std::optional<QList<SittingRow>> selectedRows(Context& c, const Options& options
         }
         rows = kept;
     }
+    if (!takeCurrentResults(c, *rows))
+        return std::nullopt;
     return rows;
 }
 
@@ -312,7 +332,14 @@ int runList(Context& c, const Options& options)
               << row.examinee.patronymic << "  "
               << (row.examinee.rankText.isEmpty() ? QStringLiteral("-") : row.examinee.rankText) << "  "
               << (row.language.isEmpty() ? QStringLiteral("-") : row.language) << "  "
-              << outcomeText(row, released.contains(row.sittingId)) << "  "
+              << outcomeText(row, released.contains(row.sittingId))
+              << (c.corrected.contains(row.sittingId)
+                      ? QStringLiteral(" (") +
+                            c.texts->text("adminCorrected", QStringLiteral("исправлено решением № %1"))
+                                .arg(c.corrected.value(row.sittingId).decisionNumber) +
+                            QLatin1Char(')')
+                      : QString())
+              << "  "
               << (row.workstation.isEmpty() ? QStringLiteral("-") : row.workstation) << "\n";
     }
     out() << "Сдач: " << rows->size() << "\n";
@@ -354,7 +381,8 @@ int runExport(Context& c, const Options& options)
     }
     header << QStringLiteral("passed") << QStringLiteral("sheet_file") << QStringLiteral("sheet_sha256")
            << QStringLiteral("protocol_file") << QStringLiteral("protocol_sha256")
-           << QStringLiteral("journal_last_hash") << QStringLiteral("imported");
+           << QStringLiteral("journal_last_hash") << QStringLiteral("imported")
+           << QStringLiteral("corrected_by_decision") << QStringLiteral("original_passed");
 
     QString text = header.join(QLatin1Char(',')) + QStringLiteral("\r\n");
     for (const SittingRow& row : *rows) {
@@ -388,6 +416,12 @@ int runExport(Context& c, const Options& options)
         n(row.protocolSha256);
         n(row.journalLastHash);
         n(row.imported ? QStringLiteral("1") : QStringLiteral("0"));
+        // The figures above are the current ones; a corrected row names its decision and keeps
+        // its original verdict here.
+        const bool corrected = c.corrected.contains(row.sittingId);
+        n(corrected ? QString::number(c.corrected.value(row.sittingId).decisionNumber) : QString());
+        const std::optional<bool> original = corrected ? c.originalPassed.value(row.sittingId) : row.passed;
+        n(original ? (*original ? QStringLiteral("1") : QStringLiteral("0")) : QString());
         text += f.join(QLatin1Char(',')) + QStringLiteral("\r\n");
     }
     QSaveFile file(path);
@@ -407,7 +441,24 @@ int runVerify(Context& c, const Options& options)
     if (!rows)
         return registerFailure(c);
     const bool all = options.values.contains(QStringLiteral("--all"));
-    const VerifyFindings f = verifyOutputFolder(*rows, c.outputDir, all ? QString() : workstationOf(options));
+    // The corrected sheets and protocols are checked like the originals, as rows of their own.
+    const std::optional<QList<CorrectedResult>> corrections = c.reg->corrections();
+    if (!corrections)
+        return registerFailure(c);
+    QList<SittingRow> withCorrected = *rows;
+    QHash<QString, qsizetype> rowOf;
+    for (qsizetype i = 0; i < rows->size(); ++i)
+        rowOf.insert(rows->at(i).sittingId, i);
+    for (const CorrectedResult& r : *corrections) {
+        SittingRow files = rows->value(rowOf.value(r.sittingId, -1));
+        files.sittingId = r.sittingId + QLatin1Char('/') + r.decisionId;
+        files.sheetFile = r.sheetFile;
+        files.sheetSha256 = r.sheetSha256;
+        files.protocolFile = r.protocolFile;
+        files.protocolSha256 = r.protocolSha256;
+        withCorrected << files;
+    }
+    const VerifyFindings f = verifyOutputFolder(withCorrected, c.outputDir, all ? QString() : workstationOf(options));
     for (const QString& p : f.missing)
         out() << "нет файла: " << p << "\n";
     for (const QString& p : f.changed)
@@ -452,6 +503,12 @@ int runImport(Context& c, const Options& options)
     QSet<QString> known;
     for (const SittingRow& row : *existing)
         known.insert(row.protocolSha256);
+    // A corrected protocol is no sitting of its own.
+    const std::optional<QList<CorrectedResult>> corrections = c.reg->corrections();
+    if (!corrections)
+        return registerFailure(c);
+    for (const CorrectedResult& r : *corrections)
+        known.insert(r.protocolSha256);
 
     QList<SittingRow> rows;
     int skipped = 0;
@@ -485,9 +542,8 @@ int runReport(Context& c, const Options& options)
         return usageError(QStringLiteral("report needs --from DATE --to DATE FILE.pdf"));
     if (to < from)
         return usageError(QStringLiteral("--to is before --from"));
-    const std::optional<QList<SittingRow>> rows =
-        c.reg->sittings(from.startOfDay(), to.addDays(1).startOfDay());
-    if (!rows)
+    std::optional<QList<SittingRow>> rows = c.reg->sittings(from.startOfDay(), to.addDays(1).startOfDay());
+    if (!rows || !takeCurrentResults(c, *rows))
         return registerFailure(c);
     const SummaryFigures figures = SummaryFigures::of(*rows);
     QStringList messages;
@@ -508,6 +564,17 @@ int runReport(Context& c, const Options& options)
     }
     out() << "Сдач: " << figures.sittings << ", прошли: " << figures.passed
           << ", не прошли: " << figures.failed << "; сводка: " << path << "\n";
+    if (!c.corrected.isEmpty()) {
+        int corrected = 0;
+        for (const SittingRow& row : *rows)
+            corrected += int(c.corrected.contains(row.sittingId));
+        if (corrected > 0)
+            out() << c.texts
+                         ->text("adminReportCorrected",
+                                QStringLiteral("Из них с исправленным результатом (по решениям о вопросах): %1."))
+                         .arg(corrected)
+                  << "\n";
+    }
     return Success;
 }
 
