@@ -262,7 +262,8 @@ const QStringList& languageKeys()
                                 "reliabilityMethod",
                                 "reliabilityLine",
                                 "adminCorrected",
-                                "adminReportCorrected"})
+                                "adminReportCorrected",
+                                "decideRevokedAlready"})
             k << QLatin1String(key);
         // the room window's release button
         for (const char* key :

@@ -318,6 +318,10 @@ int reportApplied(const Opened& o, const ApplyOutcome& a)
     const AdminTexts& t = *o.texts;
     if (!a.ok)
         return registerFailure(o);
+    if (a.revokedBy > 0)
+        return refuse(t.text("decideRevokedAlready",
+                             QStringLiteral("Решение отменено решением № %1 и больше не применяется."))
+                          .arg(a.revokedBy));
     for (const QString& m : a.messages)
         print(stderr, QStringLiteral("kevo-admin: ") + m + QLatin1Char('\n'));
     print(stdout, t.text("decideApplied",

@@ -143,6 +143,11 @@ ApplyOutcome applyDecision(SittingRegister& reg, const QuestionDecision& decisio
     for (const QuestionDecision& d : *recorded) {
         if (d.decisionId == decision.revokes)
             revoked = d;
+        if (!decision.decisionId.isEmpty() && d.revokes == decision.decisionId) {
+            outcome.revokedBy = d.number;
+            outcome.ok = true;
+            return outcome;
+        }
     }
     const QHash<QString, ProtocolCheck> checks =
         checkAgainstProtocols(*preview, outputDir, languageFile, officeLanguage);

@@ -42,6 +42,7 @@ CorrectionSide correctionSide(const SittingFigures& figures, const TextSource& t
 struct ApplyOutcome
 {
     bool ok = false;            // false: the register could not be read or written (nothing added)
+    int revokedBy = 0;          // the decision was revoked by this later one: nothing is applied
     int corrected = 0;          // corrected results added
     int alreadyCorrected = 0;   // sittings this decision had corrected before
     QStringList disagreeing;    // sittings left as they are: their protocol disagrees
@@ -53,7 +54,7 @@ struct ApplyOutcome
 // protocol beside the originals (which are never written), then the corrected results in one
 // transaction. A sitting whose protocol disagrees is left as it is unless despiteProtocols. A
 // sitting this decision corrected before is left alone, so applying it again adds nothing; one
-// finished since is corrected then.
+// finished since is corrected then. A decision that a later one revoked is not applied.
 ApplyOutcome applyDecision(SittingRegister& reg, const QuestionDecision& decision, const TextSource& languageFile,
                            const QString& officeLanguage, const QString& programFolder,
                            const QString& outputDir, const QDate& today, bool despiteProtocols = false);

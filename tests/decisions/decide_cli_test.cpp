@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -142,6 +143,48 @@ TEST_F(DecideCommand, DryRunChangesNothingAndTheDecisionTakesTheConfirmationOrTh
                                QStringLiteral("--reason"), QStringLiteral("x"), QStringLiteral("--dry-run")});
     EXPECT_EQ(unknown.code, 1);
     EXPECT_TRUE(unknown.err.contains(kz("decideQuestionUnknown").arg(QStringLiteral("ffffffffffff"))));
+}
+
+// A decision on a question reaches the same question of the other bank, linked in the register
+// or named on the command line; a revoked decision is applied no more.
+TEST_F(DecideCommand, LinkedQuestionsAreDecidedTogetherAndARevokedDecisionStaysRevoked)
+{
+    const SyntheticOffice::Question& other = office.questions().at(5); // another konst question
+    ASSERT_EQ(other.subject, planted.subject);
+    QSet<QString> either;
+    for (const SittingRow& row : rows) {
+        for (const SittingAnswer& a : row.answers) {
+            if (a.questionId == planted.id || a.questionId == other.id)
+                either.insert(row.sittingId);
+        }
+    }
+    ASSERT_TRUE(reg->linkQuestions(planted.id, other.id));
+    ASSERT_TRUE(reg->linkQuestions(other.id, planted.id)); // once is enough; again changes nothing
+    EXPECT_EQ(reg->linkedQuestions(planted.id), std::optional<QStringList>(QStringList{other.id}));
+    EXPECT_EQ(reg->linkedQuestions(other.id), std::optional<QStringList>(QStringList{planted.id}));
+    const QString summary = kz("decideSummary").section(QLatin1Char(':'), 0, 0);
+    const QStringList withdraw = {QStringLiteral("decide"), planted.id.left(12), QStringLiteral("--withdraw"),
+                                  QStringLiteral("right"), QStringLiteral("--document"), QStringLiteral("1"),
+                                  QStringLiteral("--reason"), QStringLiteral("x")};
+    const AdminRun dry = admin(withdraw + QStringList{QStringLiteral("--dry-run")});
+    EXPECT_TRUE(dry.out.contains(summary + QStringLiteral(": %1;").arg(either.size()))) << dry.out.toStdString();
+
+    const AdminRun done = admin(withdraw, (kz("decideConfirmWord") + "\n").toUtf8());
+    ASSERT_EQ(done.code, 0) << done.err.toStdString();
+    const AdminRun revoke = admin({QStringLiteral("decide"), QStringLiteral("--revoke"), QStringLiteral("1"),
+                                   QStringLiteral("--document"), QStringLiteral("2"), QStringLiteral("--reason"),
+                                   QStringLiteral("x")},
+                                  (kz("decideConfirmWord") + "\n").toUtf8());
+    ASSERT_EQ(revoke.code, 0) << revoke.err.toStdString();
+    const qsizetype corrections = reg->corrections()->size();
+    const AdminRun again = admin({QStringLiteral("decide"), QStringLiteral("--apply"), QStringLiteral("1")});
+    EXPECT_EQ(again.code, 1);
+    EXPECT_TRUE(again.err.contains(kz("decideRevokedAlready").arg(2))) << again.err.toStdString();
+    EXPECT_EQ(reg->corrections()->size(), corrections);
+    const std::optional<QHash<QString, CorrectedResult>> current = reg->currentResults();
+    ASSERT_TRUE(current);
+    for (const CorrectedResult& c : *current)
+        EXPECT_EQ(c.decisionNumber, 2);
 }
 
 // The reliability and the distribution per subject, against the formulas computed here from the
