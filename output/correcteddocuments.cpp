@@ -81,14 +81,23 @@ QByteArray correctedSheetPdf(const ResultSheetData& after, const QStringList& no
     rule.y1 = rule.y2 = 249;
     rule.widthPx = 2;
     layout.layout.elements.push_back(rule);
-    ReportText box;
-    box.x = 1;
-    box.y = 250;
-    box.width = kPrintableWidthMm - 2;
-    box.height = kPrintableHeightMm - 250;
-    box.family = QStringLiteral("Times New Roman");
+    // The heading in bold, the rest below it.
+    ReportText heading;
+    heading.x = 1;
+    heading.y = 250;
+    heading.width = kPrintableWidthMm - 2;
+    heading.height = 5;
+    heading.family = QStringLiteral("Times New Roman");
+    heading.sizePt = 10;
+    heading.bold = true;
+    heading.content = note.value(0);
+    layout.layout.elements.push_back(heading);
+    ReportText box = heading;
+    box.y = 255.5;
+    box.height = kPrintableHeightMm - box.y;
     box.sizePt = 8;
-    box.content = note.join(QLatin1Char('\n'));
+    box.bold = false;
+    box.content = note.mid(1).join(QLatin1Char('\n'));
     layout.layout.elements.push_back(box);
     return renderSheetPdf(layout.layout, ReportVariables(after), QStringLiteral("corrected"), programFolder,
                           messages);
