@@ -477,24 +477,22 @@ std::optional<DecisionPreview> SittingRegister::previewDecision(const QuestionDe
     if (ofThis.isEmpty())
         return preview;
 
-    const std::optional<QHash<QString, CorrectedResult>> current = currentResults();
-    if (!current)
+    // Each sitting's latest correction, and those this decision made.
+    const std::optional<QList<CorrectedResult>> made = corrections();
+    if (!made)
         return std::nullopt;
+    QHash<QString, CorrectedResult> latest;
     QSet<QString> correctedByThis;
-    if (!decision.decisionId.isEmpty()) {
-        for (const CorrectedResult& r : *current) {
-            if (r.decisionId == decision.decisionId)
-                correctedByThis.insert(r.sittingId);
-        }
-        if (const std::optional<QList<CorrectedResult>> all = corrections()) {
-            for (const CorrectedResult& r : *all) {
-                if (r.decisionId == decision.decisionId)
-                    correctedByThis.insert(r.sittingId);
-            }
-        } else {
-            return std::nullopt;
-        }
+    for (const CorrectedResult& r : *made) {
+        auto it = latest.find(r.sittingId);
+        if (it == latest.end())
+            latest.insert(r.sittingId, r);
+        else if (it->decisionNumber < r.decisionNumber)
+            *it = r;
+        if (!decision.decisionId.isEmpty() && r.decisionId == decision.decisionId)
+            correctedByThis.insert(r.sittingId);
     }
+    const QHash<QString, CorrectedResult>* current = &latest;
 
     // The finished sittings with their answers to the decided questions, one line per answer.
     const QStringList ids(decided.cbegin(), decided.cend());
