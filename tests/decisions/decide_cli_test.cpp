@@ -119,6 +119,41 @@ TEST_F(DecideCommand, DryRunChangesNothingAndTheDecisionTakesTheConfirmationOrTh
     EXPECT_EQ(list.out.count(kz("adminCorrected").arg(1)), change) << list.out.toStdString();
     const AdminRun verify = admin({QStringLiteral("verify"), QStringLiteral("--all")});
     EXPECT_EQ(verify.code, 0) << verify.out.toStdString();
+    // The export carries the current figures, the decision and the original verdict; the report
+    // counts the corrected.
+    const QString csv = dir.filePath(QStringLiteral("all.csv"));
+    ASSERT_EQ(admin({QStringLiteral("export"), QStringLiteral("--csv"), csv}).code, 0);
+    QFile csvFile(csv);
+    ASSERT_TRUE(csvFile.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(csvFile.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QStringList header = lines.first().split(QLatin1Char(','));
+    const qsizetype decisionColumn = header.indexOf(QStringLiteral("corrected_by_decision"));
+    const qsizetype originalColumn = header.indexOf(QStringLiteral("original_passed"));
+    const qsizetype passedColumn = header.indexOf(QStringLiteral("passed"));
+    const qsizetype konstColumn = header.indexOf(QStringLiteral("konst_correct"));
+    ASSERT_GT(decisionColumn, 0);
+    ASSERT_GT(originalColumn, 0);
+    const std::optional<QHash<QString, CorrectedResult>> current = reg->currentResults();
+    ASSERT_TRUE(current);
+    int marked = 0;
+    for (const QString& line : lines.mid(1)) {
+        const QStringList f = line.split(QLatin1Char(','));
+        const auto row = std::find_if(rows.begin(), rows.end(),
+                                      [&](const SittingRow& r) { return r.sittingId == f[0]; });
+        ASSERT_NE(row, rows.end());
+        const bool corrected = current->contains(row->sittingId);
+        marked += int(!f[decisionColumn].isEmpty());
+        EXPECT_EQ(f[decisionColumn], corrected ? QStringLiteral("1") : QString());
+        EXPECT_EQ(f[originalColumn], *row->passed ? QStringLiteral("1") : QStringLiteral("0"));
+        const CorrectedResult c = current->value(row->sittingId);
+        EXPECT_EQ(f[passedColumn], (corrected ? *c.figures.passed : *row->passed) ? QStringLiteral("1") : QStringLiteral("0"));
+        EXPECT_EQ(f[konstColumn].toInt(), corrected ? c.figures.correct[0] : row->correct[0]);
+    }
+    EXPECT_EQ(marked, change);
+    const AdminRun report = admin({QStringLiteral("report"), QStringLiteral("--from"), QStringLiteral("2026-10-01"),
+                                   QStringLiteral("--to"), QStringLiteral("2026-10-31"), dir.filePath(QStringLiteral("s.pdf"))});
+    EXPECT_EQ(report.code, 0) << report.err.toStdString();
+    EXPECT_TRUE(report.out.contains(kz("adminReportCorrected").arg(change))) << report.out.toStdString();
     const AdminRun again = admin({QStringLiteral("decide"), QStringLiteral("--apply"), QStringLiteral("1")});
     EXPECT_EQ(again.code, 0);
     EXPECT_EQ(reg->corrections()->size(), change);
