@@ -263,7 +263,8 @@ const QStringList& languageKeys()
                                 "reliabilityLine",
                                 "adminCorrected",
                                 "adminReportCorrected",
-                                "decideRevokedAlready"})
+                                "decideRevokedAlready",
+                                "adminItemsDecided"})
             k << QLatin1String(key);
         // the room window's release button
         for (const char* key :

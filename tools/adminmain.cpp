@@ -17,6 +17,7 @@
 #include "tools/adminreport.h"
 #include "tools/adminroom.h"
 #include "tools/adminsetpassword.h"
+#include "tools/decisionwork.h"
 #include "tools/admintexts.h"
 
 #include <QDir>
@@ -656,6 +657,26 @@ int runItems(Context& c, const Options& options)
         bytes = itemsPdfOf(c, options, query, items, limits, heading.join(QStringLiteral(", ")));
     if (path.isEmpty()) {
         out() << itemsText(items, t, limits) << summary << "\n";
+        // The office's decisions in force on these questions (kevo-admin decide).
+        const std::optional<QList<QuestionDecision>> decisions = c.reg->decisions();
+        if (!decisions)
+            return registerFailure(c);
+        const DecisionsInForce inForce = decisionsInForce(*decisions);
+        for (const ItemAnalysis& a : items) {
+            const auto d = inForce.constFind(a.sums.questionId);
+            if (d == inForce.cend())
+                continue;
+            for (const QuestionDecision& recorded : *decisions) {
+                const bool names = std::any_of(recorded.questions.begin(), recorded.questions.end(),
+                                               [&](const auto& q) { return q.questionId == a.sums.questionId; });
+                if (names && recorded.kind == d->kind)
+                    out() << t.text("adminItemsDecided", QStringLiteral("%1: решение № %2 от %3: %4."))
+                                 .arg(a.sums.questionId.left(12), QString::number(recorded.number),
+                                      recorded.date.toString(QStringLiteral("dd.MM.yyyy")),
+                                      decisionText(recorded, *c.languageFile, t.language()))
+                          << "\n";
+            }
+        }
         return Success;
     }
     QSaveFile file(path);

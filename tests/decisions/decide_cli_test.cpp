@@ -93,7 +93,8 @@ TEST_F(DecideCommand, DryRunChangesNothingAndTheDecisionTakesTheConfirmationOrTh
     }
     const QStringList decide = {QStringLiteral("decide"), planted.id.left(12), QStringLiteral("--right"),
                                 QString::number(planted.trueSlot), QStringLiteral("--document"),
-                                QStringLiteral("42-ж"), QStringLiteral("--reason"), QStringLiteral("шағым")};
+                                QStringLiteral("42-ж"), QStringLiteral("--reason"), QStringLiteral("шағым"),
+                                QStringLiteral("--date"), QStringLiteral("2026-12-01")};
     const QString summary = kz("decideSummary").section(QLatin1Char(':'), 0, 0);
 
     const AdminRun dry = admin(decide + QStringList{QStringLiteral("--dry-run")});
@@ -154,6 +155,11 @@ TEST_F(DecideCommand, DryRunChangesNothingAndTheDecisionTakesTheConfirmationOrTh
                                    QStringLiteral("--to"), QStringLiteral("2026-10-31"), dir.filePath(QStringLiteral("s.pdf"))});
     EXPECT_EQ(report.code, 0) << report.err.toStdString();
     EXPECT_TRUE(report.out.contains(kz("adminReportCorrected").arg(change))) << report.out.toStdString();
+    const AdminRun items = admin({QStringLiteral("items"), QStringLiteral("--subject"), QStringLiteral("konst")});
+    EXPECT_TRUE(items.out.contains(kz("adminItemsDecided").arg(
+                    planted.id.left(12), QStringLiteral("1"), QStringLiteral("01.12.2026"),
+                    kz("decisionKindKey").arg(planted.trueSlot))))
+        << items.out.toStdString();
     const AdminRun again = admin({QStringLiteral("decide"), QStringLiteral("--apply"), QStringLiteral("1")});
     EXPECT_EQ(again.code, 0);
     EXPECT_EQ(reg->corrections()->size(), change);
