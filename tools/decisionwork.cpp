@@ -2,13 +2,17 @@
 
 #include "output/correcteddocuments.h"
 #include "output/outputdir.h"
+#include "platform/codepage.h"
 #include "platform/paths.h"
 #include "platform/safesave.h"
 #include "register/sittingregister.h"
 #include "tools/adminfiles.h"
 
+#include <QCryptographicHash>
+#include <QFile>
 #include <QFileInfo>
-#include <QLocale>
+#include <QRegularExpression>
+#include <QStringDecoder>
 
 namespace kevo {
 
@@ -44,6 +48,40 @@ QString countsDifference(const SittingFigures& a, const SittingFigures& b)
     return parts.join(QStringLiteral(", "));
 }
 
+// What the check needs of a protocol, without the rest that an import takes from it (its
+// dates, the sheet beside it): the file's hash, the subjects' summaries and the answers.
+std::optional<SittingRow> protocolForCheck(const QString& path, const TextSource& languageFile)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > 64 * 1024 * 1024)
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        text = fromAnsi(bytes);
+    const QStringList lines = text.split(QStringLiteral("\r\n"));
+    if (lines.size() < 5 || !lines[0].startsWith(QStringLiteral("/\\")))
+        return std::nullopt;
+    SittingRow row;
+    row.protocolSha256 = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    static const QRegularExpression summary(
+        QStringLiteral("^По предмету \"(.*)\" экзаменуемый ответил на (\\d+) вопрос\\(а\\) из (\\d+)$"));
+    for (const QString& line : lines) {
+        if (!line.startsWith(QStringLiteral("По предмету")))
+            continue;
+        const QRegularExpressionMatch m = summary.match(line);
+        for (const Category& c : categories()) {
+            if (m.hasMatch() && c.summaryTitle == m.captured(1)) {
+                row.correct[size_t(c.id)] = m.captured(2).toInt();
+                row.questions[size_t(c.id)] = m.captured(3).toInt();
+            }
+        }
+    }
+    row.answers = answersFromProtocol(lines, row, languageFile);
+    return row;
+}
+
 } // namespace
 
 QHash<QString, ProtocolCheck> checkAgainstProtocols(const DecisionPreview& preview, const QString& outputDir,
@@ -60,7 +98,7 @@ QHash<QString, ProtocolCheck> checkAgainstProtocols(const DecisionPreview& previ
             checks.insert(change.row.sittingId, check);
             continue;
         }
-        const std::optional<SittingRow> fromFile = rowFromProtocol(check.path, outputDir, &languageFile);
+        const std::optional<SittingRow> fromFile = protocolForCheck(check.path, languageFile);
         QStringList differences;
         if (!fromFile || fromFile->answers.isEmpty()) {
             differences << text("decisionProtocolUnreadable", "протокол не читается");
