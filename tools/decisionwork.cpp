@@ -13,6 +13,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <algorithm>
+#include <thread>
+#include <vector>
 
 namespace kevo {
 
@@ -65,7 +68,7 @@ std::optional<SittingRow> protocolForCheck(const QString& path, const TextSource
         return std::nullopt;
     SittingRow row;
     row.protocolSha256 = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-    static const QRegularExpression summary(
+    thread_local const QRegularExpression summary(
         QStringLiteral("^По предмету \"(.*)\" экзаменуемый ответил на (\\d+) вопрос\\(а\\) из (\\d+)$"));
     for (const QString& line : lines) {
         if (!line.startsWith(QStringLiteral("По предмету")))
@@ -82,6 +85,34 @@ std::optional<SittingRow> protocolForCheck(const QString& path, const TextSource
     return row;
 }
 
+// The language file's texts that reading a protocol needs, read once, so that protocols can be
+// read on several threads (the language file's own cache is not shared between threads).
+class ProtocolTexts : public TextSource
+{
+public:
+    explicit ProtocolTexts(const TextSource& from)
+    {
+        const QString missing = QStringLiteral("\x01");
+        QStringList keys = {QStringLiteral("appelanswer")};
+        for (const Category& c : categories())
+            keys << c.languageKey();
+        for (const QString& section : {QStringLiteral("kz"), QStringLiteral("ru")}) {
+            for (const QString& key : keys) {
+                const QString value = from.ReadString(section, key, missing);
+                if (value != missing)
+                    m_values.insert(section + QLatin1Char('\n') + key, value);
+            }
+        }
+    }
+    QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const override
+    {
+        return m_values.value(section + QLatin1Char('\n') + key, defaultValue);
+    }
+
+private:
+    QHash<QString, QString> m_values;
+};
+
 } // namespace
 
 QHash<QString, ProtocolCheck> checkAgainstProtocols(const DecisionPreview& preview, const QString& outputDir,
@@ -90,15 +121,38 @@ QHash<QString, ProtocolCheck> checkAgainstProtocols(const DecisionPreview& previ
     const auto text = [&](const char* key, const char* russian) {
         return languageFile.ReadString(language, QLatin1String(key), QString::fromUtf8(russian));
     };
+    // The protocols are read on every core, then compared here.
+    const qsizetype count = preview.changes.size();
+    std::vector<std::optional<SittingRow>> protocols(static_cast<size_t>(count));
+    std::vector<char> atHand(static_cast<size_t>(count), 0);
+    const ProtocolTexts protocolTexts(languageFile);
+    const int threads = int(std::clamp<qsizetype>(std::thread::hardware_concurrency(), 1, std::max<qsizetype>(1, count / 64)));
+    const auto readSome = [&](int part) {
+        for (qsizetype i = part; i < count; i += threads) {
+            const QString path = protocolOf(preview.changes[i].row, outputDir);
+            if (!QFileInfo(path).isFile())
+                continue;
+            atHand[size_t(i)] = 1;
+            protocols[size_t(i)] = protocolForCheck(path, protocolTexts);
+        }
+    };
+    std::vector<std::thread> readers;
+    for (int part = 1; part < threads; ++part)
+        readers.emplace_back(readSome, part);
+    readSome(0);
+    for (std::thread& t : readers)
+        t.join();
+
     QHash<QString, ProtocolCheck> checks;
-    for (const SittingChange& change : preview.changes) {
+    for (qsizetype i = 0; i < count; ++i) {
+        const SittingChange& change = preview.changes[i];
         ProtocolCheck check;
         check.path = protocolOf(change.row, outputDir);
-        if (!QFileInfo(check.path).isFile()) {
+        if (!atHand[size_t(i)]) {
             checks.insert(change.row.sittingId, check);
             continue;
         }
-        const std::optional<SittingRow> fromFile = protocolForCheck(check.path, languageFile);
+        const std::optional<SittingRow>& fromFile = protocols[size_t(i)];
         QStringList differences;
         if (!fromFile || fromFile->answers.isEmpty()) {
             differences << text("decisionProtocolUnreadable", "протокол не читается");
