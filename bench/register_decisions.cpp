@@ -3,10 +3,13 @@
 // sitting that had the question, its figures before and after, the counts by rank and by day, the
 // check against the protocols; goal: under 2 s), and the application (a corrected sheet and
 // protocol for each sitting whose figures change, the corrected results in one transaction),
-// once. The register is made with SQL in bulk; set KEVO_BENCH_DECISIONS_SITTINGS for another
+// once, and the dry run of a withdrawal with every changed sitting's protocol at hand (written
+// first: some 25,000 files). The register is made with SQL in bulk; set KEVO_BENCH_DECISIONS_SITTINGS for another
 // size. Not part of scripts/test.
 
 #include "core/category.h"
+#include "core/examrecord.h"
+#include "output/appealprotocol.h"
 #include "localisation/languagefile.h"
 #include "register/sittingregister.h"
 #include "register/syntheticoffice.h"
@@ -213,6 +216,38 @@ void BM_Apply(benchmark::State& state)
     }
 }
 
+// The dry run of another decision (the question withdrawn and left out: every sitting that had it
+// changes) with every changed sitting's protocol at hand in the output folder.
+void BM_DryRunWithProtocols(benchmark::State& state)
+{
+    DecisionRegister& r = office();
+    QuestionDecision d = r.decision();
+    d.kind = QuestionDecision::Kind::WithdrawnLeftOut;
+    const std::optional<DecisionPreview> first = r.reg->previewDecision(d);
+    if (!first) {
+        state.SkipWithError("no preview");
+        return;
+    }
+    // One real protocol of the synthetic office, laid down under each changed sitting's name.
+    ExamRecord record;
+    SyntheticOffice sample(7, kBankSize);
+    sample.sitting(1, QDateTime(QDate(2026, 11, 2), QTime(9, 0)), &record);
+    const QStringList lines = protocolLines(record, texts());
+    for (const SittingChange& c : first->changes)
+        writeAppealProtocol(lines, r.outputDir, c.row.examinee);
+    for (auto _ : state) {
+        const std::optional<DecisionPreview> preview = r.reg->previewDecision(d);
+        if (!preview)
+            state.SkipWithError("no preview");
+        const auto checks = checkAgainstProtocols(*preview, r.outputDir, texts(), QStringLiteral("ru"));
+        int atHand = 0;
+        for (const ProtocolCheck& c : checks)
+            atHand += int(c.state != ProtocolCheck::State::NotAtHand);
+        state.counters["changes"] = double(preview->changes.size());
+        state.counters["protocols_at_hand"] = atHand;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -221,6 +256,9 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     benchmark::RegisterBenchmark("BM_DryRun", BM_DryRun)->Unit(benchmark::kMillisecond)->Iterations(5);
     benchmark::RegisterBenchmark("BM_Apply", BM_Apply)->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("BM_DryRunWithProtocols", BM_DryRunWithProtocols)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
