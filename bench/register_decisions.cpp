@@ -4,13 +4,13 @@
 // check against the protocols; goal: under 2 s), and the application (a corrected sheet and
 // protocol for each sitting whose figures change, the corrected results in one transaction),
 // once, and the dry run of a withdrawal with every changed sitting's protocol at hand (written
-// first: some 25,000 files). The register is made with SQL in bulk; set KEVO_BENCH_DECISIONS_SITTINGS for another
-// size. Not part of scripts/test.
+// first: some 25,000 files). The register is made with SQL in bulk; set KEVO_BENCH_DECISIONS_SITTINGS for
+// another size. Not part of scripts/test.
 
 #include "core/category.h"
 #include "core/examrecord.h"
-#include "output/appealprotocol.h"
 #include "localisation/languagefile.h"
+#include "output/appealprotocol.h"
 #include "register/sittingregister.h"
 #include "register/syntheticoffice.h"
 #include "tools/decisionwork.h"
@@ -62,7 +62,8 @@ struct DecisionRegister
         QElapsedTimer timer;
         timer.start();
         fill(s.sqliteFile, sittings);
-        std::fprintf(stderr, "register of %lld sittings made in %.0f s\n", sittings, timer.elapsed() / 1000.0);
+        std::fprintf(stderr, "register of %lld sittings made in %.0f s\n", sittings,
+                     timer.elapsed() / 1000.0);
     }
 
     void fill(const QString& file, qint64 sittings)
@@ -104,17 +105,21 @@ struct DecisionRegister
         }
         // Ten ranks, three days a week of sittings, a minute apart.
         const QString last = QString::number(sittings - 1);
-        sql(db, QStringLiteral("INSERT INTO sittings (sitting_id, sitting_key, state, surname, name, patronymic, "
-                               "rank_text, rank_index, language, started_at, ended_at) "
-                               "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ") +
-                    last +
-                    QStringLiteral(") SELECT printf('b%09d', i), printf('K%09d', i), 'finished', printf('Фамилия%d', i), "
-                                   "'Имя', 'Отчество', printf('звание %d', i % 10), i % 10, 'ru', "
-                                   "strftime('%Y-%m-%dT%H:%M:%S.000Z', 1600000000 + i * 60, 'unixepoch'), '' FROM n"));
-        sql(db, QStringLiteral("INSERT INTO sitting_claims SELECT sitting_key, sitting_id, started_at FROM sittings"));
+        sql(db,
+            QStringLiteral("INSERT INTO sittings (sitting_id, sitting_key, state, surname, name, patronymic, "
+                           "rank_text, rank_index, language, started_at, ended_at) "
+                           "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ") +
+                last +
+                QStringLiteral(
+                    ") SELECT printf('b%09d', i), printf('K%09d', i), 'finished', printf('Фамилия%d', i), "
+                    "'Имя', 'Отчество', printf('звание %d', i % 10), i % 10, 'ru', "
+                    "strftime('%Y-%m-%dT%H:%M:%S.000Z', 1600000000 + i * 60, 'unixepoch'), '' FROM n"));
+        sql(db, QStringLiteral(
+                    "INSERT INTO sitting_claims SELECT sitting_key, sitting_id, started_at FROM sittings"));
         sql(db,
             QStringLiteral(
-                "INSERT INTO sitting_answers (sitting_id, position, subject, question_id, bank, slot, is_right) "
+                "INSERT INTO sitting_answers (sitting_id, position, subject, question_id, bank, slot, "
+                "is_right) "
                 "SELECT sitting_id, position, subject, question_id, bank, slot, slot = key_slot FROM ("
                 "SELECT printf('b%09d', n.i) AS sitting_id, p.position AS position, p.subject AS subject, "
                 "b.question_id AS question_id, 'subdivision/ru/' || p.subject || '.tst' AS bank, "
@@ -122,18 +127,21 @@ struct DecisionRegister
                 "CASE WHEN abs(random()) % 100 < 60 THEN q.key_slot ELSE 1 + abs(random()) % 4 END AS slot "
                 "FROM (WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ") +
                 last +
-                QStringLiteral(") SELECT i FROM n) n CROSS JOIN positions p "
-                               "JOIN bank b ON b.subject = p.subject AND b.k = (n.i * 7 + p.position * 13) % ") +
-                QString::number(kBankSize) + QStringLiteral(" JOIN questions q ON q.question_id = b.question_id)"));
+                QStringLiteral(
+                    ") SELECT i FROM n) n CROSS JOIN positions p "
+                    "JOIN bank b ON b.subject = p.subject AND b.k = (n.i * 7 + p.position * 13) % ") +
+                QString::number(kBankSize) +
+                QStringLiteral(" JOIN questions q ON q.question_id = b.question_id)"));
         // Each row's figures from its answers, and its verdict by its rank's pass mark.
         sql(db, QStringLiteral("CREATE TEMP TABLE scores AS SELECT sitting_id, subject, COUNT(*) AS n, "
                                "SUM(is_right) AS x FROM sitting_answers GROUP BY sitting_id, subject"));
         sql(db, QStringLiteral("CREATE INDEX temp.scores_key ON scores (sitting_id, subject)"));
         QStringList sets, passes;
         for (const Category& c : categories()) {
-            const QString of = QStringLiteral("(SELECT %2 FROM scores WHERE scores.sitting_id = sittings.sitting_id "
-                                              "AND scores.subject = '%1')")
-                                   .arg(c.key);
+            const QString of =
+                QStringLiteral("(SELECT %2 FROM scores WHERE scores.sitting_id = sittings.sitting_id "
+                               "AND scores.subject = '%1')")
+                    .arg(c.key);
             sets << QStringLiteral("%1_questions = %2").arg(c.key, of.arg(QStringLiteral("n")))
                  << QStringLiteral("%1_correct = %2").arg(c.key, of.arg(QStringLiteral("x")))
                  << QStringLiteral("%1_percent = 100.0 * %2 / %3")
@@ -142,10 +150,11 @@ struct DecisionRegister
         sql(db, QStringLiteral("UPDATE sittings SET ") + sets.join(QLatin1Char(',')));
         for (const Category& c : categories()) {
             if (c.graded)
-                passes << QStringLiteral("%1_percent >= CASE WHEN rank_index <= 4 THEN 50 ELSE 70 END").arg(c.key);
+                passes << QStringLiteral("%1_percent >= CASE WHEN rank_index <= 4 THEN 50 ELSE 70 END")
+                              .arg(c.key);
         }
-        sql(db, QStringLiteral("UPDATE sittings SET passed = CASE WHEN ") + passes.join(QStringLiteral(" AND ")) +
-                    QStringLiteral(" THEN 1 ELSE 0 END"));
+        sql(db, QStringLiteral("UPDATE sittings SET passed = CASE WHEN ") +
+                    passes.join(QStringLiteral(" AND ")) + QStringLiteral(" THEN 1 ELSE 0 END"));
         sql(db, QStringLiteral("COMMIT"));
         db.close();
         db = QSqlDatabase();
@@ -252,7 +261,8 @@ void BM_DryRunWithProtocols(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
     benchmark::RegisterBenchmark("BM_DryRun", BM_DryRun)->Unit(benchmark::kMillisecond)->Iterations(5);
     benchmark::RegisterBenchmark("BM_Apply", BM_Apply)->Unit(benchmark::kMillisecond)->Iterations(1);

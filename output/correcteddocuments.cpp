@@ -37,7 +37,8 @@ QStringList correctionNote(const CorrectionFacts& f, const TextSource& texts)
     };
     QStringList lines;
     lines << text("correctionHeading", "ИСПРАВЛЕНО по решению № %1 от %2 (документ %3).")
-                 .arg(QString::number(f.decisionNumber), shortDateText(f.decisionDate, lang), f.documentNumber);
+                 .arg(QString::number(f.decisionNumber), shortDateText(f.decisionDate, lang),
+                      f.documentNumber);
     lines << text("correctionDecision", "Решение: %1. Основание: %2.").arg(f.decisionText, f.reason);
     if (!f.questions.isEmpty())
         lines << text("correctionQuestions", "Вопросы: %1.").arg(f.questions.join(QStringLiteral("; ")));
@@ -53,9 +54,11 @@ QStringList correctionNote(const CorrectionFacts& f, const TextSource& texts)
                           number(f.after.percent[i]), f.after.verdict[i].trimmed());
     }
     if (!f.before.overall.isEmpty() || !f.after.overall.isEmpty())
-        lines << text("correctionOverall", "Итог: было «%1», стало «%2».").arg(f.before.overall, f.after.overall);
-    lines << text("correctionDone",
-                  "Исправление внесено %1. Исходные лист результата %2 и протокол %3 оставлены без изменений.")
+        lines << text("correctionOverall", "Итог: было «%1», стало «%2».")
+                     .arg(f.before.overall, f.after.overall);
+    lines << text(
+                 "correctionDone",
+                 "Исправление внесено %1. Исходные лист результата %2 и протокол %3 оставлены без изменений.")
                  .arg(shortDateText(f.correctedOn, lang), f.originalSheet, f.originalProtocol);
     return lines;
 }
@@ -64,11 +67,12 @@ QString correctedFilePath(const QString& originalPath, int decisionNumber)
 {
     const QFileInfo info(originalPath);
     const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-    return joinPath(info.path(), info.completeBaseName() + QStringLiteral("_CORRECTED_%1").arg(decisionNumber) + suffix);
+    return joinPath(info.path(),
+                    info.completeBaseName() + QStringLiteral("_CORRECTED_%1").arg(decisionNumber) + suffix);
 }
 
-QByteArray correctedSheetPdf(const ResultSheetData& after, const QStringList& note, const QString& programFolder,
-                             QStringList& messages)
+QByteArray correctedSheetPdf(const ResultSheetData& after, const QStringList& note,
+                             const QString& programFolder, QStringList& messages)
 {
     const QString templatePath =
         joinPath(programFolder, QStringLiteral("lang/") + after.language + QStringLiteral("_report.kvr"));
@@ -110,7 +114,8 @@ QStringList correctedProtocolLines(const QStringList& original, const Examinee& 
     QStringList lines = original;
     const QString blank = QStringLiteral(" ");
     if (lines.isEmpty()) {
-        lines << QStringLiteral("/\\") + examinee.surname + blank + examinee.name + blank + examinee.patronymic
+        lines << QStringLiteral("/\\") + examinee.surname + blank + examinee.name + blank +
+                     examinee.patronymic
               << blank;
     } else {
         // The score line of position p is the line before the p-th separator.

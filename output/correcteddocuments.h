@@ -35,7 +35,7 @@ struct CorrectionFacts
     QDate decisionDate;
     QString reason;
     QDate correctedOn;
-    QString originalSheet;    // file names of the originals, which stay as they are
+    QString originalSheet; // file names of the originals, which stay as they are
     QString originalProtocol;
     QStringList questions; // the decided questions the sitting had: "№ 3: <start of its text>"
     CorrectionSide before;
@@ -55,8 +55,8 @@ QString correctedFilePath(const QString& originalPath, int decisionNumber);
 // The corrected sheet: the office's sheet (lang/<code>_report.kvr beside the program, else the
 // built-in layout) with the figures after the correction and the note below the signatures.
 // Throws Failure when it cannot be painted.
-QByteArray correctedSheetPdf(const ResultSheetData& after, const QStringList& note, const QString& programFolder,
-                             QStringList& messages);
+QByteArray correctedSheetPdf(const ResultSheetData& after, const QStringList& note,
+                             const QString& programFolder, QStringList& messages);
 
 // The corrected protocol: the original protocol's lines with the scores of the decided questions
 // and the subjects' summaries set to the figures after, then the note; a question left out of

@@ -244,10 +244,11 @@ bool SittingRegister::addDecisionTables()
                "right_slot INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (decision_id, question_id))")) &&
            execText(QStringLiteral("CREATE TABLE question_links (question_id TEXT NOT NULL, linked_id TEXT "
                                    "NOT NULL, PRIMARY KEY (question_id, linked_id))")) &&
-           execText(QStringLiteral("CREATE TABLE corrected_results (%1, PRIMARY KEY (sitting_id, decision_id))")
-                        .arg(defs.join(QLatin1Char(',')))) &&
-           execText(QStringLiteral(
-               "CREATE INDEX sitting_answers_by_question ON sitting_answers (question_id)")) &&
+           execText(
+               QStringLiteral("CREATE TABLE corrected_results (%1, PRIMARY KEY (sitting_id, decision_id))")
+                   .arg(defs.join(QLatin1Char(',')))) &&
+           execText(
+               QStringLiteral("CREATE INDEX sitting_answers_by_question ON sitting_answers (question_id)")) &&
            execText(QStringLiteral("INSERT INTO register_schema (version) VALUES (4)"));
 }
 
@@ -260,7 +261,8 @@ std::optional<QStringList> SittingRegister::questionsStartingWith(const QString&
     // A prefix of lower-case hexadecimal digits only, so that LIKE takes nothing else from it.
     QString digits = prefix.trimmed().toLower();
     digits.remove(QRegularExpression(QStringLiteral("[^0-9a-f]")));
-    q.prepare(QStringLiteral("SELECT question_id FROM questions WHERE question_id LIKE ? ORDER BY question_id"));
+    q.prepare(
+        QStringLiteral("SELECT question_id FROM questions WHERE question_id LIKE ? ORDER BY question_id"));
     q.addBindValue(digits + QLatin1Char('%'));
     if (!exec(q))
         return std::nullopt;
@@ -346,8 +348,8 @@ std::optional<QuestionDecision> SittingRegister::recordDecision(QuestionDecision
     if (!exec(insert))
         return failed();
     QSqlQuery question(db);
-    question.prepare(
-        QStringLiteral("INSERT INTO decision_questions (decision_id, question_id, right_slot) VALUES (?, ?, ?)"));
+    question.prepare(QStringLiteral(
+        "INSERT INTO decision_questions (decision_id, question_id, right_slot) VALUES (?, ?, ?)"));
     for (const QuestionDecision::Question& q : decision.questions) {
         question.bindValue(0, decision.decisionId);
         question.bindValue(1, q.questionId);
@@ -545,17 +547,18 @@ std::optional<DecisionPreview> SittingRegister::previewDecision(const QuestionDe
             c.before = now->figures;
             c.previousDecision = now->decisionNumber;
         }
-        c.after = regrade(c.original, c.row.examinee.rankIndex, c.row.passed.has_value(), c.row.answers, after);
+        c.after =
+            regrade(c.original, c.row.examinee.rankIndex, c.row.passed.has_value(), c.row.answers, after);
         if (!c.figuresChange())
             continue;
         preview.changes << c;
     }
-    std::stable_sort(preview.changes.begin(), preview.changes.end(),
-                     [](const SittingChange& a, const SittingChange& b) {
-                         if (a.verdictChanges() != b.verdictChanges())
-                             return a.verdictChanges();
-                         return std::tie(a.row.start, a.row.sittingId) < std::tie(b.row.start, b.row.sittingId);
-                     });
+    std::stable_sort(
+        preview.changes.begin(), preview.changes.end(), [](const SittingChange& a, const SittingChange& b) {
+            if (a.verdictChanges() != b.verdictChanges())
+                return a.verdictChanges();
+            return std::tie(a.row.start, a.row.sittingId) < std::tie(b.row.start, b.row.sittingId);
+        });
     for (const SittingChange& c : preview.changes) {
         const bool verdict = c.verdictChanges();
         preview.verdictChanges += int(verdict);

@@ -95,7 +95,8 @@ struct Arguments
     bool help = false;
 };
 
-const QStringList commonOptions = {QStringLiteral("--lang"), QStringLiteral("--site"), QStringLiteral("--output")};
+const QStringList commonOptions = {QStringLiteral("--lang"), QStringLiteral("--site"),
+                                   QStringLiteral("--output")};
 const QStringList flags = {QStringLiteral("--dry-run"), QStringLiteral("--despite-protocols")};
 
 std::optional<int> readArguments(const char* command, const char* help, const QStringList& args,
@@ -148,8 +149,9 @@ Opened open(const Arguments& args)
     o.sitePath = args.values.value(QStringLiteral("--site"), siteFileOfLanguageFile(o.languagePath));
     o.languageFile = std::make_unique<LanguageFile>(o.languagePath);
     o.settings = std::make_unique<SiteSettings>(o.languagePath, o.sitePath);
-    o.outputDir = args.values.contains(QStringLiteral("--output")) ? args.values.value(QStringLiteral("--output"))
-                                                                   : OutputDir(*o.settings);
+    o.outputDir = args.values.contains(QStringLiteral("--output"))
+                      ? args.values.value(QStringLiteral("--output"))
+                      : OutputDir(*o.settings);
     o.reg = SittingRegister::open(*o.settings, o.outputDir);
     o.texts = std::make_unique<AdminTexts>(*o.settings);
     return o;
@@ -157,8 +159,8 @@ Opened open(const Arguments& args)
 
 int registerFailure(const Opened& o)
 {
-    print(stderr, QStringLiteral("kevo-admin: ") + o.reg->problem().message(*o.languageFile, o.texts->language()) +
-                      QLatin1Char('\n'));
+    print(stderr, QStringLiteral("kevo-admin: ") +
+                      o.reg->problem().message(*o.languageFile, o.texts->language()) + QLatin1Char('\n'));
     return Failed;
 }
 
@@ -170,7 +172,8 @@ int refuse(const QString& message)
 
 QString moment(const QDateTime& time)
 {
-    return time.isValid() ? time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QStringLiteral("-");
+    return time.isValid() ? time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))
+                          : QStringLiteral("-");
 }
 
 // The one question of the register a typed identity names; an error text in message otherwise.
@@ -179,8 +182,8 @@ std::optional<QString> questionOf(Opened& o, const QString& typed, QString& mess
     const QString digits = typed.trimmed().toLower();
     static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{8,32}$"));
     if (!hex.match(digits).hasMatch()) {
-        message = o.texts->text("decideQuestionUnknown", QStringLiteral("В реестре нет вопроса %1."))
-                      .arg(typed);
+        message =
+            o.texts->text("decideQuestionUnknown", QStringLiteral("В реестре нет вопроса %1.")).arg(typed);
         return std::nullopt;
     }
     const std::optional<QStringList> ids = o.reg->questionsStartingWith(digits);
@@ -188,10 +191,12 @@ std::optional<QString> questionOf(Opened& o, const QString& typed, QString& mess
         return std::nullopt;
     if (ids->size() != 1) {
         message = ids->isEmpty()
-                      ? o.texts->text("decideQuestionUnknown", QStringLiteral("В реестре нет вопроса %1.")).arg(typed)
-                      : o.texts->text("decideQuestionAmbiguous",
-                                      QStringLiteral("Вопросу %1 соответствует несколько вопросов реестра; "
-                                                     "укажите больше цифр."))
+                      ? o.texts->text("decideQuestionUnknown", QStringLiteral("В реестре нет вопроса %1."))
+                            .arg(typed)
+                      : o.texts
+                            ->text("decideQuestionAmbiguous",
+                                   QStringLiteral("Вопросу %1 соответствует несколько вопросов реестра; "
+                                                  "укажите больше цифр."))
                             .arg(typed);
         return std::nullopt;
     }
@@ -222,7 +227,8 @@ QString verdictText(const AdminTexts& t, const std::optional<bool>& passed)
 {
     if (!passed)
         return t.text("decideNoVerdict", QStringLiteral("без итога"));
-    return *passed ? t.text("decidePassed", QStringLiteral("прошёл")) : t.text("decideFailed", QStringLiteral("не прошёл"));
+    return *passed ? t.text("decidePassed", QStringLiteral("прошёл"))
+                   : t.text("decideFailed", QStringLiteral("не прошёл"));
 }
 
 void printPreview(const Opened& o, const DecisionPreview& p, const QHash<QString, ProtocolCheck>& checks)
@@ -230,13 +236,13 @@ void printPreview(const Opened& o, const DecisionPreview& p, const QHash<QString
     const AdminTexts& t = *o.texts;
     QString text;
     for (const SittingChange& c : p.changes) {
-        text += QStringLiteral("%1  %2 %3 %4  %5  %6 → %7  %8%9\n")
-                    .arg(moment(c.row.start), c.row.examinee.surname, c.row.examinee.name,
-                         c.row.examinee.patronymic,
-                         c.row.examinee.rankText.isEmpty() ? QStringLiteral("-") : c.row.examinee.rankText,
-                         verdictText(t, c.before.passed), verdictText(t, c.after.passed),
-                         figuresText(c.before, c.after),
-                         c.verdictChanges() ? QStringLiteral("  *") : QString());
+        text +=
+            QStringLiteral("%1  %2 %3 %4  %5  %6 → %7  %8%9\n")
+                .arg(moment(c.row.start), c.row.examinee.surname, c.row.examinee.name,
+                     c.row.examinee.patronymic,
+                     c.row.examinee.rankText.isEmpty() ? QStringLiteral("-") : c.row.examinee.rankText,
+                     verdictText(t, c.before.passed), verdictText(t, c.after.passed),
+                     figuresText(c.before, c.after), c.verdictChanges() ? QStringLiteral("  *") : QString());
         const ProtocolCheck check = checks.value(c.row.sittingId);
         if (check.state == ProtocolCheck::State::Disagrees)
             text += QStringLiteral("    ") +
@@ -254,7 +260,8 @@ void printPreview(const Opened& o, const DecisionPreview& p, const QHash<QString
         rankNames.insert(c.row.examinee.rankIndex, c.row.examinee.rankText);
     for (auto it = p.byRank.cbegin(); it != p.byRank.cend(); ++it)
         text += t.text("decideByRank", QStringLiteral("Звание %1: изменятся результаты %2, итог %3."))
-                    .arg(rankNames.value(it.key()).isEmpty() ? QString::number(it.key()) : rankNames.value(it.key()))
+                    .arg(rankNames.value(it.key()).isEmpty() ? QString::number(it.key())
+                                                             : rankNames.value(it.key()))
                     .arg(it->first)
                     .arg(it->second) +
                 QLatin1Char('\n');
@@ -293,7 +300,8 @@ std::optional<QString> authorise(const Opened& o, const QString& what)
             entered && checkSupervisorPassword(o.languagePath, o.sitePath, QString::fromLocal8Bit(password));
         password.fill('\0');
         if (!right) {
-            refuse(t.text("decideWrongPassword", QStringLiteral("Пароль руководителя неверен; решение не записано.")));
+            refuse(t.text("decideWrongPassword",
+                          QStringLiteral("Пароль руководителя неверен; решение не записано.")));
             return std::nullopt;
         }
         return QStringLiteral("password");
@@ -301,8 +309,9 @@ std::optional<QString> authorise(const Opened& o, const QString& what)
     QByteArray answer;
     const QString word = t.text("decideConfirmWord", QStringLiteral("да"));
     const bool entered = readAnswerLine(
-        t.text("decideConfirm",
-               QStringLiteral("Пароль руководителя не задан. Записать и применить решение: %1? Введите «%2»:"))
+        t.text(
+             "decideConfirm",
+             QStringLiteral("Пароль руководителя не задан. Записать и применить решение: %1? Введите «%2»:"))
                 .arg(what, word) +
             QLatin1Char(' '),
         answer);
@@ -324,19 +333,21 @@ int reportApplied(const Opened& o, const ApplyOutcome& a)
                           .arg(a.revokedBy));
     for (const QString& m : a.messages)
         print(stderr, QStringLiteral("kevo-admin: ") + m + QLatin1Char('\n'));
-    print(stdout, t.text("decideApplied",
-                         QStringLiteral("Исправлено сдач: %1; уже были исправлены этим решением: %2; записано "
-                                        "файлов: %3."))
-                          .arg(a.corrected)
-                          .arg(a.alreadyCorrected)
-                          .arg(a.files.size()) +
-                      QLatin1Char('\n'));
+    print(stdout,
+          t.text("decideApplied",
+                 QStringLiteral("Исправлено сдач: %1; уже были исправлены этим решением: %2; записано "
+                                "файлов: %3."))
+                  .arg(a.corrected)
+                  .arg(a.alreadyCorrected)
+                  .arg(a.files.size()) +
+              QLatin1Char('\n'));
     if (!a.disagreeing.isEmpty())
-        print(stdout, t.text("decideLeftAsIs",
-                             QStringLiteral("Оставлены без исправления, их протокол не совпадает с реестром: %1 "
-                                            "(проверьте; --despite-protocols исправит и их)."))
-                              .arg(a.disagreeing.join(QStringLiteral(", "))) +
-                          QLatin1Char('\n'));
+        print(stdout,
+              t.text("decideLeftAsIs",
+                     QStringLiteral("Оставлены без исправления, их протокол не совпадает с реестром: %1 "
+                                    "(проверьте; --despite-protocols исправит и их)."))
+                      .arg(a.disagreeing.join(QStringLiteral(", "))) +
+                  QLatin1Char('\n'));
     return a.disagreeing.isEmpty() && a.messages.isEmpty() ? Success : Failed;
 }
 
@@ -345,23 +356,26 @@ int reportApplied(const Opened& o, const ApplyOutcome& a)
 int runDecide(const QStringList& arguments)
 {
     Arguments args;
-    if (const std::optional<int> status =
-            readArguments("decide", decideHelp, arguments,
-                          {QStringLiteral("--right"), QStringLiteral("--withdraw"), QStringLiteral("--revoke"),
-                           QStringLiteral("--apply"), QStringLiteral("--document"), QStringLiteral("--reason"),
-                           QStringLiteral("--date"), QStringLiteral("--linked"), QStringLiteral("--dry-run"),
-                           QStringLiteral("--despite-protocols")},
-                          args))
+    if (const std::optional<int> status = readArguments(
+            "decide", decideHelp, arguments,
+            {QStringLiteral("--right"), QStringLiteral("--withdraw"), QStringLiteral("--revoke"),
+             QStringLiteral("--apply"), QStringLiteral("--document"), QStringLiteral("--reason"),
+             QStringLiteral("--date"), QStringLiteral("--linked"), QStringLiteral("--dry-run"),
+             QStringLiteral("--despite-protocols")},
+            args))
         return *status;
     const auto has = [&](const char* name) { return args.values.contains(QLatin1String(name)); };
     const auto value = [&](const char* name) { return args.values.value(QLatin1String(name)); };
-    const int kinds = int(has("--right")) + int(has("--withdraw")) + int(has("--revoke")) + int(has("--apply"));
+    const int kinds =
+        int(has("--right")) + int(has("--withdraw")) + int(has("--revoke")) + int(has("--apply"));
     if (kinds != 1)
-        return usageError("decide", QStringLiteral("decide takes one of --right, --withdraw, --revoke, --apply"));
+        return usageError("decide",
+                          QStringLiteral("decide takes one of --right, --withdraw, --revoke, --apply"));
     const bool onQuestion = has("--right") || has("--withdraw");
     if (onQuestion != (args.positional.size() == 1) || args.positional.size() > 1)
-        return usageError("decide", onQuestion ? QStringLiteral("decide needs the QUESTION")
-                                               : QStringLiteral("unexpected argument %1").arg(args.positional.value(0)));
+        return usageError(
+            "decide", onQuestion ? QStringLiteral("decide needs the QUESTION")
+                                 : QStringLiteral("unexpected argument %1").arg(args.positional.value(0)));
     QuestionDecision d;
     if (has("--right")) {
         bool ok = false;
@@ -385,9 +399,11 @@ int runDecide(const QStringList& arguments)
         return usageError("decide", QStringLiteral("decide needs --document TEXT and --reason TEXT"));
     d.documentNumber = value("--document").trimmed();
     d.reason = value("--reason").trimmed();
-    d.date = has("--date") ? QDate::fromString(value("--date"), QStringLiteral("yyyy-MM-dd")) : QDate::currentDate();
+    d.date = has("--date") ? QDate::fromString(value("--date"), QStringLiteral("yyyy-MM-dd"))
+                           : QDate::currentDate();
     if (!d.date.isValid())
-        return usageError("decide", QStringLiteral("--date: not a date (YYYY-MM-DD): %1").arg(value("--date")));
+        return usageError("decide",
+                          QStringLiteral("--date: not a date (YYYY-MM-DD): %1").arg(value("--date")));
 
     Opened o = open(args);
     const AdminTexts& t = *o.texts;
@@ -411,8 +427,7 @@ int runDecide(const QStringList& arguments)
         if (!again)
             return refuse(noDecision.arg(value("--apply")));
         return reportApplied(o, applyDecision(*o.reg, *again, *o.languageFile, t.language(), programFolder(),
-                                              o.outputDir, QDate::currentDate(),
-                                              has("--despite-protocols")));
+                                              o.outputDir, QDate::currentDate(), has("--despite-protocols")));
     }
     if (d.kind == QuestionDecision::Kind::Revoked) {
         const std::optional<QuestionDecision> revoked = byNumber(value("--revoke"));
@@ -456,7 +471,8 @@ int runDecide(const QStringList& arguments)
         return registerFailure(o);
     printPreview(o, *preview, checkAgainstProtocols(*preview, o.outputDir, *o.languageFile, t.language()));
     if (has("--dry-run")) {
-        print(stdout, t.text("decideDryRun", QStringLiteral("Пробный прогон: ничего не записано.")) + QLatin1Char('\n'));
+        print(stdout, t.text("decideDryRun", QStringLiteral("Пробный прогон: ничего не записано.")) +
+                          QLatin1Char('\n'));
         return Success;
     }
     QuestionDecision revoked;
@@ -471,8 +487,9 @@ int runDecide(const QStringList& arguments)
     const std::optional<QuestionDecision> written = o.reg->recordDecision(d);
     if (!written)
         return registerFailure(o);
-    print(stdout, t.text("decideRecorded", QStringLiteral("Решение № %1 записано в реестр.")).arg(written->number) +
-                      QLatin1Char('\n'));
+    print(stdout,
+          t.text("decideRecorded", QStringLiteral("Решение № %1 записано в реестр.")).arg(written->number) +
+              QLatin1Char('\n'));
     return reportApplied(o, applyDecision(*o.reg, *written, *o.languageFile, t.language(), programFolder(),
                                           o.outputDir, QDate::currentDate(), has("--despite-protocols")));
 }
@@ -498,12 +515,18 @@ int runDecisions(const QStringList& arguments)
         QStringList questions;
         for (const QuestionDecision::Question& q : d.questions)
             questions << q.questionId.left(12);
-        text += o.texts->text("decisionsLine", QStringLiteral("№ %1  %2  документ %3  %4  вопросы: %5  (%6)  исправлено сдач: %7  основание: %8"))
-                    .arg(QString::number(d.number), d.date.toString(QStringLiteral("dd.MM.yyyy")), d.documentNumber,
-                         decisionText(d, *o.languageFile, o.texts->language(), byId.value(d.revokes)),
-                         questions.isEmpty() ? QStringLiteral("-") : questions.join(QStringLiteral(", ")),
-                         d.decidedBy, QString::number(counts.value(d.decisionId)), d.reason) +
-                QLatin1Char('\n');
+        text +=
+            o.texts
+                ->text(
+                    "decisionsLine",
+                    QStringLiteral(
+                        "№ %1  %2  документ %3  %4  вопросы: %5  (%6)  исправлено сдач: %7  основание: %8"))
+                .arg(QString::number(d.number), d.date.toString(QStringLiteral("dd.MM.yyyy")),
+                     d.documentNumber,
+                     decisionText(d, *o.languageFile, o.texts->language(), byId.value(d.revokes)),
+                     questions.isEmpty() ? QStringLiteral("-") : questions.join(QStringLiteral(", ")),
+                     d.decidedBy, QString::number(counts.value(d.decisionId)), d.reason) +
+            QLatin1Char('\n');
     }
     print(stdout, text);
     return Success;
@@ -524,46 +547,53 @@ int runLinkQuestions(const QStringList& arguments)
         return message.isEmpty() ? registerFailure(o) : refuse(message);
     if (!o.reg->linkQuestions(*a, *b))
         return registerFailure(o);
-    print(stdout, o.texts->text("linkDone", QStringLiteral("Вопросы %1 и %2 связаны: решение об одном относится и к другому."))
-                          .arg(a->left(12), b->left(12)) +
-                      QLatin1Char('\n'));
+    print(stdout,
+          o.texts->text("linkDone",
+                        QStringLiteral("Вопросы %1 и %2 связаны: решение об одном относится и к другому."))
+                  .arg(a->left(12), b->left(12)) +
+              QLatin1Char('\n'));
     return Success;
 }
 
 int runReliability(const QStringList& arguments)
 {
     Arguments args;
-    if (const std::optional<int> status =
-            readArguments("reliability", reliabilityHelp, arguments,
-                          {QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--language")}, args))
+    if (const std::optional<int> status = readArguments(
+            "reliability", reliabilityHelp, arguments,
+            {QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--language")}, args))
         return *status;
     ItemQuery query;
     for (const char* name : {"--from", "--to"}) {
         if (!args.values.contains(QLatin1String(name)))
             continue;
-        const QDate date = QDate::fromString(args.values.value(QLatin1String(name)), QStringLiteral("yyyy-MM-dd"));
+        const QDate date =
+            QDate::fromString(args.values.value(QLatin1String(name)), QStringLiteral("yyyy-MM-dd"));
         if (!date.isValid())
-            return usageError("reliability", QStringLiteral("%1: not a date (YYYY-MM-DD)").arg(QLatin1String(name)));
+            return usageError("reliability",
+                              QStringLiteral("%1: not a date (YYYY-MM-DD)").arg(QLatin1String(name)));
         (qstrcmp(name, "--from") == 0 ? query.from : query.to) =
             qstrcmp(name, "--from") == 0 ? date.startOfDay() : date.addDays(1).startOfDay();
     }
     query.language = args.values.value(QStringLiteral("--language"));
-    if (!query.language.isEmpty() && query.language != QLatin1String("kz") && query.language != QLatin1String("ru"))
+    if (!query.language.isEmpty() && query.language != QLatin1String("kz") &&
+        query.language != QLatin1String("ru"))
         return usageError("reliability", QStringLiteral("--language needs kz or ru"));
     Opened o = open(args);
     const std::optional<QList<SubjectReliability>> figures = o.reg->subjectReliability(query);
     if (!figures)
         return registerFailure(o);
     const AdminTexts& t = *o.texts;
-    QString text = t.text("reliabilityMethod",
-                          QStringLiteral("Надёжность: модель биномиальной ошибки Лорда (KR-21 для вариантов, "
-                                         "случайно выбранных из банка); ошибка измерения в процентах и в вопросах.")) +
-                   QLatin1Char('\n');
+    QString text =
+        t.text("reliabilityMethod",
+               QStringLiteral("Надёжность: модель биномиальной ошибки Лорда (KR-21 для вариантов, "
+                              "случайно выбранных из банка); ошибка измерения в процентах и в вопросах.")) +
+        QLatin1Char('\n');
     const auto f = [](double v) { return QString::number(v, 'f', 1); };
     for (const SubjectReliability& r : *figures) {
         text += t.text("reliabilityLine",
-                       QStringLiteral("%1: сдач %2 (%3 — %4); вопросов %5; надёжность %6; ошибка измерения %7 % "
-                                      "(%8 вопр.); среднее %9 %, медиана %10 %, ст. отклонение %11 %, от %12 до %13 %"))
+                       QStringLiteral(
+                           "%1: сдач %2 (%3 — %4); вопросов %5; надёжность %6; ошибка измерения %7 % "
+                           "(%8 вопр.); среднее %9 %, медиана %10 %, ст. отклонение %11 %, от %12 до %13 %"))
                     .arg(r.subject, QString::number(r.sittings), moment(r.first), moment(r.last),
                          QString::number(r.questions),
                          r.reliability ? QString::number(*r.reliability, 'f', 3) : QStringLiteral("-"),
@@ -572,7 +602,10 @@ int runReliability(const QStringList& arguments)
                 QLatin1Char('\n');
         QStringList bars;
         for (size_t b = 0; b < r.histogram.size(); ++b)
-            bars << QStringLiteral("%1–%2 %: %3").arg(b * 10).arg(b == 9 ? 100 : b * 10 + 9).arg(r.histogram[b]);
+            bars << QStringLiteral("%1–%2 %: %3")
+                        .arg(b * 10)
+                        .arg(b == 9 ? 100 : b * 10 + 9)
+                        .arg(r.histogram[b]);
         text += QStringLiteral("    ") + bars.join(QStringLiteral("; ")) + QLatin1Char('\n');
     }
     print(stdout, text);

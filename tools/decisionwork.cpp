@@ -67,7 +67,8 @@ std::optional<SittingRow> protocolForCheck(const QString& path, const TextSource
     if (lines.size() < 5 || !lines[0].startsWith(QStringLiteral("/\\")))
         return std::nullopt;
     SittingRow row;
-    row.protocolSha256 = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    row.protocolSha256 =
+        QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
     thread_local const QRegularExpression summary(
         QStringLiteral("^По предмету \"(.*)\" экзаменуемый ответил на (\\d+) вопрос\\(а\\) из (\\d+)$"));
     for (const QString& line : lines) {
@@ -126,7 +127,8 @@ QHash<QString, ProtocolCheck> checkAgainstProtocols(const DecisionPreview& previ
     std::vector<std::optional<SittingRow>> protocols(static_cast<size_t>(count));
     std::vector<char> atHand(static_cast<size_t>(count), 0);
     const ProtocolTexts protocolTexts(languageFile);
-    const int threads = int(std::clamp<qsizetype>(std::thread::hardware_concurrency(), 1, std::max<qsizetype>(1, count / 64)));
+    const int threads = int(
+        std::clamp<qsizetype>(std::thread::hardware_concurrency(), 1, std::max<qsizetype>(1, count / 64)));
     const auto readSome = [&](int part) {
         for (qsizetype i = part; i < count; i += threads) {
             const QString path = protocolOf(preview.changes[i].row, outputDir);
@@ -162,8 +164,9 @@ QHash<QString, ProtocolCheck> checkAgainstProtocols(const DecisionPreview& previ
             SittingFigures original = change.original;
             original.questions = fromFile->questions;
             original.correct = fromFile->correct;
-            const SittingFigures after = regrade(original, change.row.examinee.rankIndex,
-                                                 change.row.passed.has_value(), fromFile->answers, preview.after);
+            const SittingFigures after =
+                regrade(original, change.row.examinee.rankIndex, change.row.passed.has_value(),
+                        fromFile->answers, preview.after);
             if (const QString d = countsDifference(original, change.original); !d.isEmpty())
                 differences << text("decisionProtocolBefore", "до решения: протокол %1 реестр").arg(d);
             if (const QString d = countsDifference(after, change.after); !d.isEmpty())
@@ -189,7 +192,8 @@ QString decisionText(const QuestionDecision& decision, const TextSource& texts, 
             if (!keys.contains(QString::number(q.rightSlot)))
                 keys << QString::number(q.rightSlot);
         }
-        return text("decisionKindKey", "ключ был неверен, верный ответ — %1").arg(keys.join(QStringLiteral(", ")));
+        return text("decisionKindKey", "ключ был неверен, верный ответ — %1")
+            .arg(keys.join(QStringLiteral(", ")));
     }
     case QuestionDecision::Kind::WithdrawnAsRight:
         return text("decisionKindWithdrawnRight", "вопрос снят и засчитан как верный всем, кому он выпал");
@@ -221,9 +225,10 @@ CorrectionSide correctionSide(const SittingFigures& f, const TextSource& texts, 
     return side;
 }
 
-ApplyOutcome applyDecision(SittingRegister& reg, const QuestionDecision& decision, const TextSource& languageFile,
-                           const QString& officeLanguage, const QString& programFolder,
-                           const QString& outputDir, const QDate& today, bool despiteProtocols)
+ApplyOutcome applyDecision(SittingRegister& reg, const QuestionDecision& decision,
+                           const TextSource& languageFile, const QString& officeLanguage,
+                           const QString& programFolder, const QString& outputDir, const QDate& today,
+                           bool despiteProtocols)
 {
     ApplyOutcome outcome;
     const std::optional<DecisionPreview> preview = reg.previewDecision(decision);
@@ -294,7 +299,8 @@ ApplyOutcome applyDecision(SittingRegister& reg, const QuestionDecision& decisio
         const QStringList note = correctionNote(facts, languageFile);
 
         ResultSheetData data;
-        data.first = languageFile.ReadString(lang, QStringLiteral("frmSecondlblFirst"), QStringLiteral("ЗАРМ"));
+        data.first =
+            languageFile.ReadString(lang, QStringLiteral("frmSecondlblFirst"), QStringLiteral("ЗАРМ"));
         data.states = languageFile.ReadString(lang, QStringLiteral("frmSecondlblStates"),
                                               QStringLiteral("Нелдорская область"));
         data.examinee = row.examinee;
@@ -334,9 +340,8 @@ ApplyOutcome applyDecision(SittingRegister& reg, const QuestionDecision& decisio
             outcome.messages << QStringLiteral("%1: %2").arg(sheetFile, QString::fromLocal8Bit(e.what()));
             continue;
         }
-        const QStringList protocol =
-            correctedProtocolLines(readProtocolLines(originalProtocol), row.examinee, rescored, facts.after,
-                                   note, languageFile, lang);
+        const QStringList protocol = correctedProtocolLines(readProtocolLines(originalProtocol), row.examinee,
+                                                            rescored, facts.after, note, languageFile, lang);
         if (const QString reason = saveProtocolLines(protocolFile, protocol); !reason.isEmpty()) {
             outcome.messages << QStringLiteral("%1: %2").arg(protocolFile, reason);
             continue;

@@ -37,17 +37,18 @@ QString decisionText(const QuestionDecision& decision, const TextSource& texts, 
 
 // The verdict texts of figures in the test's language: per subject ("пройден", "не пройден", " "
 // for a subject without questions, nothing for logic) and overall (nothing without a rank).
-CorrectionSide correctionSide(const SittingFigures& figures, const TextSource& texts, const QString& language);
+CorrectionSide correctionSide(const SittingFigures& figures, const TextSource& texts,
+                              const QString& language);
 
 struct ApplyOutcome
 {
-    bool ok = false;            // false: the register could not be read or written (nothing added)
-    int revokedBy = 0;          // the decision was revoked by this later one: nothing is applied
-    int corrected = 0;          // corrected results added
-    int alreadyCorrected = 0;   // sittings this decision had corrected before
-    QStringList disagreeing;    // sittings left as they are: their protocol disagrees
-    QStringList files;          // the corrected sheets and protocols written
-    QStringList messages;       // files that could not be written, and the renderer's messages
+    bool ok = false;          // false: the register could not be read or written (nothing added)
+    int revokedBy = 0;        // the decision was revoked by this later one: nothing is applied
+    int corrected = 0;        // corrected results added
+    int alreadyCorrected = 0; // sittings this decision had corrected before
+    QStringList disagreeing;  // sittings left as they are: their protocol disagrees
+    QStringList files;        // the corrected sheets and protocols written
+    QStringList messages;     // files that could not be written, and the renderer's messages
 };
 
 // Applies a recorded decision: for each sitting whose figures it changes, a corrected sheet and
@@ -55,8 +56,9 @@ struct ApplyOutcome
 // transaction. A sitting whose protocol disagrees is left as it is unless despiteProtocols. A
 // sitting this decision corrected before is left alone, so applying it again adds nothing; one
 // finished since is corrected then. A decision that a later one revoked is not applied.
-ApplyOutcome applyDecision(SittingRegister& reg, const QuestionDecision& decision, const TextSource& languageFile,
-                           const QString& officeLanguage, const QString& programFolder,
-                           const QString& outputDir, const QDate& today, bool despiteProtocols = false);
+ApplyOutcome applyDecision(SittingRegister& reg, const QuestionDecision& decision,
+                           const TextSource& languageFile, const QString& officeLanguage,
+                           const QString& programFolder, const QString& outputDir, const QDate& today,
+                           bool despiteProtocols = false);
 
 } // namespace kevo

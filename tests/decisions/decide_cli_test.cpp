@@ -13,9 +13,9 @@
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
+#include <gtest/gtest.h>
 
 using namespace kevo;
 
@@ -41,7 +41,8 @@ protected:
         site.write(("[dir]\ndir=" + outputDir + "\n[office]\nlanguage=kz\n").toUtf8());
         site.close();
         reg = std::make_unique<SittingRegister>(
-            RegisterSettings::fromLanguageFile(LanguageFile(sitePath), outputDir), outputDir + "register-queue");
+            RegisterSettings::fromLanguageFile(LanguageFile(sitePath), outputDir),
+            outputDir + "register-queue");
         for (int n = 1; n <= 120; ++n)
             rows << office.sitting(n, QDateTime(QDate(2026, 10, 1 + n % 5), QTime(10, 0)));
         ASSERT_EQ(reg->insertRows(rows), std::optional<int>(int(rows.size())));
@@ -69,7 +70,10 @@ protected:
         return run;
     }
 
-    QString kz(const char* key) const { return texts.ReadString(QStringLiteral("kz"), QLatin1String(key), {}); }
+    QString kz(const char* key) const
+    {
+        return texts.ReadString(QStringLiteral("kz"), QLatin1String(key), {});
+    }
 
     QTemporaryDir dir;
     QString outputDir, sitePath;
@@ -91,10 +95,11 @@ TEST_F(DecideCommand, DryRunChangesNothingAndTheDecisionTakesTheConfirmationOrTh
             }
         }
     }
-    const QStringList decide = {QStringLiteral("decide"), planted.id.left(12), QStringLiteral("--right"),
-                                QString::number(planted.trueSlot), QStringLiteral("--document"),
-                                QStringLiteral("42-ж"), QStringLiteral("--reason"), QStringLiteral("шағым"),
-                                QStringLiteral("--date"), QStringLiteral("2026-12-01")};
+    const QStringList decide = {QStringLiteral("decide"),     planted.id.left(12),
+                                QStringLiteral("--right"),    QString::number(planted.trueSlot),
+                                QStringLiteral("--document"), QStringLiteral("42-ж"),
+                                QStringLiteral("--reason"),   QStringLiteral("шағым"),
+                                QStringLiteral("--date"),     QStringLiteral("2026-12-01")};
     const QString summary = kz("decideSummary").section(QLatin1Char(':'), 0, 0);
 
     const AdminRun dry = admin(decide + QStringList{QStringLiteral("--dry-run")});
@@ -126,7 +131,8 @@ TEST_F(DecideCommand, DryRunChangesNothingAndTheDecisionTakesTheConfirmationOrTh
     ASSERT_EQ(admin({QStringLiteral("export"), QStringLiteral("--csv"), csv}).code, 0);
     QFile csvFile(csv);
     ASSERT_TRUE(csvFile.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromUtf8(csvFile.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QStringList lines =
+        QString::fromUtf8(csvFile.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     const QStringList header = lines.first().split(QLatin1Char(','));
     const qsizetype decisionColumn = header.indexOf(QStringLiteral("corrected_by_decision"));
     const qsizetype originalColumn = header.indexOf(QStringLiteral("original_passed"));
@@ -139,26 +145,30 @@ TEST_F(DecideCommand, DryRunChangesNothingAndTheDecisionTakesTheConfirmationOrTh
     int marked = 0;
     for (const QString& line : lines.mid(1)) {
         const QStringList f = line.split(QLatin1Char(','));
-        const auto row = std::find_if(rows.begin(), rows.end(),
-                                      [&](const SittingRow& r) { return r.sittingId == f[0]; });
+        const auto row =
+            std::find_if(rows.begin(), rows.end(), [&](const SittingRow& r) { return r.sittingId == f[0]; });
         ASSERT_NE(row, rows.end());
         const bool corrected = current->contains(row->sittingId);
         marked += int(!f[decisionColumn].isEmpty());
         EXPECT_EQ(f[decisionColumn], corrected ? QStringLiteral("1") : QString());
         EXPECT_EQ(f[originalColumn], *row->passed ? QStringLiteral("1") : QStringLiteral("0"));
         const CorrectedResult c = current->value(row->sittingId);
-        EXPECT_EQ(f[passedColumn], (corrected ? *c.figures.passed : *row->passed) ? QStringLiteral("1") : QStringLiteral("0"));
+        EXPECT_EQ(f[passedColumn],
+                  (corrected ? *c.figures.passed : *row->passed) ? QStringLiteral("1") : QStringLiteral("0"));
         EXPECT_EQ(f[konstColumn].toInt(), corrected ? c.figures.correct[0] : row->correct[0]);
     }
     EXPECT_EQ(marked, change);
-    const AdminRun report = admin({QStringLiteral("report"), QStringLiteral("--from"), QStringLiteral("2026-10-01"),
-                                   QStringLiteral("--to"), QStringLiteral("2026-10-31"), dir.filePath(QStringLiteral("s.pdf"))});
+    const AdminRun report =
+        admin({QStringLiteral("report"), QStringLiteral("--from"), QStringLiteral("2026-10-01"),
+               QStringLiteral("--to"), QStringLiteral("2026-10-31"), dir.filePath(QStringLiteral("s.pdf"))});
     EXPECT_EQ(report.code, 0) << report.err.toStdString();
     EXPECT_TRUE(report.out.contains(kz("adminReportCorrected").arg(change))) << report.out.toStdString();
-    const AdminRun items = admin({QStringLiteral("items"), QStringLiteral("--subject"), QStringLiteral("konst")});
-    EXPECT_TRUE(items.out.contains(kz("adminItemsDecided").arg(
-                    planted.id.left(12), QStringLiteral("1"), QStringLiteral("01.12.2026"),
-                    kz("decisionKindKey").arg(planted.trueSlot))))
+    const AdminRun items =
+        admin({QStringLiteral("items"), QStringLiteral("--subject"), QStringLiteral("konst")});
+    EXPECT_TRUE(
+        items.out.contains(kz("adminItemsDecided")
+                               .arg(planted.id.left(12), QStringLiteral("1"), QStringLiteral("01.12.2026"),
+                                    kz("decisionKindKey").arg(planted.trueSlot))))
         << items.out.toStdString();
     const AdminRun again = admin({QStringLiteral("decide"), QStringLiteral("--apply"), QStringLiteral("1")});
     EXPECT_EQ(again.code, 0);
@@ -166,9 +176,10 @@ TEST_F(DecideCommand, DryRunChangesNothingAndTheDecisionTakesTheConfirmationOrTh
 
     // With a password set: a wrong one records nothing; the right one records the withdrawal.
     ASSERT_TRUE(setSiteSupervisorPassword(sitePath, QStringLiteral("тайна"), 1000).isEmpty());
-    const QStringList withdraw = {QStringLiteral("decide"), planted.id.left(12), QStringLiteral("--withdraw"),
-                                  QStringLiteral("out"), QStringLiteral("--document"), QStringLiteral("43-ж"),
-                                  QStringLiteral("--reason"), QStringLiteral("шағым")};
+    const QStringList withdraw = {QStringLiteral("decide"),     planted.id.left(12),
+                                  QStringLiteral("--withdraw"), QStringLiteral("out"),
+                                  QStringLiteral("--document"), QStringLiteral("43-ж"),
+                                  QStringLiteral("--reason"),   QStringLiteral("шағым")};
     const AdminRun wrong = admin(withdraw, "не то\n");
     EXPECT_EQ(wrong.code, 1);
     EXPECT_TRUE(wrong.err.contains(kz("decideWrongPassword"))) << wrong.err.toStdString();
@@ -179,9 +190,10 @@ TEST_F(DecideCommand, DryRunChangesNothingAndTheDecisionTakesTheConfirmationOrTh
     EXPECT_EQ(reg->decisions()->last().decidedBy, QStringLiteral("password"));
     EXPECT_EQ(reg->corrections()->size(), change + hadIt); // left out: every figure changes
 
-    const AdminRun unknown = admin({QStringLiteral("decide"), QStringLiteral("ffffffffffff"), QStringLiteral("--right"),
-                               QStringLiteral("1"), QStringLiteral("--document"), QStringLiteral("1"),
-                               QStringLiteral("--reason"), QStringLiteral("x"), QStringLiteral("--dry-run")});
+    const AdminRun unknown =
+        admin({QStringLiteral("decide"), QStringLiteral("ffffffffffff"), QStringLiteral("--right"),
+               QStringLiteral("1"), QStringLiteral("--document"), QStringLiteral("1"),
+               QStringLiteral("--reason"), QStringLiteral("x"), QStringLiteral("--dry-run")});
     EXPECT_EQ(unknown.code, 1);
     EXPECT_TRUE(unknown.err.contains(kz("decideQuestionUnknown").arg(QStringLiteral("ffffffffffff"))));
 }
@@ -204,17 +216,19 @@ TEST_F(DecideCommand, LinkedQuestionsAreDecidedTogetherAndARevokedDecisionStaysR
     EXPECT_EQ(reg->linkedQuestions(planted.id), std::optional<QStringList>(QStringList{other.id}));
     EXPECT_EQ(reg->linkedQuestions(other.id), std::optional<QStringList>(QStringList{planted.id}));
     const QString summary = kz("decideSummary").section(QLatin1Char(':'), 0, 0);
-    const QStringList withdraw = {QStringLiteral("decide"), planted.id.left(12), QStringLiteral("--withdraw"),
-                                  QStringLiteral("right"), QStringLiteral("--document"), QStringLiteral("1"),
-                                  QStringLiteral("--reason"), QStringLiteral("x")};
+    const QStringList withdraw = {QStringLiteral("decide"),     planted.id.left(12),
+                                  QStringLiteral("--withdraw"), QStringLiteral("right"),
+                                  QStringLiteral("--document"), QStringLiteral("1"),
+                                  QStringLiteral("--reason"),   QStringLiteral("x")};
     const AdminRun dry = admin(withdraw + QStringList{QStringLiteral("--dry-run")});
-    EXPECT_TRUE(dry.out.contains(summary + QStringLiteral(": %1;").arg(either.size()))) << dry.out.toStdString();
+    EXPECT_TRUE(dry.out.contains(summary + QStringLiteral(": %1;").arg(either.size())))
+        << dry.out.toStdString();
 
     const AdminRun done = admin(withdraw, (kz("decideConfirmWord") + "\n").toUtf8());
     ASSERT_EQ(done.code, 0) << done.err.toStdString();
     const AdminRun revoke = admin({QStringLiteral("decide"), QStringLiteral("--revoke"), QStringLiteral("1"),
-                                   QStringLiteral("--document"), QStringLiteral("2"), QStringLiteral("--reason"),
-                                   QStringLiteral("x")},
+                                   QStringLiteral("--document"), QStringLiteral("2"),
+                                   QStringLiteral("--reason"), QStringLiteral("x")},
                                   (kz("decideConfirmWord") + "\n").toUtf8());
     ASSERT_EQ(revoke.code, 0) << revoke.err.toStdString();
     const qsizetype corrections = reg->corrections()->size();
@@ -266,8 +280,9 @@ TEST_F(DecideCommand, ReliabilityFiguresAreThoseOfTheFormulas)
         for (double v : x)
             ++histogram[size_t(std::min(9, int(10 * v / n)))];
         EXPECT_EQ(r.histogram, histogram);
-        const auto [first, last] = std::minmax_element(
-            rows.begin(), rows.end(), [](const SittingRow& a, const SittingRow& b) { return a.start < b.start; });
+        const auto [first, last] =
+            std::minmax_element(rows.begin(), rows.end(),
+                                [](const SittingRow& a, const SittingRow& b) { return a.start < b.start; });
         EXPECT_EQ(r.first, first->start);
         EXPECT_EQ(r.last, last->start);
     }

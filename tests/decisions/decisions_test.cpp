@@ -28,8 +28,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
-#include <gtest/gtest.h>
 #include <atomic>
+#include <gtest/gtest.h>
 #include <thread>
 
 using namespace kevo;
@@ -135,13 +135,14 @@ protected:
             SittingRow row = office.sitting(n, day0.addDays(n % 3).addSecs(60 * n), &record);
             gradeRecord(record, texts);
             QStringList messages;
-            const QByteArray pdf = renderSheetPdf(ReportLayout::builtIn(), ReportVariables(sheetDataOf(record, texts)),
-                                                  QStringLiteral("sheet"), inst->dir.path(), messages);
+            const QByteArray pdf =
+                renderSheetPdf(ReportLayout::builtIn(), ReportVariables(sheetDataOf(record, texts)),
+                               QStringLiteral("sheet"), inst->dir.path(), messages);
             ensureOutputFolders(inst->outputDir);
             const QString sheet = sheetPath(inst->outputDir, record.examinee);
             EXPECT_TRUE(saveFileWhole(sheet, pdf).isEmpty());
-            const QString protocol =
-                writeAppealProtocol(protocolLines(record, texts), inst->outputDir, record.examinee, &texts, "ru");
+            const QString protocol = writeAppealProtocol(protocolLines(record, texts), inst->outputDir,
+                                                         record.examinee, &texts, "ru");
             row.sheetFile = QFileInfo(sheet).fileName();
             row.sheetSha256 = fileSha256(sheet);
             row.protocolFile = QFileInfo(protocol).fileName();
@@ -250,8 +251,8 @@ TEST_P(Decisions, RightKeyRegradesExactlyTheSittingsThatHadItAsTheirProtocolsSay
         const CorrectedResult& c = current->value(row.sittingId);
         EXPECT_EQ(c.decisionId, d->decisionId);
         EXPECT_EQ(c.figures.passed, std::optional<bool>(expectedPass[row.sittingId]));
-        const SittingRow original = *std::find_if(rows.begin(), rows.end(),
-                                                  [&](const SittingRow& r) { return r.sittingId == row.sittingId; });
+        const SittingRow original = *std::find_if(
+            rows.begin(), rows.end(), [&](const SittingRow& r) { return r.sittingId == row.sittingId; });
         EXPECT_EQ(row.correct, original.correct) << "the original row is kept";
         EXPECT_EQ(row.passed, original.passed);
 
@@ -263,12 +264,13 @@ TEST_P(Decisions, RightKeyRegradesExactlyTheSittingsThatHadItAsTheirProtocolsSay
         const QString before = QStringLiteral("было %1 из 10").arg(original.correct[0]);
         const QString after = QStringLiteral("стало %1 из 10").arg(e.correct[0]);
         const QString pdf = pdfText(pdfWords(sheet));
-        for (const QString& said : {QStringLiteral("ИСПРАВЛЕНО"), QStringLiteral("17/к"), QStringLiteral("№ 1"),
-                                    before, after, row.sheetFile})
+        for (const QString& said : {QStringLiteral("ИСПРАВЛЕНО"), QStringLiteral("17/к"),
+                                    QStringLiteral("№ 1"), before, after, row.sheetFile})
             EXPECT_TRUE(pdf.contains(said)) << said.toStdString() << " not in " << pdf.toStdString();
         const QString text = fromAnsi(bytesOf(protocol));
-        for (const QString& said : {QStringLiteral("17/к"), before, after,
-                                    QStringLiteral("экзаменуемый ответил на %1 вопрос(а) из 10").arg(e.correct[0])})
+        for (const QString& said :
+             {QStringLiteral("17/к"), before, after,
+              QStringLiteral("экзаменуемый ответил на %1 вопрос(а) из 10").arg(e.correct[0])})
             EXPECT_TRUE(text.contains(said)) << said.toStdString();
         const ProtocolReading reread = readProtocol(protocol, planted.block.question(), texts);
         EXPECT_EQ(reread.correct, e.correct);
@@ -318,10 +320,12 @@ TEST_P(Decisions, AProtocolThatDisagreesIsShownAndItsSittingLeftAsItIs)
     QString text = fromAnsi(bytesOf(path));
     const QString was = QStringLiteral("экзаменуемый ответил на %1 вопрос(а) из 10").arg(tampered.correct[0]);
     ASSERT_TRUE(text.contains(was));
-    text.replace(was, QStringLiteral("экзаменуемый ответил на %1 вопрос(а) из 10").arg(tampered.correct[0] + 1));
+    text.replace(was,
+                 QStringLiteral("экзаменуемый ответил на %1 вопрос(а) из 10").arg(tampered.correct[0] + 1));
     ASSERT_TRUE(saveFileWhole(path, toAnsi(text)).isEmpty());
 
-    const QHash<QString, ProtocolCheck> checks = checkAgainstProtocols(*preview, inst->outputDir, texts, "ru");
+    const QHash<QString, ProtocolCheck> checks =
+        checkAgainstProtocols(*preview, inst->outputDir, texts, "ru");
     for (auto it = checks.cbegin(); it != checks.cend(); ++it)
         EXPECT_EQ(it->state, it.key() == tampered.sittingId ? ProtocolCheck::State::Disagrees
                                                             : ProtocolCheck::State::Agrees)
@@ -355,7 +359,8 @@ TEST_P(Decisions, WorkstationsFinishingMeanwhileAreNeitherLostNorCountedTwice)
             while (!go)
                 std::this_thread::yield();
             for (int i = 0; i < perWorkstation; ++i) {
-                SittingRow row = itsOffice.sitting(1000 * (w + 1) + i, QDateTime(QDate(2026, 11, 5), QTime(9, i)));
+                SittingRow row =
+                    itsOffice.sitting(1000 * (w + 1) + i, QDateTime(QDate(2026, 11, 5), QTime(9, i)));
                 if (own.finishSitting(row).result == SittingRegister::FinishResult::Written)
                     ++written[size_t(w)];
                 finished[size_t(w)] << row;
@@ -416,17 +421,17 @@ TEST(Withdrawal, AtThePassMarkOfEachRankGroup)
     };
     using K = QuestionDecision::Kind;
     const Case cases[] = {
-        {2, 4, false, K::WithdrawnAsRight, 5, 10, true},  // 50 %: reaches the mark
-        {2, 4, false, K::WithdrawnLeftOut, 4, 9, false},  // 44.4 %
-        {2, 5, true, K::WithdrawnAsRight, 5, 10, true},   // stays at 50 %
-        {2, 5, true, K::WithdrawnLeftOut, 4, 9, false},   // falls below: 44.4 %
-        {2, 5, false, K::WithdrawnLeftOut, 5, 9, true},   // 55.6 %
-        {7, 6, false, K::WithdrawnAsRight, 7, 10, true},  // 70 %: reaches the mark
-        {7, 6, false, K::WithdrawnLeftOut, 6, 9, false},  // 66.7 %
-        {7, 7, true, K::WithdrawnLeftOut, 6, 9, false},   // 66.7 %: falls below
-        {7, 7, false, K::WithdrawnLeftOut, 7, 9, true},   // 77.8 %
-        {7, 7, true, K::WithdrawnAsRight, 7, 10, true},   // nothing changes
-        {7, 6, false, K::RightAnswer, 7, 10, true},       // the chosen answer made the key
+        {2, 4, false, K::WithdrawnAsRight, 5, 10, true}, // 50 %: reaches the mark
+        {2, 4, false, K::WithdrawnLeftOut, 4, 9, false}, // 44.4 %
+        {2, 5, true, K::WithdrawnAsRight, 5, 10, true},  // stays at 50 %
+        {2, 5, true, K::WithdrawnLeftOut, 4, 9, false},  // falls below: 44.4 %
+        {2, 5, false, K::WithdrawnLeftOut, 5, 9, true},  // 55.6 %
+        {7, 6, false, K::WithdrawnAsRight, 7, 10, true}, // 70 %: reaches the mark
+        {7, 6, false, K::WithdrawnLeftOut, 6, 9, false}, // 66.7 %
+        {7, 7, true, K::WithdrawnLeftOut, 6, 9, false},  // 66.7 %: falls below
+        {7, 7, false, K::WithdrawnLeftOut, 7, 9, true},  // 77.8 %
+        {7, 7, true, K::WithdrawnAsRight, 7, 10, true},  // nothing changes
+        {7, 6, false, K::RightAnswer, 7, 10, true},      // the chosen answer made the key
     };
     for (const Case& c : cases) {
         SittingRow row;
@@ -460,7 +465,8 @@ TEST(Withdrawal, AtThePassMarkOfEachRankGroup)
 // one before.
 TEST(Withdrawal, TheLatestDecisionNotRevokedIsInForce)
 {
-    const auto decision = [](const char* id, QuestionDecision::Kind kind, int slot, const char* revokes = "") {
+    const auto decision = [](const char* id, QuestionDecision::Kind kind, int slot,
+                             const char* revokes = "") {
         QuestionDecision d;
         d.decisionId = QLatin1String(id);
         d.kind = kind;
@@ -471,7 +477,8 @@ TEST(Withdrawal, TheLatestDecisionNotRevokedIsInForce)
     };
     using K = QuestionDecision::Kind;
     const QuestionDecision a = decision("a", K::RightAnswer, 3), b = decision("b", K::WithdrawnLeftOut, 0),
-                           revokeB = decision("c", K::Revoked, 0, "b"), revokeA = decision("d", K::Revoked, 0, "a");
+                           revokeB = decision("c", K::Revoked, 0, "b"),
+                           revokeA = decision("d", K::Revoked, 0, "a");
     EXPECT_EQ(decisionsInForce({a, b}).value("q").kind, K::WithdrawnLeftOut);
     EXPECT_EQ(decisionsInForce({a, b, revokeB}).value("q").kind, K::RightAnswer);
     EXPECT_EQ(decisionsInForce({a, b, revokeB}).value("q").rightSlot, 3);
