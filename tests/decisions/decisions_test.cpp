@@ -486,3 +486,52 @@ TEST(Withdrawal, TheLatestDecisionNotRevokedIsInForce)
 }
 
 } // namespace
+
+namespace {
+
+// The corrected protocol keeps every group of the original: the decided question's score line
+// says what it counts for now (left out: nothing), the summaries give the figures after, and the
+// note follows the original's end.
+TEST(CorrectedProtocol, TheDecidedScoresAndTheSummariesChangeAndNothingElse)
+{
+    const LanguageFile texts(kTexts);
+    SyntheticOffice office(5);
+    ExamRecord record;
+    office.sitting(1, QDateTime(QDate(2026, 11, 2), QTime(9, 0)), &record);
+    const QStringList original = protocolLines(record, texts);
+    CorrectionSide after;
+    for (const Category& c : categories()) {
+        after.questions[size_t(c.id)] = record.questionCounts[size_t(c.id)];
+        after.correct[size_t(c.id)] = record.rightCounts[size_t(c.id)];
+    }
+    after.questions[0] -= 1; // position 3 left out
+    after.correct[0] -= int(record.answers[2].right());
+    after.correct[1] += 1; // position 12 counted as right
+    const QStringList note = {QStringLiteral("ИСПРАВЛЕНО"), QStringLiteral("вторая строка")};
+    const QStringList corrected = correctedProtocolLines(original, record.examinee, {{3, -1}, {12, 1}}, after,
+                                                         note, texts, QStringLiteral("ru"));
+
+    const QString scorePrefix = texts.ReadString("ru", "appelbal", {});
+    const QString leftOut = texts.ReadString("ru", "correctionLeftOut", {});
+    ASSERT_FALSE(leftOut.isEmpty());
+    QList<qsizetype> separators;
+    for (qsizetype i = 0; i < original.size(); ++i) {
+        if (original[i] == QString(55, QLatin1Char('-')))
+            separators << i;
+    }
+    ASSERT_EQ(separators.size(), 70);
+    EXPECT_EQ(corrected[separators[2] - 1], scorePrefix + QStringLiteral("0 (") + leftOut + QLatin1Char(')'));
+    EXPECT_EQ(corrected[separators[11] - 1], scorePrefix + QStringLiteral("1"));
+    qsizetype changed = 0;
+    for (qsizetype i = 0; i < original.size(); ++i)
+        changed += int(corrected[i] != original[i]);
+    // The two score lines (the second only when it was 0) and the summaries of konst and pravoohr.
+    EXPECT_EQ(changed, 1 + int(!record.answers[11].right()) + 2);
+    EXPECT_TRUE(
+        corrected.contains(QStringLiteral("По предмету \"%1\" экзаменуемый ответил на %2 вопрос(а) из 9")
+                               .arg(category(CategoryId::konst).summaryTitle)
+                               .arg(after.correct[0])));
+    EXPECT_EQ(corrected.mid(original.size() + 1, 2), note);
+}
+
+} // namespace
