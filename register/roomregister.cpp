@@ -272,6 +272,11 @@ std::optional<QList<RoomLine>> RoomRegister::room(const QDateTime& from, const Q
     std::optional<QList<SittingRow>> rows = m_reg.sittings(from);
     if (!rows)
         return std::nullopt;
+    // A finished line shows its current verdict: corrected by a decision on a question, if so.
+    const std::optional<QHash<QString, CorrectedResult>> corrected = m_reg.currentResults();
+    if (!corrected)
+        return std::nullopt;
+    applyCurrentResults(*rows, *corrected);
     // Names still held by running rows of earlier days belong in the room too: they may need
     // releasing.
     QSqlQuery held(QSqlDatabase::database(m_reg.m_connection, false));

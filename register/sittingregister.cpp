@@ -587,7 +587,9 @@ bool SittingRegister::checkSchema()
         ok = execText(QStringLiteral("ALTER TABLE sittings ADD COLUMN bank_set ") +
                       columnType(QStringLiteral("bank_set"))) &&
              execText(QStringLiteral("INSERT INTO register_schema (version) VALUES (6)"));
-    // Later versions: if (ok && version < 7) { ALTER TABLE ...; INSERT INTO register_schema ... }
+    if (ok && version < 7)
+        ok = addDecisionTables();
+    // Later versions: if (ok && version < 8) { ALTER TABLE ...; INSERT INTO register_schema ... }
     // Each step stamps its version; the register keeps the newest alone.
     if (ok && version < kSchemaVersion)
         ok = execText(QStringLiteral("DELETE FROM register_schema WHERE version < %1").arg(kSchemaVersion));
@@ -921,6 +923,21 @@ SittingRegister::FlushOutcome SittingRegister::flushQueue()
     outcome.problem = m_problem;
     outcome.waiting = m_queue.count();
     return outcome;
+}
+
+QString SittingRegister::sittingSelectColumns(const QString& prefix)
+{
+    return selectColumns(prefix);
+}
+
+int SittingRegister::sittingColumnCount()
+{
+    return int(columns().size());
+}
+
+SittingRow SittingRegister::sittingRowFrom(const QSqlQuery& query)
+{
+    return rowFrom(query);
 }
 
 std::optional<SittingRow> SittingRegister::sittingOfKey(const QString& key)

@@ -3,6 +3,8 @@
 #include "core/clock.h"
 #include "core/textsource.h"
 #include "register/itemstatistics.h"
+#include "register/questiondecisions.h"
+#include "register/scorereliability.h"
 #include "register/registerqueue.h"
 #include "register/sittingrow.h"
 
@@ -99,7 +101,7 @@ struct DoubleStart
 class SittingRegister
 {
 public:
-    static constexpr int kSchemaVersion = 6;
+    static constexpr int kSchemaVersion = 7;
 
     // Opens the register the language file names (see RegisterSettings) with its queue folder
     // OutputDir + "register-queue", and sends the queued rows when the register can be used.
@@ -194,11 +196,43 @@ public:
     // the query's period and language (invalid times when there are none).
     std::optional<std::pair<QDateTime, QDateTime>> itemSittingSpan(const ItemQuery& query = {});
 
+    // ---- the office's decisions on questions (register/questiondecisions.cpp)
+
+    // The register's question identities that begin with prefix (hexadecimal digits).
+    std::optional<QStringList> questionsStartingWith(const QString& prefix);
+    // The office's links between a question and the same question in the other language's bank.
+    bool linkQuestions(const QString& questionId, const QString& linkedId);
+    std::optional<QStringList> linkedQuestions(const QString& questionId);
+    // Records a decision in one transaction: gives it its id (when empty), its number (the next
+    // one) and the time it was recorded (when invalid). Nothing is changed by it yet.
+    std::optional<QuestionDecision> recordDecision(QuestionDecision decision);
+    std::optional<QList<QuestionDecision>> decisions(); // in their order
+    // What a decision changes, before anything is changed: a recorded one (its number set) against
+    // the decisions before it, one not yet recorded against all. A sitting that this decision
+    // corrected already is counted, not changed again.
+    std::optional<DecisionPreview> previewDecision(const QuestionDecision& decision);
+    // Adds corrected results in one transaction; one that the register holds already (the same
+    // sitting and decision) is left as it is. Gives the number added.
+    std::optional<int> addCorrections(const QList<CorrectedResult>& results);
+    // Every corrected result in decision order (of one sitting, or of all with an empty id).
+    std::optional<QList<CorrectedResult>> corrections(const QString& sittingId = QString());
+    // The latest corrected result of each corrected sitting, by sitting id.
+    std::optional<QHash<QString, CorrectedResult>> currentResults();
+    // Per subject (in test order) the reliability and the distribution of the current scores of
+    // the finished sittings of the query's period and language (register/scorereliability.h).
+    std::optional<QList<SubjectReliability>> subjectReliability(const ItemQuery& query = {});
+
 private:
     friend class RoomRegister; // the room's tables, on this connection (register/roomregister.h)
 
     bool addItemStatisticsTables();           // schema version 3
     bool addStoredTimesAndWholeKeys();        // schema version 4
+    bool addDecisionTables();                 // schema version 7
+    // The sittings table's columns as rows are read (with a table prefix such as "s."), their
+    // number, and a row read from the first of them.
+    static QString sittingSelectColumns(const QString& prefix);
+    static int sittingColumnCount();
+    static SittingRow sittingRowFrom(const QSqlQuery& query);
     bool writeAnswers(const SittingRow& row); // in the caller's transaction
     std::optional<QList<ItemSums>> readItemSums(const QString& sql, const QVariantList& binds,
                                                 const QString& subject);

@@ -75,7 +75,7 @@ QStringList SyntheticOffice::planted() const
     return ids;
 }
 
-SittingRow SyntheticOffice::sitting(int n, const QDateTime& start)
+SittingRow SyntheticOffice::sitting(int n, const QDateTime& start, ExamRecord* recordOut)
 {
     const double ability = normal(m_random);
     const int languageIndex = int(m_random.bounded(qsizetype(m_languages.size())));
@@ -141,6 +141,13 @@ SittingRow SyntheticOffice::sitting(int n, const QDateTime& start)
     }
     row.passed = passed;
     row.answers = answersOf(record);
+    if (recordOut) {
+        record.startTime = start.toLocalTime().toString(QStringLiteral("HH:mm:ss"));
+        record.endTime = row.end.toLocalTime().toString(QStringLiteral("HH:mm:ss"));
+        record.date = start.toLocalTime().date();
+        record.passed = passed;
+        *recordOut = record;
+    }
     return row;
 }
 

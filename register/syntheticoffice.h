@@ -9,6 +9,8 @@
 
 namespace kevo {
 
+struct ExamRecord;
+
 // A testing office made up for the tests and the benchmark: banks of invented questions of known
 // difficulty and discrimination, and sittings of examinees of known ability who answer them by
 // the two-parameter logistic model (the chance of the right answer 1 / (1 + e^(−a(θ − b)))), a
@@ -44,8 +46,9 @@ public:
     QStringList planted() const;
 
     // Sitting n (its ids and names made from n), started at start; random ability, language and
-    // draw from the office's generator.
-    SittingRow sitting(int n, const QDateTime& start);
+    // draw from the office's generator. record (when given) gets the examination as the
+    // workstation held it, for its sheet and protocol.
+    SittingRow sitting(int n, const QDateTime& start, ExamRecord* record = nullptr);
 
 private:
     QList<Question> m_questions;

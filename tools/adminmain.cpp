@@ -14,11 +14,13 @@
 #include "register/sittingregister.h"
 #include "tools/adminarguments.h"
 #include "tools/adminbankset.h"
+#include "tools/admindecide.h"
 #include "tools/adminfiles.h"
 #include "tools/adminitems.h"
 #include "tools/adminreport.h"
 #include "tools/adminroom.h"
 #include "tools/adminsetpassword.h"
+#include "tools/decisionwork.h"
 #include "tools/admintexts.h"
 
 #include <QDir>
@@ -53,6 +55,11 @@ kevo-admin room [--language kz|ru]
 kevo-admin release SURNAME NAME PATRONYMIC [--reason TEXT] [--language kz|ru]
 kevo-admin keygen --key FILE [--passphrase-fd N]
 kevo-admin sign-banks --key FILE [--banks FOLDER] [--version N] [--unit TEXT] [--passphrase-fd N]
+kevo-admin decide QUESTION (--right N | --withdraw right|out) --document TEXT --reason TEXT [--dry-run] ...
+kevo-admin decide --revoke NUMBER ... | --apply NUMBER
+kevo-admin decisions
+kevo-admin link-questions QUESTION OTHER
+kevo-admin reliability [--from DATE] [--to DATE] [--language kz|ru]
 kevo-admin COMMAND --help
 kevo-admin COMMAND ... [--lang FILE] [--site FILE] [--output DIR]
 )";
@@ -216,7 +223,26 @@ struct Context
     QString outputDir;
     std::unique_ptr<AdminTexts> texts;
     std::unique_ptr<SittingRegister> reg;
+    // The corrected results of the rows read (the latest per sitting), and the rows' own verdicts.
+    QHash<QString, CorrectedResult> corrected;
+    QHash<QString, std::optional<bool>> originalPassed;
 };
+
+// Puts the current (corrected) results into the rows, keeping what they replace.
+bool takeCurrentResults(Context& c, QList<SittingRow>& rows)
+{
+    const std::optional<QHash<QString, CorrectedResult>> current = c.reg->currentResults();
+    if (!current)
+        return false;
+    c.corrected = *current;
+    for (const SittingRow& row : rows) {
+        if (c.corrected.contains(row.sittingId))
+            c.originalPassed.insert(row.sittingId, row.passed);
+    }
+    applyCurrentResults(rows, c.corrected);
+    return true;
+}
+
 
 // Reads the installation the options name (--lang, --site, --output); the register is not opened.
 Context openInstallation(const Options& options)
@@ -362,6 +388,8 @@ std::optional<QList<SittingRow>> selectedRows(Context& c, const Options& options
         }
         rows = kept;
     }
+    if (!takeCurrentResults(c, *rows))
+        return std::nullopt;
     return rows;
 }
 
@@ -415,7 +443,14 @@ int runList(Context& c, const Options& options)
               << row.examinee.patronymic << "  "
               << (row.examinee.rankText.isEmpty() ? QStringLiteral("-") : row.examinee.rankText) << "  "
               << (row.language.isEmpty() ? QStringLiteral("-") : row.language) << "  "
-              << outcomeText(row, released.contains(row.sittingId), *c.texts) << "  "
+              << outcomeText(row, released.contains(row.sittingId), *c.texts)
+              << (c.corrected.contains(row.sittingId)
+                      ? QStringLiteral(" (") +
+                            c.texts->text("adminCorrected", QStringLiteral("исправлено решением № %1"))
+                                .arg(c.corrected.value(row.sittingId).decisionNumber) +
+                            QLatin1Char(')')
+                      : QString())
+              << "  "
               << (row.workstation.isEmpty() ? QStringLiteral("-") : row.workstation);
         if (doubleStartWith.contains(row.sittingId))
             out() << "  "
@@ -482,7 +517,9 @@ int runExport(Context& c, const Options& options)
            << w.text("adminCsvProtocolSha256", QStringLiteral("SHA-256 протокола"))
            << w.text("adminCsvJournalLastHash", QStringLiteral("последний хеш журнала"))
            << w.text("adminCsvImported", QStringLiteral("из протокола"))
-           << w.text("adminCsvBankSet", QStringLiteral("набор банков"));
+           << w.text("adminCsvBankSet", QStringLiteral("набор банков"))
+           << w.text("adminCsvCorrectedBy", QStringLiteral("исправлено решением"))
+           << w.text("adminCsvOriginalPassed", QStringLiteral("прошёл до исправления"));
     for (QString& name : header)
         name = csvField(name, true);
 
@@ -520,6 +557,12 @@ int runExport(Context& c, const Options& options)
         n(row.journalLastHash);
         n(row.imported ? QStringLiteral("1") : QStringLiteral("0"));
         t(row.bankSet);
+        // The figures above are the current ones; a corrected row names its decision and keeps
+        // its original verdict here.
+        const bool corrected = c.corrected.contains(row.sittingId);
+        n(corrected ? QString::number(c.corrected.value(row.sittingId).decisionNumber) : QString());
+        const std::optional<bool> original = corrected ? c.originalPassed.value(row.sittingId) : row.passed;
+        n(original ? (*original ? QStringLiteral("1") : QStringLiteral("0")) : QString());
         text += f.join(QLatin1Char(',')) + QStringLiteral("\r\n");
     }
     QSaveFile file(path);
@@ -543,7 +586,24 @@ int runVerify(Context& c, const Options& options)
     if (!rows)
         return registerFailure(c);
     const bool all = options.values.contains(QStringLiteral("--all"));
-    const VerifyFindings f = verifyOutputFolder(*rows, c.outputDir, all ? QString() : workstationOf(options));
+    // The corrected sheets and protocols are checked like the originals, as rows of their own.
+    const std::optional<QList<CorrectedResult>> corrections = c.reg->corrections();
+    if (!corrections)
+        return registerFailure(c);
+    QList<SittingRow> withCorrected = *rows;
+    QHash<QString, qsizetype> rowOf;
+    for (qsizetype i = 0; i < rows->size(); ++i)
+        rowOf.insert(rows->at(i).sittingId, i);
+    for (const CorrectedResult& r : *corrections) {
+        SittingRow files = rows->value(rowOf.value(r.sittingId, -1));
+        files.sittingId = r.sittingId + QLatin1Char('/') + r.decisionId;
+        files.sheetFile = r.sheetFile;
+        files.sheetSha256 = r.sheetSha256;
+        files.protocolFile = r.protocolFile;
+        files.protocolSha256 = r.protocolSha256;
+        withCorrected << files;
+    }
+    const VerifyFindings f = verifyOutputFolder(withCorrected, c.outputDir, all ? QString() : workstationOf(options));
     const AdminTexts& t = *c.texts;
     for (const QString& p : f.missing)
         out() << t.text("adminVerifyMissing", QStringLiteral("нет файла: %1"), {p}) << "\n";
@@ -624,6 +684,16 @@ int runImport(Context& c, const Options& options)
     };
     QList<Read> readings;
     QHash<QString, QString> contentOfBytes; // protocol SHA-256 -> content identity
+    // A corrected protocol (beside its original, after a decision on a question) is no sitting of
+    // its own: it is left out before it is read.
+    const std::optional<QList<CorrectedResult>> corrections = c.reg->corrections();
+    if (!corrections)
+        return registerFailure(c);
+    QSet<QString> correctedBytes;
+    for (const CorrectedResult& r : *corrections)
+        correctedBytes.insert(r.protocolSha256);
+    if (!correctedBytes.isEmpty())
+        files.removeIf([&](const QString& path) { return correctedBytes.contains(fileSha256(path)); });
     ImportProgress progress(files.size(), t);
     for (const QString& path : files) {
         Read r{path, readProtocol(path, c.outputDir, *c.settings)};
@@ -729,9 +799,8 @@ int runReport(Context& c, const Options& options)
         return usageError(*c.texts,
                           c.texts->text("adminArgReportNeeds",
                                         QStringLiteral("report требует --from ДАТА --to ДАТА ФАЙЛ.pdf")));
-    const std::optional<QList<SittingRow>> rows =
-        c.reg->sittings(from.startOfDay(), to.addDays(1).startOfDay());
-    if (!rows)
+    std::optional<QList<SittingRow>> rows = c.reg->sittings(from.startOfDay(), to.addDays(1).startOfDay());
+    if (!rows || !takeCurrentResults(c, *rows))
         return registerFailure(c);
     const SummaryFigures figures = SummaryFigures::of(*rows);
     QStringList messages;
@@ -758,6 +827,17 @@ int runReport(Context& c, const Options& options)
                            {QString::number(figures.sittings), QString::number(figures.passed),
                             QString::number(figures.failed), path})
           << "\n";
+    if (!c.corrected.isEmpty()) {
+        int corrected = 0;
+        for (const SittingRow& row : *rows)
+            corrected += int(c.corrected.contains(row.sittingId));
+        if (corrected > 0)
+            out() << c.texts
+                         ->text("adminReportCorrected",
+                                QStringLiteral("Из них с исправленным результатом (по решениям о вопросах): %1."))
+                         .arg(corrected)
+                  << "\n";
+    }
     return Success;
 }
 
@@ -849,6 +929,26 @@ int runItems(Context& c, const Options& options)
         bytes = itemsPdfOf(c, options, query, items, limits, heading.join(QStringLiteral(", ")));
     if (path.isEmpty()) {
         out() << itemsText(items, t, limits) << summary << "\n";
+        // The office's decisions in force on these questions (kevo-admin decide).
+        const std::optional<QList<QuestionDecision>> decisions = c.reg->decisions();
+        if (!decisions)
+            return registerFailure(c);
+        const DecisionsInForce inForce = decisionsInForce(*decisions);
+        for (const ItemAnalysis& a : items) {
+            const auto d = inForce.constFind(a.sums.questionId);
+            if (d == inForce.cend())
+                continue;
+            for (const QuestionDecision& recorded : *decisions) {
+                const bool names = std::any_of(recorded.questions.begin(), recorded.questions.end(),
+                                               [&](const auto& q) { return q.questionId == a.sums.questionId; });
+                if (names && recorded.kind == d->kind)
+                    out() << t.text("adminItemsDecided", QStringLiteral("%1: решение № %2 от %3: %4."))
+                                 .arg(a.sums.questionId.left(12), QString::number(recorded.number),
+                                      recorded.date.toString(QStringLiteral("dd.MM.yyyy")),
+                                      decisionText(recorded, *c.languageFile, t.language()))
+                          << "\n";
+            }
+        }
         return Success;
     }
     QSaveFile file(path);
@@ -902,6 +1002,14 @@ int run(const QStringList& args)
         return runRoom(args.mid(1));
     if (command == QLatin1String("release"))
         return runRelease(args.mid(1));
+    if (command == QLatin1String("decide"))
+        return runDecide(args.mid(1));
+    if (command == QLatin1String("decisions"))
+        return runDecisions(args.mid(1));
+    if (command == QLatin1String("link-questions"))
+        return runLinkQuestions(args.mid(1));
+    if (command == QLatin1String("reliability"))
+        return runReliability(args.mid(1));
     if (command == QLatin1String("keygen"))
         return runKeygen(args.mid(1));
     if (command == QLatin1String("sign-banks"))
@@ -973,7 +1081,8 @@ int run(const QStringList& args)
 int main(int argc, char** argv)
 {
     // The reports draw fonts, which needs a GUI application; without a display it draws off screen.
-    const bool report = argc > 1 && (qstrcmp(argv[1], "report") == 0 || qstrcmp(argv[1], "items") == 0);
+    const bool report = argc > 1 && (qstrcmp(argv[1], "report") == 0 || qstrcmp(argv[1], "items") == 0 ||
+                                     qstrcmp(argv[1], "decide") == 0);
     if (report && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -98,6 +98,11 @@ inline void heardByRegisterAgo(const RegisterSettings& s, const QString& sitting
 inline void downgradeRegister(const RegisterSettings& s, int version)
 {
     QStringList statements;
+    if (version < 7) // the office's decisions and the corrected results
+        statements << QStringLiteral("DROP TABLE corrected_results") << QStringLiteral("DROP TABLE question_links")
+                   << QStringLiteral("DROP TABLE decision_questions")
+                   << QStringLiteral("DROP TABLE question_decisions")
+                   << QStringLiteral("DROP INDEX sitting_answers_by_question");
     if (version < 2) // the room: the running sittings' progress, the released names
         statements << QStringLiteral("DROP TABLE sitting_progress")
                    << QStringLiteral("DROP TABLE name_releases");

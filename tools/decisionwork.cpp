@@ -1,0 +1,364 @@
+#include "tools/decisionwork.h"
+
+#include "output/correcteddocuments.h"
+#include "output/outputdir.h"
+#include "platform/codepage.h"
+#include "platform/paths.h"
+#include "platform/safesave.h"
+#include "register/sittingregister.h"
+#include "tools/adminfiles.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+namespace kevo {
+
+namespace {
+
+QString protocolOf(const SittingRow& row, const QString& outputDir)
+{
+    return row.protocolFile.isEmpty()
+               ? protocolPath(outputDir, row.examinee)
+               : joinPath(joinPath(outputDir, QStringLiteral("appel")), row.protocolFile);
+}
+
+QString sheetOf(const SittingRow& row, const QString& outputDir)
+{
+    return row.sheetFile.isEmpty() ? sheetPath(outputDir, row.examinee)
+                                   : joinPath(joinPath(outputDir, QStringLiteral("result")), row.sheetFile);
+}
+
+// "konst 6/10" for each subject whose count differs.
+QString countsDifference(const SittingFigures& a, const SittingFigures& b)
+{
+    QStringList parts;
+    for (const Category& c : categories()) {
+        const size_t i = size_t(c.id);
+        if (a.questions[i] != b.questions[i] || a.correct[i] != b.correct[i])
+            parts << QStringLiteral("%1 %2/%3 ≠ %4/%5")
+                         .arg(c.key)
+                         .arg(a.correct[i])
+                         .arg(a.questions[i])
+                         .arg(b.correct[i])
+                         .arg(b.questions[i]);
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+// What the check needs of a protocol, without the rest that an import takes from it (its
+// dates, the sheet beside it): the file's hash, the subjects' summaries and the answers.
+std::optional<SittingRow> protocolForCheck(const QString& path, const TextSource& languageFile)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > 64 * 1024 * 1024)
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        text = fromAnsi(bytes);
+    const QStringList lines = text.split(QStringLiteral("\r\n"));
+    if (lines.size() < 5 || !lines[0].startsWith(QStringLiteral("/\\")))
+        return std::nullopt;
+    SittingRow row;
+    row.protocolSha256 =
+        QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    thread_local const QRegularExpression summary(
+        QStringLiteral("^По предмету \"(.*)\" экзаменуемый ответил на (\\d+) вопрос\\(а\\) из (\\d+)$"));
+    for (const QString& line : lines) {
+        if (!line.startsWith(QStringLiteral("По предмету")))
+            continue;
+        const QRegularExpressionMatch m = summary.match(line);
+        for (const Category& c : categories()) {
+            if (m.hasMatch() && c.summaryTitle == m.captured(1)) {
+                row.correct[size_t(c.id)] = m.captured(2).toInt();
+                row.questions[size_t(c.id)] = m.captured(3).toInt();
+            }
+        }
+    }
+    row.answers = answersFromProtocol(lines, row, languageFile);
+    return row;
+}
+
+// The language file's texts that reading a protocol needs, read once, so that protocols can be
+// read on several threads (the language file's own cache is not shared between threads).
+class ProtocolTexts : public TextSource
+{
+public:
+    explicit ProtocolTexts(const TextSource& from)
+    {
+        const QString missing = QStringLiteral("\x01");
+        QStringList keys = {QStringLiteral("appelanswer")};
+        for (const Category& c : categories())
+            keys << c.languageKey();
+        for (const QString& section : {QStringLiteral("kz"), QStringLiteral("ru")}) {
+            for (const QString& key : keys) {
+                const QString value = from.ReadString(section, key, missing);
+                if (value != missing)
+                    m_values.insert(section + QLatin1Char('\n') + key, value);
+            }
+        }
+    }
+    QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const override
+    {
+        return m_values.value(section + QLatin1Char('\n') + key, defaultValue);
+    }
+
+private:
+    QHash<QString, QString> m_values;
+};
+
+} // namespace
+
+QHash<QString, ProtocolCheck> checkAgainstProtocols(const DecisionPreview& preview, const QString& outputDir,
+                                                    const TextSource& languageFile, const QString& language)
+{
+    const auto text = [&](const char* key, const char* russian) {
+        return languageFile.ReadString(language, QLatin1String(key), QString::fromUtf8(russian));
+    };
+    // The protocols are read on every core, then compared here.
+    const qsizetype count = preview.changes.size();
+    std::vector<std::optional<SittingRow>> protocols(static_cast<size_t>(count));
+    std::vector<char> atHand(static_cast<size_t>(count), 0);
+    const ProtocolTexts protocolTexts(languageFile);
+    const int threads = int(
+        std::clamp<qsizetype>(std::thread::hardware_concurrency(), 1, std::max<qsizetype>(1, count / 64)));
+    const auto readSome = [&](int part) {
+        for (qsizetype i = part; i < count; i += threads) {
+            const QString path = protocolOf(preview.changes[i].row, outputDir);
+            if (!QFileInfo(path).isFile())
+                continue;
+            atHand[size_t(i)] = 1;
+            protocols[size_t(i)] = protocolForCheck(path, protocolTexts);
+        }
+    };
+    std::vector<std::thread> readers;
+    for (int part = 1; part < threads; ++part)
+        readers.emplace_back(readSome, part);
+    readSome(0);
+    for (std::thread& t : readers)
+        t.join();
+
+    QHash<QString, ProtocolCheck> checks;
+    for (qsizetype i = 0; i < count; ++i) {
+        const SittingChange& change = preview.changes[i];
+        ProtocolCheck check;
+        check.path = protocolOf(change.row, outputDir);
+        if (!atHand[size_t(i)]) {
+            checks.insert(change.row.sittingId, check);
+            continue;
+        }
+        const std::optional<SittingRow>& fromFile = protocols[size_t(i)];
+        QStringList differences;
+        if (!fromFile || fromFile->answers.isEmpty()) {
+            differences << text("decisionProtocolUnreadable", "протокол не читается");
+        } else {
+            if (!change.row.protocolSha256.isEmpty() && fromFile->protocolSha256 != change.row.protocolSha256)
+                differences << text("decisionProtocolChanged", "файл протокола не тот, что в реестре");
+            SittingFigures original = change.original;
+            original.questions = fromFile->questions;
+            original.correct = fromFile->correct;
+            const SittingFigures after =
+                regrade(original, change.row.examinee.rankIndex, change.row.passed.has_value(),
+                        fromFile->answers, preview.after);
+            if (const QString d = countsDifference(original, change.original); !d.isEmpty())
+                differences << text("decisionProtocolBefore", "до решения: протокол %1 реестр").arg(d);
+            if (const QString d = countsDifference(after, change.after); !d.isEmpty())
+                differences << text("decisionProtocolAfter", "после решения: протокол %1 реестр").arg(d);
+        }
+        check.state = differences.isEmpty() ? ProtocolCheck::State::Agrees : ProtocolCheck::State::Disagrees;
+        check.detail = differences.join(QStringLiteral("; "));
+        checks.insert(change.row.sittingId, check);
+    }
+    return checks;
+}
+
+QString decisionText(const QuestionDecision& decision, const TextSource& texts, const QString& language,
+                     const QuestionDecision& revoked)
+{
+    const auto text = [&](const char* key, const char* russian) {
+        return texts.ReadString(language, QLatin1String(key), QString::fromUtf8(russian));
+    };
+    switch (decision.kind) {
+    case QuestionDecision::Kind::RightAnswer: {
+        QStringList keys;
+        for (const QuestionDecision::Question& q : decision.questions) {
+            if (!keys.contains(QString::number(q.rightSlot)))
+                keys << QString::number(q.rightSlot);
+        }
+        return text("decisionKindKey", "ключ был неверен, верный ответ — %1")
+            .arg(keys.join(QStringLiteral(", ")));
+    }
+    case QuestionDecision::Kind::WithdrawnAsRight:
+        return text("decisionKindWithdrawnRight", "вопрос снят и засчитан как верный всем, кому он выпал");
+    case QuestionDecision::Kind::WithdrawnLeftOut:
+        return text("decisionKindWithdrawnOut",
+                    "вопрос снят и не учитывается; процент считается по оставшимся вопросам");
+    case QuestionDecision::Kind::Revoked:
+        return text("decisionKindRevoked", "отменено решение № %1 от %2")
+            .arg(QString::number(revoked.number), revoked.date.toString(QStringLiteral("dd.MM.yyyy")));
+    }
+    return {};
+}
+
+CorrectionSide correctionSide(const SittingFigures& f, const TextSource& texts, const QString& language)
+{
+    const QString yes = texts.ReadString(language, QStringLiteral("yes"), QStringLiteral("пройден"));
+    const QString no = texts.ReadString(language, QStringLiteral("no"), QStringLiteral("не пройден"));
+    CorrectionSide side;
+    side.questions = f.questions;
+    side.correct = f.correct;
+    side.percent = f.percent;
+    for (const Category& c : categories()) {
+        const size_t i = size_t(c.id);
+        if (c.graded)
+            side.verdict[i] = f.questions[i] == 0 ? QStringLiteral(" ") : (f.subjectPassed[i] ? yes : no);
+    }
+    if (f.passed)
+        side.overall = *f.passed ? yes : no;
+    return side;
+}
+
+ApplyOutcome applyDecision(SittingRegister& reg, const QuestionDecision& decision,
+                           const TextSource& languageFile, const QString& officeLanguage,
+                           const QString& programFolder, const QString& outputDir, const QDate& today,
+                           bool despiteProtocols)
+{
+    ApplyOutcome outcome;
+    const std::optional<DecisionPreview> preview = reg.previewDecision(decision);
+    const std::optional<QList<QuestionDecision>> recorded = reg.decisions();
+    if (!preview || !recorded)
+        return outcome;
+    outcome.alreadyCorrected = preview->alreadyCorrected;
+    QuestionDecision revoked;
+    for (const QuestionDecision& d : *recorded) {
+        if (d.decisionId == decision.revokes)
+            revoked = d;
+        if (!decision.decisionId.isEmpty() && d.revokes == decision.decisionId) {
+            outcome.revokedBy = d.number;
+            outcome.ok = true;
+            return outcome;
+        }
+    }
+    const QHash<QString, ProtocolCheck> checks =
+        checkAgainstProtocols(*preview, outputDir, languageFile, officeLanguage);
+    ensureOutputFolders(outputDir);
+
+    QList<CorrectedResult> results;
+    for (const SittingChange& change : preview->changes) {
+        const SittingRow& row = change.row;
+        const ProtocolCheck check = checks.value(row.sittingId);
+        if (check.state == ProtocolCheck::State::Disagrees && !despiteProtocols) {
+            outcome.disagreeing << row.sittingId;
+            continue;
+        }
+        const QString lang = row.language.isEmpty() ? QStringLiteral("ru") : row.language;
+        const QString originalSheet = sheetOf(row, outputDir);
+        const QString originalProtocol = protocolOf(row, outputDir);
+
+        CorrectionFacts facts;
+        facts.language = lang;
+        facts.decisionText = decisionText(decision, languageFile, lang, revoked);
+        facts.decisionNumber = decision.number;
+        facts.documentNumber = decision.documentNumber;
+        facts.decisionDate = decision.date;
+        facts.reason = decision.reason;
+        facts.correctedOn = today;
+        facts.originalSheet = QFileInfo(originalSheet).fileName();
+        facts.originalProtocol = QFileInfo(originalProtocol).fileName();
+        facts.before = correctionSide(change.before, languageFile, lang);
+        facts.after = correctionSide(change.after, languageFile, lang);
+        QList<std::pair<int, int>> rescored;
+        for (const SittingAnswer& a : row.answers) {
+            const auto d = preview->after.constFind(a.questionId);
+            int score = int(a.right);
+            if (d != preview->after.cend()) {
+                switch (d->kind) {
+                case QuestionDecision::Kind::RightAnswer:
+                    score = int(a.slot != 0 && a.slot == d->rightSlot);
+                    break;
+                case QuestionDecision::Kind::WithdrawnAsRight:
+                    score = 1;
+                    break;
+                case QuestionDecision::Kind::WithdrawnLeftOut:
+                    score = -1;
+                    break;
+                case QuestionDecision::Kind::Revoked:
+                    break;
+                }
+            }
+            rescored << std::pair{a.position, score};
+            facts.questions << QStringLiteral("№ %1 (%2)").arg(a.position).arg(a.questionId.left(12));
+        }
+        const QStringList note = correctionNote(facts, languageFile);
+
+        ResultSheetData data;
+        data.first =
+            languageFile.ReadString(lang, QStringLiteral("frmSecondlblFirst"), QStringLiteral("ЗАРМ"));
+        data.states = languageFile.ReadString(lang, QStringLiteral("frmSecondlblStates"),
+                                              QStringLiteral("Нелдорская область"));
+        data.examinee = row.examinee;
+        for (const Category& c : categories()) {
+            const size_t i = size_t(c.id);
+            data.captions[i] = languageFile.ReadString(lang, c.languageKey(), c.resultsCaptionDefault);
+            data.counts[i] = change.after.questions[i];
+            data.correct[i] = change.after.correct[i];
+            if (i < data.verdicts.size())
+                data.verdicts[i] = facts.after.verdict[i];
+        }
+        data.yesno = facts.after.overall;
+        data.interruptions = row.interruptions;
+        data.date = row.start.toLocalTime().date();
+        data.language = lang;
+
+        CorrectedResult result;
+        result.sittingId = row.sittingId;
+        result.decisionId = decision.decisionId;
+        result.decisionNumber = decision.number;
+        result.correctedAt = QDateTime::currentDateTimeUtc();
+        result.figures = change.after;
+        result.verdict = facts.after.verdict;
+
+        const QString sheetFile = correctedFilePath(originalSheet, decision.number);
+        const QString protocolFile = correctedFilePath(originalProtocol, decision.number);
+        try {
+            QStringList messages;
+            const QByteArray pdf = correctedSheetPdf(data, note, programFolder, messages);
+            outcome.messages << messages;
+            const QString reason = saveFileWhole(sheetFile, pdf);
+            if (!reason.isEmpty()) {
+                outcome.messages << QStringLiteral("%1: %2").arg(sheetFile, reason);
+                continue;
+            }
+        } catch (const std::exception& e) {
+            outcome.messages << QStringLiteral("%1: %2").arg(sheetFile, QString::fromLocal8Bit(e.what()));
+            continue;
+        }
+        const QStringList protocol = correctedProtocolLines(readProtocolLines(originalProtocol), row.examinee,
+                                                            rescored, facts.after, note, languageFile, lang);
+        if (const QString reason = saveProtocolLines(protocolFile, protocol); !reason.isEmpty()) {
+            outcome.messages << QStringLiteral("%1: %2").arg(protocolFile, reason);
+            continue;
+        }
+        outcome.files << sheetFile << protocolFile;
+        result.sheetFile = QFileInfo(sheetFile).fileName();
+        result.sheetSha256 = fileSha256(sheetFile);
+        result.protocolFile = QFileInfo(protocolFile).fileName();
+        result.protocolSha256 = fileSha256(protocolFile);
+        results << result;
+    }
+    const std::optional<int> added = reg.addCorrections(results);
+    if (!added)
+        return outcome;
+    outcome.corrected = *added;
+    outcome.ok = true;
+    return outcome;
+}
+
+} // namespace kevo
