@@ -134,10 +134,11 @@ TEST_F(DecideCommand, DryRunChangesNothingAndTheDecisionTakesTheConfirmationOrTh
     const QStringList lines =
         QString::fromUtf8(csvFile.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     const QStringList header = lines.first().split(QLatin1Char(','));
-    const qsizetype decisionColumn = header.indexOf(QStringLiteral("corrected_by_decision"));
-    const qsizetype originalColumn = header.indexOf(QStringLiteral("original_passed"));
-    const qsizetype passedColumn = header.indexOf(QStringLiteral("passed"));
-    const qsizetype konstColumn = header.indexOf(QStringLiteral("konst_correct"));
+    // The header is in the office's language.
+    const qsizetype decisionColumn = header.indexOf(kz("adminCsvCorrectedBy"));
+    const qsizetype originalColumn = header.indexOf(kz("adminCsvOriginalPassed"));
+    const qsizetype passedColumn = header.indexOf(kz("adminCsvPassed"));
+    const qsizetype konstColumn = header.indexOf(kz("adminCsvCorrect").arg(QStringLiteral("konst")));
     ASSERT_GT(decisionColumn, 0);
     ASSERT_GT(originalColumn, 0);
     const std::optional<QHash<QString, CorrectedResult>> current = reg->currentResults();
