@@ -10,25 +10,13 @@
 
 namespace kevo {
 
-namespace {
-
-QGroupBox* makeGroup(QWidget* parent, const char* name, const QString& title)
-{
-    auto* group = new QGroupBox(title, parent);
-    group->setObjectName(QLatin1String(name));
-    group->setFont(serifPixelFont(16, true));
-    return group;
-}
-
-} // namespace
-
 QuestionPanel::QuestionPanel(QWidget* parent) : QWidget(parent)
 {
     auto* client = new QVBoxLayout(this);
     client->setContentsMargins(4, 4, 4, 4);
     client->setSpacing(6);
 
-    m_questionBox = makeGroup(this, "grpQuestion", QStringLiteral("Вопрос"));
+    m_questionBox = makeScreenGroup(this, "grpQuestion", QStringLiteral("Вопрос"));
     m_questionBox->setMinimumHeight(149);
     m_questionBox->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_questionBox->setFixedHeight(149);
@@ -50,7 +38,7 @@ QuestionPanel::QuestionPanel(QWidget* parent) : QWidget(parent)
     m_questionText->setPalette(sky);
     question->addWidget(m_questionText);
 
-    m_answersBox = makeGroup(this, "grpRb", QStringLiteral("Варианты ответов:"));
+    m_answersBox = makeScreenGroup(this, "grpRb", QStringLiteral("Варианты ответов:"));
     client->addWidget(m_answersBox, 1);
     auto* answers = new QVBoxLayout(m_answersBox);
     answers->setContentsMargins(3, 3, 3, 3);

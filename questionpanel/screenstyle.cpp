@@ -1,5 +1,7 @@
 #include "questionpanel/screenstyle.h"
 
+#include <QGroupBox>
+
 #include "output/sheetrenderer.h"
 
 #include <QCoreApplication>
@@ -123,6 +125,14 @@ QIcon glyphIcon(Glyph glyph)
         });
     }
     return (*drawnGlyphs)[size_t(glyph)];
+}
+
+QGroupBox* makeScreenGroup(QWidget* parent, const char* name, const QString& title)
+{
+    auto* group = new QGroupBox(title, parent);
+    group->setObjectName(QLatin1String(name));
+    group->setFont(serifPixelFont(16, true));
+    return group;
 }
 
 } // namespace kevo

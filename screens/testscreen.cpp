@@ -28,14 +28,6 @@ namespace kevo {
 
 namespace {
 
-QGroupBox* makeGroup(QWidget* parent, const char* name, const QString& title)
-{
-    auto* group = new QGroupBox(title, parent);
-    group->setObjectName(QLatin1String(name));
-    group->setFont(serifPixelFont(16, true));
-    return group;
-}
-
 QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, Glyph glyph, int pixelSize)
 {
     QPushButton* button = kevo::makeButton(parent, name, text, glyph);
@@ -96,7 +88,7 @@ void TestScreen::makeControls()
     right->setContentsMargins(4, 4, 4, 4);
     right->setSpacing(6);
 
-    grpInfo = makeGroup(pnlRight, "grpInfo", QStringLiteral("Информация о сотруднике"));
+    grpInfo = makeScreenGroup(pnlRight, "grpInfo", QStringLiteral("Информация о сотруднике"));
     grpInfo->setMinimumHeight(230);
     right->addWidget(grpInfo);
     auto* info = new QVBoxLayout(grpInfo);
@@ -113,7 +105,7 @@ void TestScreen::makeControls()
     }
     info->addStretch(1);
 
-    grpKolvoQuestion = makeGroup(pnlRight, "grpKolvoQuestion", QStringLiteral("Номер текущего вопроса"));
+    grpKolvoQuestion = makeScreenGroup(pnlRight, "grpKolvoQuestion", QStringLiteral("Номер текущего вопроса"));
     grpKolvoQuestion->setMinimumHeight(47);
     right->addWidget(grpKolvoQuestion);
     auto* number = new QVBoxLayout(grpKolvoQuestion);
@@ -122,7 +114,7 @@ void TestScreen::makeControls()
     lblNumberQuestion->setFont(serifPixelFont(21, true));
     number->addWidget(lblNumberQuestion);
 
-    grpTime = makeGroup(pnlRight, "grpTime", QStringLiteral("Время"));
+    grpTime = makeScreenGroup(pnlRight, "grpTime", QStringLiteral("Время"));
     grpTime->setMinimumSize(64, 47);
     auto* time = new QVBoxLayout(grpTime);
     time->setContentsMargins(11, 0, 6, 3);
