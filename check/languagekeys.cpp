@@ -592,7 +592,27 @@ const QStringList& languageKeys()
                                 "officeVersionsLabel",
                                 "officeUnsaved",
                                 "officeDiscard",
-                                "officeListRow"})
+                                "officeListRow",
+                                "officeEditImport",
+                                "officeImport",
+                                "officeImportQuestions",
+                                "officeImportPlace",
+                                "officeImportQuestion",
+                                "officeImportBank",
+                                "officeImportState",
+                                "officeImportNoBank",
+                                "officeImportAdd",
+                                "officeImportChosen",
+                                "officeImportNoBanks",
+                                "officeImportFailed",
+                                "officeImportReadOnly",
+                                "officeImportDone",
+                                "officePublish",
+                                "officePublishNoFolder",
+                                "officePublishUnsaved",
+                                "officePublishFaulty",
+                                "officePublishNothing",
+                                "officePublishKey"})
             k << QLatin1String(key);
         return k;
     }();
