@@ -611,6 +611,7 @@ const QStringList& languageKeys()
                                 "officePublishNoFolder",
                                 "officePublishUnsaved",
                                 "officePublishFaulty",
+                                "officePublishChanged",
                                 "officePublishNothing",
                                 "officePublishKey"})
             k << QLatin1String(key);

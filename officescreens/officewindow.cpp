@@ -356,6 +356,7 @@ void OfficeWindow::publishBankSet()
     // The set is what lies on disk: every bank saved, none with errors.
     QStringList unsaved;
     QStringList faulty;
+    QStringList changed;
     for (int b = 0; b < m_document.bankCount(); ++b) {
         const OpenBank& bank = m_document.bank(b);
         const QString name = bank.language + QLatin1Char('/') + QFileInfo(bank.path).fileName();
@@ -363,6 +364,8 @@ void OfficeWindow::publishBankSet()
             unsaved << name;
         else if (bank.readOnly() || bank.hasErrors() || !bank.existsOnDisk)
             faulty << name;
+        else if (m_document.changedOnDisk(b))
+            changed << name; // what would be signed is not what the window shows
     }
     QStringList refused;
     if (!unsaved.isEmpty())
@@ -374,6 +377,11 @@ void OfficeWindow::publishBankSet()
                                                                   "читаются или их нет на диске): исправьте "
                                                                   "и сохраните их.")),
                           {faulty.join(QStringLiteral(", "))});
+    if (!changed.isEmpty())
+        refused << fillIn(t("officePublishChanged",
+                            QStringLiteral("Банки %1 изменены на диске после того, как были открыты здесь: "
+                                           "откройте папку банков заново и проверьте их.")),
+                          {changed.join(QStringLiteral(", "))});
     if (!refused.isEmpty()) {
         refused << t("officePublishNothing", QStringLiteral("Набор не подписан."));
         m_dialogs.tell(this, title, refused.join(QStringLiteral("\n\n")));

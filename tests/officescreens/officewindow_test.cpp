@@ -524,9 +524,9 @@ TEST_F(OfficeWindowTest, QuestionsFromAWordDocumentArePreviewedAddedAsOneStepAnd
     EXPECT_EQ(readBytes(doc.bank(ru).path), importedByTool(original, dialogs.importFile, dir.path()));
 }
 
-// Publishing signs the saved banks with the office's key: refused while a bank has unsaved edits,
-// a wrong passphrase writes nothing, the right one writes a manifest the key's public half verifies,
-// and the next publication is the next version.
+// Publishing signs the saved banks with the office's key: refused while a bank has unsaved edits
+// or was changed on disk by someone else, a wrong passphrase writes nothing, the right one writes a manifest
+// the key's public half verifies, and the next publication is the next version.
 TEST_F(OfficeWindowTest, TheSavedBanksArePublishedAsASignedSetOnlyWithTheRightPassphrase)
 {
     openSample(dir.path());
@@ -549,11 +549,21 @@ TEST_F(OfficeWindowTest, TheSavedBanksArePublishedAsASignedSetOnlyWithTheRightPa
     EXPECT_FALSE(QFileInfo::exists(manifest));
     ASSERT_TRUE(window->saveAll());
 
-    dialogs.passphrase = "неверная фраза";
+    // A bank someone else wrote meanwhile is not what the window shows: not signed either.
+    const QString ovd = doc.bank(doc.bankIndex("ru", CategoryId::ovd)).path;
+    const QByteArray ours = readBytes(ovd);
+    ASSERT_TRUE(writeBytes(ovd, encodeLines(fixtureBank(category(CategoryId::ovd), 14))));
     window->publishBankSet();
     ASSERT_EQ(dialogs.told.size(), 2);
-    EXPECT_TRUE(dialogs.told[1].contains(QStringLiteral("неверная парольная фраза")))
-        << dialogs.told[1].toStdString();
+    EXPECT_TRUE(dialogs.told[1].contains(QStringLiteral("ru/ovd.tst"))) << dialogs.told[1].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(manifest));
+    ASSERT_TRUE(writeBytes(ovd, ours));
+
+    dialogs.passphrase = "неверная фраза";
+    window->publishBankSet();
+    ASSERT_EQ(dialogs.told.size(), 3);
+    EXPECT_TRUE(dialogs.told[2].contains(QStringLiteral("неверная парольная фраза")))
+        << dialogs.told[2].toStdString();
     EXPECT_FALSE(QFileInfo::exists(manifest));
 
     dialogs.passphrase = "верная парольная фраза";
