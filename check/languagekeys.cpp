@@ -639,7 +639,28 @@ const QStringList& languageKeys()
                                 "officeVersionsLabel",
                                 "officeUnsaved",
                                 "officeDiscard",
-                                "officeListRow"})
+                                "officeListRow",
+                                "officeEditImport",
+                                "officeImport",
+                                "officeImportQuestions",
+                                "officeImportPlace",
+                                "officeImportQuestion",
+                                "officeImportBank",
+                                "officeImportState",
+                                "officeImportNoBank",
+                                "officeImportAdd",
+                                "officeImportChosen",
+                                "officeImportNoBanks",
+                                "officeImportFailed",
+                                "officeImportReadOnly",
+                                "officeImportDone",
+                                "officePublish",
+                                "officePublishNoFolder",
+                                "officePublishUnsaved",
+                                "officePublishFaulty",
+                                "officePublishChanged",
+                                "officePublishNothing",
+                                "officePublishKey"})
             k << QLatin1String(key);
         return k;
     }();

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QUndoCommand>
 #include <algorithm>
 
@@ -140,6 +141,43 @@ private:
     quint64 m_stateAfter;
 };
 
+// Questions put at the end of a bank (or, undone, taken off it again). The question before them
+// gets a blank line after it where it has none, so the bank's text reads as one written by hand.
+class AppendQuestions : public QUndoCommand
+{
+public:
+    AppendQuestions(BankDocument* doc, int bank, QList<Bank::Question> questions, QUndoCommand* parent)
+        : QUndoCommand(parent), m_doc(doc), m_bank(bank), m_questions(std::move(questions)),
+          m_stateBefore(doc->bankState(bank)), m_stateAfter(doc->nextState())
+    {
+        const int count = doc->questionCount(bank);
+        if (count > 0) {
+            const Bank::Question& last = doc->question(bank, count - 1);
+            if (last.after.isEmpty() || !last.after.last().trimmed().isEmpty()) {
+                m_lastBefore = last;
+                m_lastAfter = last;
+                if (!m_lastAfter->terminated())
+                    m_lastAfter->terminator = QStringLiteral("\\/");
+                m_lastAfter->after << QString();
+            }
+        }
+    }
+    void redo() override { m_doc->applyAppend(m_bank, m_lastAfter, m_questions, m_stateAfter); }
+    void undo() override
+    {
+        m_doc->applyTruncate(m_bank, int(m_questions.size()), m_lastBefore, m_stateBefore);
+    }
+
+private:
+    BankDocument* m_doc;
+    int m_bank;
+    QList<Bank::Question> m_questions;
+    std::optional<Bank::Question> m_lastBefore; // set when the last question was given a blank line
+    std::optional<Bank::Question> m_lastAfter;
+    quint64 m_stateBefore;
+    quint64 m_stateAfter;
+};
+
 QByteArray readBytes(const QString& path, bool* exists)
 {
     QFile file(path);
@@ -166,7 +204,7 @@ bool OpenBank::hasErrors() const
     return analysis.hasErrors() || (category && figures.shortfall(*category).has_value());
 }
 
-QString oneLine(const QString& text, bool* joined)
+QString singleLine(const QString& text, bool* joined)
 {
     QString out;
     out.reserve(text.size());
@@ -444,6 +482,34 @@ void BankDocument::applyReset(int bank, const Bank& content, quint64 state)
     emit questionsReset(bank);
 }
 
+void BankDocument::applyAppend(int bank, const std::optional<Bank::Question>& lastBefore,
+                               const QList<Bank::Question>& questions, quint64 state)
+{
+    OpenBank& open = *m_banks[bank];
+    if (lastBefore && !open.bank.questions.isEmpty())
+        open.bank.questions.last() = *lastBefore;
+    open.bank.questions += questions;
+    for (qsizetype i = 0; i < questions.size(); ++i)
+        open.opened << Opened();
+    open.state = state;
+    recheck(bank);
+    emit questionsReset(bank);
+}
+
+void BankDocument::applyTruncate(int bank, int count, const std::optional<Bank::Question>& lastBefore,
+                                 quint64 state)
+{
+    OpenBank& open = *m_banks[bank];
+    const qsizetype keep = std::max<qsizetype>(0, open.bank.questions.size() - count);
+    open.bank.questions.resize(keep);
+    open.opened.resize(keep);
+    if (lastBefore && !open.bank.questions.isEmpty())
+        open.bank.questions.last() = *lastBefore;
+    open.state = state;
+    recheck(bank);
+    emit questionsReset(bank);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Edits
 
@@ -466,7 +532,7 @@ bool BankDocument::setQuestionText(int bank, int row, const QString& text, bool*
     if (!editable(bank, row))
         return false;
     Bank::Question q = question(bank, row);
-    q.question = oneLine(text, lineBreaksJoined);
+    q.question = singleLine(text, lineBreaksJoined);
     q.hasQuestionLine = true;
     return change(bank, row, q, this->text("officeEditQuestion", QStringLiteral("текст вопроса")),
                   kTypingQuestion);
@@ -477,7 +543,7 @@ bool BankDocument::setAnswerText(int bank, int row, int answer, const QString& t
     if (!editable(bank, row) || answer < 0 || answer >= question(bank, row).answerCount())
         return false;
     Bank::Question q = question(bank, row);
-    q.answers[answer] = Bank::Question::answerLine(oneLine(text, lineBreaksJoined), q.isRight(answer));
+    q.answers[answer] = Bank::Question::answerLine(singleLine(text, lineBreaksJoined), q.isRight(answer));
     return change(bank, row, q, this->text("officeEditAnswer", QStringLiteral("текст ответа")),
                   kTypingAnswer + answer);
 }
@@ -587,6 +653,33 @@ int BankDocument::moveToSubject(int bank, int row, CategoryId subject)
     new InsertQuestion(this, target, newRow, q, false, macro->text(), macro, openedText(bank, row));
     m_undo.push(macro);
     return newRow;
+}
+
+bool BankDocument::addQuestions(const QList<std::pair<int, QList<Bank::Question>>>& byBank)
+{
+    // Each bank once, whatever the order it was named in: each command reads its bank's last
+    // question before any of them runs.
+    QMap<int, QList<Bank::Question>> merged;
+    for (const auto& [bank, questions] : byBank) {
+        if (bank < 0 || bank >= bankCount() || m_banks[bank]->readOnly())
+            return false;
+        if (!questions.isEmpty())
+            merged[bank] += questions;
+    }
+    if (merged.isEmpty())
+        return false;
+    auto* step = new QUndoCommand(text("officeEditImport", QStringLiteral("вопросы из файла")));
+    for (auto it = merged.cbegin(); it != merged.cend(); ++it) {
+        const int bank = it.key();
+        QList<Bank::Question> added = it.value();
+        for (qsizetype i = 0; i + 1 < added.size(); ++i) {
+            if (added[i].after.isEmpty())
+                added[i].after << QString();
+        }
+        new AppendQuestions(this, bank, added, step);
+    }
+    m_undo.push(step);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -17,6 +17,8 @@
 #include <QStringList>
 #include <QUndoStack>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace kevo {
 
@@ -138,6 +140,13 @@ public:
     // Moves a question to the end of the bank of another subject of the same language; its new row
     // there, or -1.
     int moveToSubject(int bank, int row, CategoryId subject);
+    // Questions brought in from a file, each list at the end of its bank after a blank line, as
+    // one step that undo takes back whole. A bank out of range or read-only does nothing; false then.
+    bool addQuestions(const QList<std::pair<int, QList<Bank::Question>>>& byBank);
+    bool addQuestions(int bank, const QList<Bank::Question>& questions)
+    {
+        return addQuestions({{bank, questions}});
+    }
 
     // Saving. Ok: written. HasErrors, ReadOnly: refused, nothing written. ChangedOnDisk: the file is
     // not as it was read (someone else saved it); nothing written unless overwrite is asked for.
@@ -189,6 +198,11 @@ public:
                      const Opened& opened = {});
     void applyRemove(int bank, int row, quint64 state);
     void applyReset(int bank, const Bank& content, quint64 state);
+    // Puts questions at the end of a bank (the last question before them replaced by lastBefore,
+    // when given) or takes the last count of them out again.
+    void applyAppend(int bank, const std::optional<Bank::Question>& lastBefore,
+                     const QList<Bank::Question>& questions, quint64 state);
+    void applyTruncate(int bank, int count, const std::optional<Bank::Question>& lastBefore, quint64 state);
     quint64 bankState(int bank) const { return m_banks[bank]->state; }
     const Opened& openedText(int bank, int row) const { return m_banks[bank]->opened[row]; }
     quint64 nextState() { return ++m_lastState; }
@@ -212,7 +226,7 @@ private:
 };
 
 // A text as one line: each line break (CR LF, CR, LF, a line or paragraph separator) becomes a space.
-QString oneLine(const QString& text, bool* joined = nullptr);
+QString singleLine(const QString& text, bool* joined = nullptr);
 
 // The name a bank's earlier version is kept under beside it: "<file>.<yyyy-MM-dd_HHmmss>.bak".
 QString versionFileName(const QString& bankFile, const QDateTime& when);

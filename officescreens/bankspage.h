@@ -41,6 +41,8 @@ public:
     // The bank and row being edited; -1 for none.
     int currentBank() const { return m_bank; }
     int currentRow() const { return m_row; }
+    // The subject shown (0..5 in test order).
+    int currentSubject() const { return m_subject; }
     // Shows a subject (0..5 in test order) and chooses a question of one of its banks.
     void showSubject(int subject);
     void chooseQuestion(int bank, int row);

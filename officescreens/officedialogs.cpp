@@ -1,7 +1,11 @@
 #include "officescreens/officedialogs.h"
 
+#include "exchange/exchangeformat.h"
+
+#include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -81,6 +85,39 @@ int WidgetOfficeDialogs::chooseItem(QWidget* parent, const QString& title, const
     bool ok = false;
     const QString chosen = QInputDialog::getItem(parent, title, label, items, 0, false, &ok);
     return ok ? int(items.indexOf(chosen)) : -1;
+}
+
+bool OfficeDialogs::run(QDialog& dialog)
+{
+    return dialog.exec() == QDialog::Accepted;
+}
+
+QString WidgetOfficeDialogs::chooseImportFile(QWidget* parent, const QString& title, const QString& start)
+{
+    QStringList patterns;
+    for (const ExchangeFormat* format : exchangeFormats()) {
+        for (const QString& suffix : format->suffixes()) {
+            if (!patterns.contains(QStringLiteral("*.") + suffix))
+                patterns << QStringLiteral("*.") + suffix;
+        }
+    }
+    return QFileDialog::getOpenFileName(parent, title, start,
+                                        patterns.join(QLatin1Char(' ')) + QStringLiteral(";;*"));
+}
+
+QString WidgetOfficeDialogs::chooseKeyFile(QWidget* parent, const QString& title, const QString& start)
+{
+    return QFileDialog::getOpenFileName(parent, title, start);
+}
+
+bool WidgetOfficeDialogs::askPassphrase(QWidget* parent, const QString& title, const QString& label,
+                                        QByteArray& passphrase)
+{
+    bool ok = false;
+    QString typed = QInputDialog::getText(parent, title, label, QLineEdit::Password, QString(), &ok);
+    passphrase = typed.toUtf8();
+    typed.fill(QLatin1Char(' '));
+    return ok && !passphrase.isEmpty();
 }
 
 } // namespace kevo

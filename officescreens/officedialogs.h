@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
+class QDialog;
 class QWidget;
 
 namespace kevo {
@@ -32,6 +34,27 @@ public:
     // One of the items (a bank's earlier versions); -1 when none is chosen.
     virtual int chooseItem(QWidget* parent, const QString& title, const QString& label,
                            const QStringList& items) = 0;
+    // A file of questions to bring in (Word, spreadsheet, CSV, an exchange format); empty when none.
+    virtual QString chooseImportFile(QWidget* parent, const QString& title, const QString& start)
+    {
+        (void)parent, (void)title, (void)start;
+        return {};
+    }
+    // The office's sealed secret key (kevo-admin keygen); empty when none is chosen.
+    virtual QString chooseKeyFile(QWidget* parent, const QString& title, const QString& start)
+    {
+        (void)parent, (void)title, (void)start;
+        return {};
+    }
+    // A passphrase typed without being shown, as UTF-8; false when cancelled.
+    virtual bool askPassphrase(QWidget* parent, const QString& title, const QString& label,
+                               QByteArray& passphrase)
+    {
+        (void)parent, (void)title, (void)label, (void)passphrase;
+        return false;
+    }
+    // Runs a dialog the window made (the import's preview); true when it was accepted.
+    virtual bool run(QDialog& dialog);
 };
 
 // The real dialogs: modal message boxes and file dialogs.
@@ -48,6 +71,10 @@ public:
     QString choosePdf(QWidget* parent, const QString& title, const QString& suggested) override;
     int chooseItem(QWidget* parent, const QString& title, const QString& label,
                    const QStringList& items) override;
+    QString chooseImportFile(QWidget* parent, const QString& title, const QString& start) override;
+    QString chooseKeyFile(QWidget* parent, const QString& title, const QString& start) override;
+    bool askPassphrase(QWidget* parent, const QString& title, const QString& label,
+                       QByteArray& passphrase) override;
 };
 
 } // namespace kevo

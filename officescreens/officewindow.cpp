@@ -1,8 +1,12 @@
 #include "officescreens/officewindow.h"
 
+#include "banks/bankset.h"
 #include "office/bankdocument.h"
+#include "office/bankimport.h"
 #include "office/bankprint.h"
+#include "office/bankpublish.h"
 #include "officescreens/bankspage.h"
+#include "officescreens/importdialog.h"
 #include "officescreens/officedialogs.h"
 
 #include <QAction>
@@ -45,6 +49,8 @@ OfficeWindow::OfficeWindow(BankDocument& document, OfficeDialogs& dialogs, QStri
     m_print = new QAction(this);
     m_print->setShortcut(QKeySequence::Print);
     m_versions = new QAction(this);
+    m_import = new QAction(this);
+    m_publish = new QAction(this);
     m_quit = new QAction(this);
     m_quit->setShortcut(QKeySequence::Quit);
     m_undo = new QAction(this);
@@ -65,6 +71,9 @@ OfficeWindow::OfficeWindow(BankDocument& document, OfficeDialogs& dialogs, QStri
     m_fileMenu->addAction(m_save);
     m_fileMenu->addAction(m_print);
     m_fileMenu->addAction(m_versions);
+    m_fileMenu->addAction(m_import);
+    m_fileMenu->addSeparator();
+    m_fileMenu->addAction(m_publish);
     m_fileMenu->addSeparator();
     m_fileMenu->addAction(m_quit);
     m_editMenu = menuBar()->addMenu(QString());
@@ -84,6 +93,8 @@ OfficeWindow::OfficeWindow(BankDocument& document, OfficeDialogs& dialogs, QStri
     connect(m_save, &QAction::triggered, this, &OfficeWindow::saveAll);
     connect(m_print, &QAction::triggered, this, &OfficeWindow::printForReview);
     connect(m_versions, &QAction::triggered, this, &OfficeWindow::restoreVersion);
+    connect(m_import, &QAction::triggered, this, &OfficeWindow::importQuestions);
+    connect(m_publish, &QAction::triggered, this, &OfficeWindow::publishBankSet);
     connect(m_quit, &QAction::triggered, this, &QWidget::close);
     QUndoStack* undo = m_document.undoStack();
     connect(m_undo, &QAction::triggered, undo, &QUndoStack::undo);
@@ -135,6 +146,8 @@ void OfficeWindow::retranslate()
     action(m_quit, t("officeQuit", QStringLiteral("Выход")));
     action(m_print, t("officePrint", QStringLiteral("Печать на утверждение (PDF)…")));
     action(m_versions, t("officeVersions", QStringLiteral("Прежние версии банка…")));
+    action(m_import, t("officeImport", QStringLiteral("Импорт вопросов…")));
+    action(m_publish, t("officePublish", QStringLiteral("Опубликовать набор банков…")));
     QUndoStack* undo = m_document.undoStack();
     const QString undoWord = t("officeUndo", QStringLiteral("Отменить"));
     const QString redoWord = t("officeRedo", QStringLiteral("Вернуть"));
@@ -274,6 +287,127 @@ void OfficeWindow::restoreVersion()
         return;
     if (!m_document.restoreVersion(bank, versions[chosen].path))
         m_dialogs.tell(this, title, m_document.errorText());
+}
+
+void OfficeWindow::importQuestions()
+{
+    const QString title = t("officeImport", QStringLiteral("Импорт вопросов…"));
+    int bank = m_banks->currentBank();
+    if (bank < 0 && m_document.bankCount() > 0) {
+        const CategoryId subject = categories()[m_banks->currentSubject()].id;
+        bank = m_document.bankIndex(m_document.language(), subject);
+        if (bank < 0)
+            bank = 0; // the one source open
+    }
+    if (bank < 0) {
+        m_dialogs.tell(this, title,
+                       t("officeImportNoBanks", QStringLiteral("Вопросы некуда добавить: сначала откройте "
+                                                               "папку банков или текст банка.")));
+        return;
+    }
+    if (m_document.bank(bank).readOnly()) {
+        m_dialogs.tell(this, title, m_document.bank(bank).readOnlyReason);
+        return;
+    }
+    const QString path = m_dialogs.chooseImportFile(this, title, m_startFolder);
+    if (path.isEmpty())
+        return;
+    // The office's map of the file's categories is the site file's [import], read with the texts.
+    const BankImport import = readImport(m_document, path, bank, m_document.texts());
+    if (import.failed()) {
+        m_dialogs.tell(
+            this, title,
+            fillIn(t("officeImportFailed", QStringLiteral("Вопросы из файла %1 не добавлены: %2.")),
+                   {QDir::toNativeSeparators(path), import.failure}));
+        return;
+    }
+    ImportDialog preview(m_document, import, this);
+    if (!m_dialogs.run(preview))
+        return;
+    const QList<int> chosen = preview.chosen();
+    if (chosen.isEmpty())
+        return;
+    if (!addImported(m_document, import, chosen)) {
+        m_dialogs.tell(
+            this, title,
+            fillIn(t("officeImportFailed", QStringLiteral("Вопросы из файла %1 не добавлены: %2.")),
+                   {QDir::toNativeSeparators(path),
+                    t("officeImportReadOnly", QStringLiteral("банк только для чтения"))}));
+        return;
+    }
+    m_banks->chooseQuestion(bank, m_document.questionCount(bank) - 1);
+    statusBar()->showMessage(
+        fillIn(t("officeImportDone",
+                 QStringLiteral("Добавлено вопросов: %1. Все они отменяются одной отменой.")),
+               {QString::number(chosen.size())}),
+        10000);
+}
+
+void OfficeWindow::publishBankSet()
+{
+    const QString title = t("officePublish", QStringLiteral("Опубликовать набор банков…"));
+    if (m_document.bankCount() != 12) {
+        m_dialogs.tell(this, title,
+                       t("officePublishNoFolder", QStringLiteral("Набор банков публикуется из папки банков "
+                                                                 "установки: откройте её (Файл — Открыть "
+                                                                 "папку банков).")));
+        return;
+    }
+    // The set is what lies on disk: every bank saved, none with errors.
+    QStringList unsaved;
+    QStringList faulty;
+    QStringList changed;
+    for (int b = 0; b < m_document.bankCount(); ++b) {
+        const OpenBank& bank = m_document.bank(b);
+        const QString name = bank.language + QLatin1Char('/') + QFileInfo(bank.path).fileName();
+        if (m_document.isModified(b))
+            unsaved << name;
+        else if (bank.readOnly() || bank.hasErrors() || !bank.existsOnDisk)
+            faulty << name;
+        else if (m_document.changedOnDisk(b))
+            changed << name; // what would be signed is not what the window shows
+    }
+    QStringList refused;
+    if (!unsaved.isEmpty())
+        refused << fillIn(t("officePublishUnsaved", QStringLiteral("В банках %1 есть несохранённые правки: "
+                                                                   "сохраните их, затем опубликуйте набор.")),
+                          {unsaved.join(QStringLiteral(", "))});
+    if (!faulty.isEmpty())
+        refused << fillIn(t("officePublishFaulty", QStringLiteral("Банки %1 не годятся для теста (ошибки, не "
+                                                                  "читаются или их нет на диске): исправьте "
+                                                                  "и сохраните их.")),
+                          {faulty.join(QStringLiteral(", "))});
+    if (!changed.isEmpty())
+        refused << fillIn(t("officePublishChanged",
+                            QStringLiteral("Банки %1 изменены на диске после того, как были открыты здесь: "
+                                           "откройте папку банков заново и проверьте их.")),
+                          {changed.join(QStringLiteral(", "))});
+    if (!refused.isEmpty()) {
+        refused << t("officePublishNothing", QStringLiteral("Набор не подписан."));
+        m_dialogs.tell(this, title, refused.join(QStringLiteral("\n\n")));
+        return;
+    }
+    const QString keyPath = m_dialogs.chooseKeyFile(
+        this, t("officePublishKey", QStringLiteral("Закрытый ключ управления (kevo-admin keygen)")),
+        m_startFolder);
+    if (keyPath.isEmpty())
+        return;
+    QByteArray passphrase;
+    if (!m_dialogs.askPassphrase(this, title,
+                                 t("adminKeyPassphrase", QStringLiteral("Парольная фраза ключа управления:")),
+                                 passphrase)) {
+        wipe(passphrase);
+        return;
+    }
+    const QString subdivision = QFileInfo(QFileInfo(m_document.bank(0).path).absolutePath()).absolutePath();
+    const PublishedSet published = kevo::publishBankSet(subdivision, keyPath, passphrase, m_unit,
+                                                        m_document.texts(), m_document.language());
+    if (!published.signedSet) {
+        m_dialogs.tell(this, title, published.message);
+        return;
+    }
+    m_dialogs.tell(this, title, published.message);
+    statusBar()->showMessage(published.message, 10000);
 }
 
 void OfficeWindow::openFolder()

@@ -41,6 +41,13 @@ public:
     // Lists the earlier versions of the bank being edited and restores the one chosen (an edit that
     // can be undone and is saved like any other).
     void restoreVersion();
+    // Brings questions in from a file the person chooses into the bank being edited (or each into
+    // its subject's bank, by the office's map of the file's categories), after a preview of what
+    // is taken, as one edit that can be undone.
+    void importQuestions();
+    // Signs the installation's twelve saved banks with the office's key as the next version of its
+    // bank set; refused while a bank has unsaved edits or errors.
+    void publishBankSet();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -67,6 +74,8 @@ private:
     QAction* m_save = nullptr;
     QAction* m_print = nullptr;
     QAction* m_versions = nullptr;
+    QAction* m_import = nullptr;
+    QAction* m_publish = nullptr;
     QString m_unit;
     QAction* m_quit = nullptr;
     QAction* m_undo = nullptr;

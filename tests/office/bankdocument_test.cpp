@@ -152,6 +152,28 @@ TEST_F(BankDocumentTest, EachEditChangesTheLinesAndFindingsUndoesRedoesAndSavesA
          },
          [](QStringList& l) { l.erase(l.begin(), l.begin() + 7); },
          {}},
+        {"questions brought in from a file: one step over two banks, a copy among them found",
+         [&](BankDocument& d, int b) {
+             const int ovd = d.bankIndex(QStringLiteral("ru"), CategoryId::ovd);
+             const Category& o = category(CategoryId::ovd);
+             using Q = Bank::Question;
+             EXPECT_FALSE(d.addQuestions(99, {Q::make(c, QStringLiteral("мимо"), {"да", "нет"}, 0)}));
+             EXPECT_FALSE(d.addQuestions(b, {}));
+             EXPECT_EQ(d.undoStack()->count(), 0);
+             EXPECT_TRUE(
+                 d.addQuestions({{b, {Q::make(c, QStringLiteral("Вопрос из файла"), {"да", "нет"}, 0)}},
+                                 {ovd, {Q::make(o, QStringLiteral("ovd из файла"), {"x", "y"}, 1)}},
+                                 {b, {Q::make(c, q0, {"а", "б"}, 1)}}}));
+             EXPECT_EQ(d.undoStack()->count(), 1);
+             EXPECT_EQ(d.questionCount(ovd), o.count + 2);
+             EXPECT_EQ(d.question(ovd, o.count + 1).question, "ovd из файла");
+         },
+         [&](QStringList& l) {
+             l << QString() << c.tag << QStringLiteral("Вопрос из файла") << QStringLiteral("+да")
+               << QStringLiteral("-нет") << QStringLiteral("\\/") << QString() << c.tag << q0
+               << QStringLiteral("-а") << QStringLiteral("+б") << QStringLiteral("\\/");
+         },
+         {{12, Kind::SameQuestion}}},
     };
     const QStringList original = fixtureBank(c, c.count + 1);
     const int ovd = doc.bankIndex(QStringLiteral("ru"), CategoryId::ovd);

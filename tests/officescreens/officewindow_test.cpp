@@ -1,4 +1,5 @@
 #include "../office/officefixture.h"
+#include "banks/bankset.h"
 #include "localisation/languagefile.h"
 #include "office/bankdocument.h"
 #include "office/itemstatisticsreader.h"
@@ -11,6 +12,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDialog>
 #include <QDirIterator>
 #include <QEventLoop>
 #include <QLabel>
@@ -19,6 +21,8 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTest>
+#include <QTreeWidget>
+#include <functional>
 #include <future>
 
 using namespace kevo;
@@ -57,6 +61,21 @@ public:
         items = offered;
         return item;
     }
+    QString importFile;
+    QString chooseImportFile(QWidget*, const QString&, const QString&) override { return importFile; }
+    QString keyFile;
+    QString chooseKeyFile(QWidget*, const QString&, const QString&) override { return keyFile; }
+    QByteArray passphrase;
+    int passphrasesAsked = 0;
+    bool askPassphrase(QWidget*, const QString&, const QString&, QByteArray& typed) override
+    {
+        ++passphrasesAsked;
+        typed = passphrase;
+        return !typed.isEmpty();
+    }
+    // Answers a dialog the window runs: looks at its widgets, returns whether it is accepted.
+    std::function<bool(QDialog&)> answer;
+    bool run(QDialog& dialog) override { return answer ? answer(dialog) : false; }
 };
 
 // Types text as key presses, any letter.
@@ -415,6 +434,148 @@ TEST_F(OfficeWindowTest, QuestionsAreAddedCopiedAndUndoneByTheirKeys)
         QTest::keySequence(window.get(), QKeySequence::Undo);
     EXPECT_EQ(doc.questionCount(kz), count);
     EXPECT_FALSE(window->isWindowModified());
+}
+
+} // namespace
+
+namespace {
+
+// The lines of a bank as kevo-bank import writes them after the questions it takes from a file,
+// encoded as kevo-bank encode does.
+QByteArray importedByTool(const QString& bank, const QString& file, const QString& scratch)
+{
+    const QString source = scratch + QStringLiteral("/imported/konst.txt");
+    QDir().mkpath(QFileInfo(source).absolutePath());
+    QProcess tool;
+    tool.start(QStringLiteral(KEVO_BIN_DIR "/kevo-bank"),
+               {QStringLiteral("import"), QStringLiteral("--bank"), bank, QStringLiteral("--language"),
+                QStringLiteral("ru"), QStringLiteral("--subject"), QStringLiteral("konst"),
+                QStringLiteral("--out"), source, file});
+    tool.waitForFinished(30000);
+    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    const QString encoded = scratch + QStringLiteral("/imported/konst.tst");
+    tool.start(QStringLiteral(KEVO_BIN_DIR "/kevo-bank"),
+               {QStringLiteral("encode"), QStringLiteral("--force"), source, encoded});
+    tool.waitForFinished(30000);
+    return readBytes(encoded);
+}
+
+// Questions from a Word document: the preview shows each with its place and findings, the refused
+// one cannot be chosen, the one the bank holds already starts unchosen; the chosen ones come in as one edit
+// that one undo takes back, and the saved bank is what kevo-bank import and encode make of the same file.
+TEST_F(OfficeWindowTest, QuestionsFromAWordDocumentArePreviewedAddedAsOneStepAndSavedAsTheToolMakesThem)
+{
+    openSample(dir.path());
+    const int ru = doc.bankIndex("ru", CategoryId::konst);
+    const QString original = QStringLiteral(KEVO_BIN_DIR "/subdivision/ru/konst.tst");
+    window->banksPage()->chooseQuestion(ru, 0);
+    const int before = doc.questionCount(ru);
+
+    // A file that is no document says why and adds nothing.
+    dialogs.importFile =
+        QStringLiteral(KEVO_SOURCE_DIR "/tests/exchange/data/utf16.txt") + QStringLiteral(".absent");
+    window->importQuestions();
+    ASSERT_EQ(dialogs.told.size(), 1);
+    EXPECT_TRUE(dialogs.told[0].contains(QStringLiteral("не читается"))) << dialogs.told[0].toStdString();
+    EXPECT_EQ(doc.undoStack()->count(), 0);
+
+    dialogs.importFile = QStringLiteral(KEVO_SOURCE_DIR "/tests/exchange/data/libreoffice.docx");
+    QStringList shown;
+    dialogs.answer = [&](QDialog& dialog) {
+        auto* list = dialog.findChild<QTreeWidget*>(QStringLiteral("importQuestions"));
+        EXPECT_NE(list, nullptr);
+        if (!list)
+            return false;
+        EXPECT_EQ(list->topLevelItemCount(), 5);
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* item = list->topLevelItem(i);
+            QString row = item->text(0) + QStringLiteral(" | ") + item->text(3) + QStringLiteral(" | ");
+            row += (item->flags() & Qt::ItemIsUserCheckable)
+                       ? (item->checkState(0) == Qt::Checked ? QStringLiteral("[x]") : QStringLiteral("[ ]"))
+                       : QStringLiteral("-");
+            for (int k = 0; k < item->childCount(); ++k)
+                row += QStringLiteral(" | ") + item->child(k)->text(1);
+            shown << row;
+        }
+        auto* summary = dialog.findChild<QLabel*>(QStringLiteral("importSummary"));
+        EXPECT_TRUE(summary && summary->text().contains(QStringLiteral("найдено вопросов 5")));
+        return true;
+    };
+    window->importQuestions();
+    EXPECT_EQ(shown,
+              (QStringList{
+                  QStringLiteral("абзац 1 | не взят | [ ] | повтор: этот вопрос уже есть в банке"),
+                  QStringLiteral("абзац 6 | взят | [x]"),
+                  QStringLiteral("абзац 10 | взят | [x] | рисунок не перенесён: вопрос банка — только текст"),
+                  QStringLiteral("абзац 14 | взят | [x] | текст на другом языке (казахский)"),
+                  QStringLiteral("абзац 18 | не принят | - | не отмечен правильный ответ"),
+              }));
+    ASSERT_EQ(doc.questionCount(ru), before + 3);
+    EXPECT_EQ(doc.undoStack()->count(), 1);
+    EXPECT_TRUE(window->isWindowModified());
+
+    QTest::keySequence(window.get(), QKeySequence::Undo);
+    EXPECT_EQ(doc.questionCount(ru), before);
+    EXPECT_FALSE(window->isWindowModified());
+    QTest::keySequence(window.get(), QKeySequence::Redo);
+    ASSERT_EQ(doc.questionCount(ru), before + 3);
+
+    ASSERT_TRUE(window->saveAll()) << dialogs.told.join(QStringLiteral("\n")).toStdString();
+    EXPECT_EQ(readBytes(doc.bank(ru).path), importedByTool(original, dialogs.importFile, dir.path()));
+}
+
+// Publishing signs the saved banks with the office's key: refused while a bank has unsaved edits
+// or was changed on disk by someone else, a wrong passphrase writes nothing, the right one writes a manifest
+// the key's public half verifies, and the next publication is the next version.
+TEST_F(OfficeWindowTest, TheSavedBanksArePublishedAsASignedSetOnlyWithTheRightPassphrase)
+{
+    openSample(dir.path());
+    const QString subdivision = dir.path() + QStringLiteral("/subdivision");
+    const QString manifest = subdivision + QStringLiteral("/bankset.txt");
+    QFile::remove(manifest);
+    const KeyPair pair = makeKeyPair();
+    const QString keyPath = dir.path() + QStringLiteral("/office.key");
+    ASSERT_TRUE(writeBytes(keyPath, sealSecretKey(pair, "верная парольная фраза")));
+    dialogs.keyFile = keyPath;
+    window->setUnit(QStringLiteral("ДП города"));
+
+    const int logic = doc.bankIndex("kz", CategoryId::logic);
+    doc.setQuestionText(logic, 0, QStringLiteral("Өзгертілген сұрақ"));
+    dialogs.passphrase = "верная парольная фраза";
+    window->publishBankSet();
+    ASSERT_EQ(dialogs.told.size(), 1);
+    EXPECT_TRUE(dialogs.told[0].contains(QStringLiteral("kz/logic.tst"))) << dialogs.told[0].toStdString();
+    EXPECT_EQ(dialogs.passphrasesAsked, 0);
+    EXPECT_FALSE(QFileInfo::exists(manifest));
+    ASSERT_TRUE(window->saveAll());
+
+    // A bank someone else wrote meanwhile is not what the window shows: not signed either.
+    const QString ovd = doc.bank(doc.bankIndex("ru", CategoryId::ovd)).path;
+    const QByteArray ours = readBytes(ovd);
+    ASSERT_TRUE(writeBytes(ovd, encodeLines(fixtureBank(category(CategoryId::ovd), 14))));
+    window->publishBankSet();
+    ASSERT_EQ(dialogs.told.size(), 2);
+    EXPECT_TRUE(dialogs.told[1].contains(QStringLiteral("ru/ovd.tst"))) << dialogs.told[1].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(manifest));
+    ASSERT_TRUE(writeBytes(ovd, ours));
+
+    dialogs.passphrase = "неверная фраза";
+    window->publishBankSet();
+    ASSERT_EQ(dialogs.told.size(), 3);
+    EXPECT_TRUE(dialogs.told[2].contains(QStringLiteral("неверная парольная фраза")))
+        << dialogs.told[2].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(manifest));
+
+    dialogs.passphrase = "верная парольная фраза";
+    for (const qint64 version : {1, 2}) {
+        window->publishBankSet();
+        const BankSetCheck check = checkBankSet(subdivision, pair.publicKey);
+        ASSERT_TRUE(check.valid()) << int(check.outcome);
+        EXPECT_EQ(check.manifest->version, version);
+        EXPECT_EQ(check.manifest->unit, "ДП города");
+        EXPECT_TRUE(dialogs.told.last().contains(QStringLiteral("версия %1").arg(version)))
+            << dialogs.told.last().toStdString();
+    }
 }
 
 } // namespace
