@@ -4,7 +4,7 @@
 #include "office/bankdocument.h"
 #include "office/bankimport.h"
 #include "office/bankprint.h"
-#include "office/bankpublish.h"
+#include "banks/bankpublish.h"
 #include "officescreens/bankspage.h"
 #include "officescreens/importdialog.h"
 #include "officescreens/officedialogs.h"

@@ -1,12 +1,12 @@
 #include "tools/adminbankset.h"
 
+#include "banks/bankpublish.h"
 #include "banks/bankset.h"
 #include "localisation/sitefile.h"
 #include "platform/paths.h"
 #include "tools/adminsetpassword.h"
 #include "tools/admintexts.h"
 
-#include <QCryptographicHash>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -324,87 +324,15 @@ int runSignBanks(const QStringList& arguments)
                 : programFolder();
         folder = joinPath(installation, QStringLiteral("subdivision"));
     }
-    const QDir banks(folder);
-    const QString manifestPath = banks.filePath(QString::fromLatin1(bankSetFileName));
-
-    // Every bank there, and the set's version: above the one the folder holds.
-    BankSetManifest manifest;
-    for (const QString& path : bankSetPaths()) {
-        QFile file(banks.filePath(path));
-        if (!file.open(QIODevice::ReadOnly))
-            return office.fail(office.text("adminSignMissingBank", "нет банка %1: набор не подписан")
-                                   .arg(shown(banks.filePath(path))));
-        QCryptographicHash hash(QCryptographicHash::Sha256);
-        hash.addData(&file);
-        manifest.banks << BankSetEntry{path, hash.result()};
-    }
-    // Any other bank beside them would make every workstation refuse the set.
-    for (const char* language : {"kz", "ru"}) {
-        const QStringList files = QDir(banks.filePath(QLatin1String(language)))
-                                      .entryList({QStringLiteral("*.tst")}, QDir::Files | QDir::Hidden);
-        for (const QString& name : files) {
-            if (!bankSetPaths().contains(QLatin1String(language) + QLatin1Char('/') + name))
-                return office.fail(
-                    office
-                        .text("adminSignExtraBank", "лишний банк %1: рабочие места не примут набор с ним, "
-                                                    "уберите его; набор не подписан")
-                        .arg(shown(QDir(banks.filePath(QLatin1String(language))).filePath(name))));
-        }
-    }
-    qint64 previous = 0;
-    QFile old(manifestPath);
-    if (old.open(QIODevice::ReadOnly)) {
-        if (const std::optional<BankSetManifest> m = readBankSetManifest(old.read(bankSetMaximumSize + 1)))
-            previous = m->version;
-    }
-    manifest.version = asked > 0 ? asked : previous + 1;
-    if (manifest.version <= previous)
-        return office.fail(
-            office
-                .text("adminSignOlderVersion",
-                      "версия %1 не выше версии уже подписанного набора (%2): набор не подписан")
-                .arg(manifest.version)
-                .arg(previous));
-    manifest.date = QDate::currentDate();
-    manifest.unit = a.values.value(QStringLiteral("--unit"), office.texts->unit());
-
-    QFile keyFile(keyPath);
-    if (!keyFile.open(QIODevice::ReadOnly))
-        return office.fail(office.text("adminKeyUnreadable", "файл ключа %1 не читается: %2")
-                               .arg(shown(keyPath), keyFile.errorString()));
-    QByteArray keyBytes = keyFile.read(4096);
-    keyFile.close();
     QByteArray passphrase;
-    if (!readPassphrase(office, a, false, passphrase)) {
-        wipe(keyBytes);
+    if (!readPassphrase(office, a, false, passphrase))
         return Failed;
-    }
-    OpenedKey opened = openSecretKey(keyBytes, passphrase);
-    wipe(passphrase);
-    wipe(keyBytes);
-    switch (opened.outcome) {
-    case OpenedKey::Outcome::Opened:
-        break;
-    case OpenedKey::Outcome::NotAKeyFile:
-        return office.fail(office.text("adminKeyNotAKey", "%1 — не файл ключа управления (kevo-admin keygen)")
-                               .arg(shown(keyPath)));
-    case OpenedKey::Outcome::WrongPassphrase:
-        return office.fail(
-            office.text("adminKeyWrongPassphrase", "неверная парольная фраза ключа %1: ничего не подписано")
-                .arg(shown(keyPath)));
-    case OpenedKey::Outcome::OutOfMemory:
-        return office.fail(office.text("adminKeyNoMemory", "не хватает памяти для парольной фразы"));
-    }
-    const QByteArray text = signBankSet(manifest, opened.pair);
-    wipe(opened.pair.secretKey);
-    const QString problem = writeWhole(manifestPath, text);
-    if (!problem.isEmpty())
-        return office.fail(office.text("adminSignNotWritten", "набор не записан в %1: %2")
-                               .arg(shown(manifestPath), problem));
-    print(stdout, office.text("adminSignDone", "Набор банков подписан: версия %1 от %2, %3")
-                          .arg(QString::number(manifest.version),
-                               manifest.date.toString(QStringLiteral("dd.MM.yyyy")), shown(manifestPath)) +
-                      QLatin1Char('\n'));
+    const PublishedSet published =
+        publishBankSet(folder, keyPath, passphrase, a.values.value(QStringLiteral("--unit"), office.texts->unit()),
+                       office.settings.get(), office.texts->language(), asked);
+    if (!published.signedSet)
+        return office.fail(published.message);
+    print(stdout, published.message + QLatin1Char('\n'));
     return Success;
 }
 

@@ -1,4 +1,4 @@
-#include "office/bankpublish.h"
+#include "banks/bankpublish.h"
 
 #include "localisation/languagefile.h"
 #include "officefixture.h"

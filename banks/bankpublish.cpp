@@ -1,4 +1,4 @@
-#include "office/bankpublish.h"
+#include "banks/bankpublish.h"
 
 #include "banks/bankset.h"
 
@@ -27,7 +27,8 @@ struct Words
 } // namespace
 
 PublishedSet publishBankSet(const QString& subdivisionFolder, const QString& keyPath, QByteArray& passphrase,
-                            const QString& unit, const TextSource* texts, const QString& language)
+                            const QString& unit, const TextSource* texts, const QString& language,
+                            qint64 version)
 {
     const Words words{texts, language};
     PublishedSet out;
@@ -68,7 +69,11 @@ PublishedSet publishBankSet(const QString& subdivisionFolder, const QString& key
         if (const std::optional<BankSetManifest> m = readBankSetManifest(old.read(bankSetMaximumSize + 1)))
             previous = m->version;
     }
-    manifest.version = previous + 1;
+    manifest.version = version > 0 ? version : previous + 1;
+    if (manifest.version <= previous)
+        return refuse(words("adminSignOlderVersion",
+                            "версия %1 не выше версии уже подписанного набора (%2): набор не подписан",
+                            {QString::number(manifest.version), QString::number(previous)}));
     manifest.date = QDate::currentDate();
     manifest.unit = unit;
 
