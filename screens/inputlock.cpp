@@ -112,6 +112,9 @@ void InputLock::lock()
         qApp->installEventFilter(this); // the program's other windows hiding
     m_locked = true;
     retake();
+    // A window manager may not give the focus to a window no user event raised (its rule against
+    // windows that steal the focus): the window takes it, once it is shown, if it has not got it.
+    QTimer::singleShot(100, this, &InputLock::bringBack);
 }
 
 void InputLock::retake()
@@ -151,6 +154,17 @@ void InputLock::bringBack()
     }
     front->raise();
     front->activateWindow();
+#ifdef KEVO_X11_GRABS
+    // The window holds the keyboard; a window manager that keeps the activation from it (its rule
+    // against windows that steal the focus) does not keep the input focus from the grabbing client.
+    if (xcb_connection_t* connection = xConnection()) {
+        if (QWindow* handle = front->windowHandle(); handle && handle->isExposed()) {
+            xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, xcb_window_t(handle->winId()),
+                                XCB_CURRENT_TIME);
+            xcb_flush(connection);
+        }
+    }
+#endif
     // A grab lost to another client is taken again.
     retake();
 }
