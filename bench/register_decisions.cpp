@@ -13,7 +13,7 @@
 #include "output/appealprotocol.h"
 #include "register/sittingregister.h"
 #include "register/syntheticoffice.h"
-#include "tools/decisionwork.h"
+#include "officework/decisionwork.h"
 
 #include <QDir>
 #include <QElapsedTimer>

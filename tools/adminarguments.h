@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/admintexts.h"
+#include "officework/admintexts.h"
 
 #include <QString>
 #include <QStringList>

@@ -5,7 +5,7 @@
 #include "localisation/sitefile.h"
 #include "platform/paths.h"
 #include "tools/adminsetpassword.h"
-#include "tools/admintexts.h"
+#include "officework/admintexts.h"
 
 #include <QDate>
 #include <QDir>

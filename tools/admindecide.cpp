@@ -8,8 +8,8 @@
 #include "register/scorereliability.h"
 #include "register/sittingregister.h"
 #include "tools/adminsetpassword.h"
-#include "tools/admintexts.h"
-#include "tools/decisionwork.h"
+#include "officework/admintexts.h"
+#include "officework/decisionwork.h"
 
 #include <QDate>
 #include <QHash>

@@ -6,7 +6,7 @@
 #include "output/sheetrenderer.h"
 #include "platform/paths.h"
 #include "register/sittinganswers.h"
-#include "tools/itemreasons.h"
+#include "officework/itemreasons.h"
 
 #include <QBuffer>
 #include <QFontMetricsF>

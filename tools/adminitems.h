@@ -1,8 +1,8 @@
 #pragma once
 
 #include "register/itemanalysis.h"
-#include "tools/admintexts.h"
-#include "tools/itemreasons.h"
+#include "officework/admintexts.h"
+#include "officework/itemreasons.h"
 
 #include <QByteArray>
 #include <QDateTime>

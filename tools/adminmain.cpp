@@ -15,13 +15,13 @@
 #include "tools/adminarguments.h"
 #include "tools/adminbankset.h"
 #include "tools/admindecide.h"
-#include "tools/adminfiles.h"
+#include "officework/adminfiles.h"
 #include "tools/adminitems.h"
 #include "tools/adminreport.h"
 #include "tools/adminroom.h"
 #include "tools/adminsetpassword.h"
-#include "tools/decisionwork.h"
-#include "tools/admintexts.h"
+#include "officework/decisionwork.h"
+#include "officework/admintexts.h"
 
 #include <QDir>
 #include <QFileInfo>

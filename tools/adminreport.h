@@ -2,7 +2,7 @@
 
 #include "output/reportlayout.h"
 #include "register/sittingrow.h"
-#include "tools/admintexts.h"
+#include "officework/admintexts.h"
 
 #include <QDate>
 #include <QList>

@@ -11,7 +11,7 @@
 #include "sitting/roomview.h"
 #include "tools/adminarguments.h"
 #include "tools/adminsetpassword.h"
-#include "tools/admintexts.h"
+#include "officework/admintexts.h"
 
 #include <QHash>
 #include <QRegularExpression>

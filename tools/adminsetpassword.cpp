@@ -6,7 +6,7 @@
 #include "localisation/systemerror.h"
 #include "platform/paths.h"
 #include "tools/adminarguments.h"
-#include "tools/admintexts.h"
+#include "officework/admintexts.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -10,7 +10,7 @@
 #include "localisation/languagefile.h"
 #include "localisation/sitefile.h"
 #include "platform/paths.h"
-#include "tools/admintexts.h"
+#include "officework/admintexts.h"
 #include "tools/bankoutput.h"
 
 #include <QDir>

@@ -15,7 +15,7 @@
 #include "register/sittingregister.h"
 #include "tools/bankexchange.h"
 #include "tools/bankoutput.h"
-#include "tools/itemreasons.h"
+#include "officework/itemreasons.h"
 
 #include <QCoreApplication>
 #include <QDir>

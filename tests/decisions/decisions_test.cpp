@@ -21,7 +21,7 @@
 #include "register/sittingregister.h"
 #include "register/syntheticoffice.h"
 #include "support/pdftools.h"
-#include "tools/decisionwork.h"
+#include "officework/decisionwork.h"
 
 #include <QDir>
 #include <QFile>

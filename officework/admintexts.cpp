@@ -1,4 +1,4 @@
-#include "tools/admintexts.h"
+#include "officework/admintexts.h"
 
 namespace kevo {
 

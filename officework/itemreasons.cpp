@@ -1,4 +1,4 @@
-#include "tools/itemreasons.h"
+#include "officework/itemreasons.h"
 
 #include "register/itemwording.h"
 

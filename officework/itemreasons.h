@@ -1,7 +1,7 @@
 #pragma once
 
 #include "register/itemanalysis.h"
-#include "tools/admintexts.h"
+#include "officework/admintexts.h"
 
 #include <QString>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "tools/decisionwork.h"
+#include "officework/decisionwork.h"
 
 #include "output/correcteddocuments.h"
 #include "output/outputdir.h"
@@ -6,7 +6,7 @@
 #include "platform/paths.h"
 #include "platform/safesave.h"
 #include "register/sittingregister.h"
-#include "tools/adminfiles.h"
+#include "officework/adminfiles.h"
 
 #include <QCryptographicHash>
 #include <QFile>

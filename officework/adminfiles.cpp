@@ -1,4 +1,4 @@
-#include "tools/adminfiles.h"
+#include "officework/adminfiles.h"
 
 #include "core/category.h"
 #include "core/questionblock.h"
