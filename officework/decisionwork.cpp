@@ -228,7 +228,7 @@ CorrectionSide correctionSide(const SittingFigures& f, const TextSource& texts, 
 ApplyOutcome applyDecision(SittingRegister& reg, const QuestionDecision& decision,
                            const TextSource& languageFile, const QString& officeLanguage,
                            const QString& programFolder, const QString& outputDir, const QDate& today,
-                           bool despiteProtocols)
+                           bool despiteProtocols, const WorkProgress& progress)
 {
     ApplyOutcome outcome;
     const std::optional<DecisionPreview> preview = reg.previewDecision(decision);
@@ -251,7 +251,12 @@ ApplyOutcome applyDecision(SittingRegister& reg, const QuestionDecision& decisio
     ensureOutputFolders(outputDir);
 
     QList<CorrectedResult> results;
+    const int total = int(preview->changes.size());
+    int done = 0;
     for (const SittingChange& change : preview->changes) {
+        if (progress)
+            progress(done, total);
+        ++done;
         const SittingRow& row = change.row;
         const ProtocolCheck check = checks.value(row.sittingId);
         if (check.state == ProtocolCheck::State::Disagrees && !despiteProtocols) {
@@ -353,6 +358,8 @@ ApplyOutcome applyDecision(SittingRegister& reg, const QuestionDecision& decisio
         result.protocolSha256 = fileSha256(protocolFile);
         results << result;
     }
+    if (progress)
+        progress(total, total);
     const std::optional<int> added = reg.addCorrections(results);
     if (!added)
         return outcome;

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace kevo {
 
@@ -40,6 +41,9 @@ QString decisionText(const QuestionDecision& decision, const TextSource& texts, 
 CorrectionSide correctionSide(const SittingFigures& figures, const TextSource& texts,
                               const QString& language);
 
+// Told how far a long step has come: done of total sittings. Called on the thread doing the work.
+using WorkProgress = std::function<void(int done, int total)>;
+
 struct ApplyOutcome
 {
     bool ok = false;          // false: the register could not be read or written (nothing added)
@@ -59,6 +63,6 @@ struct ApplyOutcome
 ApplyOutcome applyDecision(SittingRegister& reg, const QuestionDecision& decision,
                            const TextSource& languageFile, const QString& officeLanguage,
                            const QString& programFolder, const QString& outputDir, const QDate& today,
-                           bool despiteProtocols = false);
+                           bool despiteProtocols = false, const WorkProgress& progress = {});
 
 } // namespace kevo
