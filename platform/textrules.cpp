@@ -1,5 +1,6 @@
 #include "platform/textrules.h"
 
+#include <QCryptographicHash>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QStringList>
@@ -198,7 +199,15 @@ QString safePartWithin(const QString& part, qsizetype maxBytes)
 
 QString safeNamePart(const QString& part)
 {
-    return safePartWithin(part, maxPartBytes);
+    const QString whole = safePartWithin(part, std::numeric_limits<qsizetype>::max());
+    if (whole.toUtf8().size() <= maxPartBytes)
+        return whole;
+    // Cut, the part ends in a tag of the whole part (in capitals, as the file name is written), so
+    // two long names that agree as far as the cut still give two files.
+    const QByteArray digest =
+        QCryptographicHash::hash(localeUpper(whole).toUtf8(), QCryptographicHash::Sha256).toHex().toUpper();
+    const QString tag = QLatin1Char('~') + QString::fromLatin1(digest.left(8));
+    return safePartWithin(whole, maxPartBytes - tag.size()) + tag;
 }
 
 QString examineeFileName(const QString& serName, const QString& name, const QString& lastName,

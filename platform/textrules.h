@@ -21,8 +21,10 @@ QString shortDateText(const QDate& date, const QString& language = QString());
 
 // One part of a file name built from a typed name, made safe: characters Windows or Linux refuse
 // in a name (<>:"/\|?* and control characters), leading and trailing dots and blanks, reserved
-// device names (CON, NUL, COM1 ...) and overlong parts (cut on a character boundary) are dealt
-// with; letters of every alphabet stay. The sheet, the protocol and the repeat check all use it.
+// device names (CON, NUL, COM1 ...) and overlong parts are dealt with; letters of every alphabet
+// stay. A part over 80 bytes is cut on a character boundary and ends in "~" and 8 hexadecimal
+// digits of the whole part's hash, so long names that agree as far as the cut stay apart. The
+// sheet, the protocol and the repeat check all use it.
 QString safeNamePart(const QString& part);
 
 // SURNAME_NAME_PATRONYMIC + extension (".PDF" or ".TXT"): the three parts made safe, joined by

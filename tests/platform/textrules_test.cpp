@@ -10,7 +10,6 @@ using namespace kevo;
 TEST(SafeNamePart, KeepsLettersAndRemovesWhatCouldChangeThePath)
 {
     const QString smile = QString::fromUtf16(u"\U0001F600");
-    const QString zhe300 = QString(300, QChar(0x0416));
     struct Case
     {
         const char* name;
@@ -38,11 +37,8 @@ TEST(SafeNamePart, KeepsLettersAndRemovesWhatCouldChangeThePath)
         {"device name with blanks before the extension", "aux .txt", "aux_ .txt"},
         {"longer words are no device names", "CONSOLE", "CONSOLE"},
         {"COM0 is no device name", "COM0", "COM0"},
-        {"300 Cyrillic letters cut to 80 bytes", zhe300, QString(40, QChar(0x0416))},
-        {"a two-byte letter that would pass 80 bytes", QString(79, 'a') + "Ж", QString(79, 'a')},
         {"an emoji that fits", QString(76, 'a') + smile, QString(76, 'a') + smile},
-        {"an emoji is not split", QString(78, 'a') + smile + "b", QString(78, 'a')},
-        {"blanks left at the cut are trimmed", "abc" + QString(100, ' ') + "x", "abc"},
+        {"80 bytes are kept whole", QString(40, QChar(0x0416)), QString(40, QChar(0x0416))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -50,6 +46,41 @@ TEST(SafeNamePart, KeepsLettersAndRemovesWhatCouldChangeThePath)
         EXPECT_EQ(safe, c.safe);
         EXPECT_LE(safe.toUtf8().size(), 80);
     }
+}
+
+// A part longer than a file name's part may be is cut on a character boundary and ends in a tag
+// of the whole part, so two long names that agree as far as the cut are two files.
+TEST(SafeNamePart, ALongPartIsCutAndTaggedByTheWholePart)
+{
+    const QString smile = QString::fromUtf16(u"\U0001F600");
+    struct Case
+    {
+        const char* name;
+        QString part;
+        QString kept; // what stands before the tag
+    };
+    const Case cases[] = {
+        {"300 Cyrillic letters", QString(300, QChar(0x0416)), QString(35, QChar(0x0416))},
+        {"a two-byte letter that would pass the cut", QString(70, 'a') + "Ж" + "bbbbbbbbbbbb", QString(70, 'a')},
+        {"an emoji is not split", QString(69, 'a') + smile + QString(20, 'b'), QString(69, 'a')},
+        {"blanks left at the cut are trimmed", "abc" + QString(100, ' ') + "x", "abc"},
+    };
+    static const QRegularExpression tag(QStringLiteral("~[0-9A-F]{8}$"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString safe = safeNamePart(c.part);
+        EXPECT_LE(safe.toUtf8().size(), 80);
+        ASSERT_TRUE(tag.match(safe).hasMatch()) << safe.toStdString();
+        EXPECT_EQ(safe.chopped(9), c.kept);
+    }
+
+    const QString longSurname = QString(60, QChar(0x0416));
+    const QString one = examineeFileName(longSurname + "ИВАНОВ", "ИВАН", "ИВАНОВИЧ", ".pdf");
+    const QString other = examineeFileName(longSurname + "ИВАНОВА", "ИВАН", "ИВАНОВИЧ", ".pdf");
+    EXPECT_NE(one, other);
+    // The repeat check compares names in capitals: the same name typed in small letters is the same file.
+    EXPECT_EQ(examineeFileName(longSurname.toLower() + "иванов", "иван", "иванович", ".pdf"), one);
+    EXPECT_LE(one.toUtf8().size(), 255);
 }
 
 TEST(SafeNamePart, ExamineeFileNameJoinsSafePartsInCapitals)
