@@ -54,4 +54,37 @@ public:
     virtual void showResults() = 0;
 };
 
+// A view that shows nothing: a sitting that is not on screen, or the base of a view that shows
+// only part of the test screen (the office's preview of a question overrides what it shows).
+class NullTestView : public TestView
+{
+public:
+    explicit NullTestView(bool shown = false) : m_shown(shown) {}
+
+    std::shared_ptr<const TextSource> applyLanguage(const QString&) override { return {}; }
+    void clearQuestion() override {}
+    void addQuestionLine(const QString&) override {}
+    void setChoiceCaption(int, const QString&) override {}
+    void setChoiceVisible(int, bool) override {}
+    int chosenAnswer() const override { return 0; }
+    void clearChoiceSelection() override {}
+    QString answersCaption() const override { return {}; }
+    void setAnswersCaption(const QString&) override {}
+    void setNumberLabel(const QString&) override {}
+    void setTimeLabel(const QString&) override {}
+    void showExaminee(const Examinee&) override {}
+    void setProgressMaximum(int) override {}
+    int progressPosition() const override { return 0; }
+    void setProgressPosition(int) override {}
+    void setNextEnabled(bool) override {}
+    void setPrevEnabled(bool) override {}
+    void stopClock() override {}
+    bool isTestShown() const override { return m_shown; }
+    void hideTest() override {}
+    void showResults() override {}
+
+private:
+    bool m_shown;
+};
+
 } // namespace kevo

@@ -53,11 +53,11 @@ QSize questionPanelSize(QSize screen)
 }
 
 // The test screen's operations the session uses to show a question, on the preview's panel.
-class QuestionPreview::View : public TestView
+class QuestionPreview::View : public NullTestView
 {
 public:
     View(QuestionPanel& panel, const TextSource* texts)
-        : m_panel(panel), m_texts(std::make_shared<Texts>(texts))
+        : NullTestView(true), m_panel(panel), m_texts(std::make_shared<Texts>(texts))
     {
     }
 
@@ -81,18 +81,6 @@ public:
     void clearChoiceSelection() override { m_panel.clearChoiceSelection(); }
     QString answersCaption() const override { return m_panel.answersCaption(); }
     void setAnswersCaption(const QString& caption) override { m_panel.setAnswersCaption(caption); }
-    void setNumberLabel(const QString&) override {}
-    void setTimeLabel(const QString&) override {}
-    void showExaminee(const Examinee&) override {}
-    void setProgressMaximum(int) override {}
-    int progressPosition() const override { return 0; }
-    void setProgressPosition(int) override {}
-    void setNextEnabled(bool) override {}
-    void setPrevEnabled(bool) override {}
-    void stopClock() override {}
-    bool isTestShown() const override { return true; }
-    void hideTest() override {}
-    void showResults() override {}
 
 private:
     QuestionPanel& m_panel;

@@ -23,32 +23,6 @@ namespace {
 // A register that answers the claim within this time is not waited on before the screen.
 constexpr std::chrono::milliseconds quietClaimWait{300};
 
-// The view of a sitting that is not on screen (its results alone are made).
-class NoView : public TestView
-{
-public:
-    std::shared_ptr<const TextSource> applyLanguage(const QString&) override { return {}; }
-    void clearQuestion() override {}
-    void addQuestionLine(const QString&) override {}
-    void setChoiceCaption(int, const QString&) override {}
-    void setChoiceVisible(int, bool) override {}
-    int chosenAnswer() const override { return 0; }
-    void clearChoiceSelection() override {}
-    QString answersCaption() const override { return {}; }
-    void setAnswersCaption(const QString&) override {}
-    void setNumberLabel(const QString&) override {}
-    void setTimeLabel(const QString&) override {}
-    void showExaminee(const Examinee&) override {}
-    void setProgressMaximum(int) override {}
-    int progressPosition() const override { return 0; }
-    void setProgressPosition(int) override {}
-    void setNextEnabled(bool) override {}
-    void setPrevEnabled(bool) override {}
-    void stopClock() override {}
-    bool isTestShown() const override { return false; }
-    void hideTest() override {}
-    void showResults() override {}
-};
 
 } // namespace
 
@@ -56,7 +30,7 @@ Sitting::Sitting(const SittingServices& services, SittingHost& host, RandomSourc
     : m_services(services), m_host(host)
 {
     if (!view) {
-        m_noView = std::make_unique<NoView>();
+        m_noView = std::make_unique<NullTestView>();
         view = m_noView.get();
     }
     m_session = std::make_unique<ExamSession>(*view, *m_services.boxes, random, *m_services.clock);
