@@ -753,14 +753,14 @@ void DecisionsPage::startApply(const QuestionDecision& decision, bool record, co
     const QString language = m_document.language();
     const bool despite = m_despite->isChecked();
     const bool checkPassword = decision.decidedBy == QLatin1String("password") && record;
-    delete m_progress;
     m_progress = new QProgressDialog(this);
     m_progress->setObjectName(QStringLiteral("decideProgress"));
     m_progress->setWindowTitle(title());
     m_progress->setLabelText(
         t("officeDecideApplying", QStringLiteral("Решение применяется: исправленные листы и протоколы…")));
     m_progress->setCancelButton(nullptr);
-    m_progress->setWindowModality(Qt::WindowModal);
+    // Not modal: a modal progress dialog handles events inside setValue, where the end of the
+    // work could delete it. The page's own buttons wait meanwhile; the rest of the window does not.
     m_progress->setMinimumDuration(0);
     m_progress->setAutoClose(false);
     m_progress->setAutoReset(false);
@@ -808,7 +808,11 @@ void DecisionsPage::startApply(const QuestionDecision& decision, bool record, co
             return applied;
         },
         [this](Applied applied) {
-            delete m_progress;
+            if (m_progress) {
+                m_progress->hide();
+                m_progress->deleteLater();
+                m_progress = nullptr;
+            }
             if (applied.wrongPassword) {
                 m_dialogs.tell(this, title(),
                                t("decideWrongPassword",
