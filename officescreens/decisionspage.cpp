@@ -8,6 +8,7 @@
 #include "output/outputdir.h"
 #include "register/sittingregister.h"
 
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QColor>
 #include <QFont>
@@ -69,6 +70,11 @@ QString examineeOf(const SittingRow& row)
 void name(QWidget* widget, const QString& text)
 {
     widget->setAccessibleName(text);
+    // A spin box's or date's own edit takes the focus too.
+    if (qobject_cast<QAbstractSpinBox*>(widget)) {
+        for (QLineEdit* edit : widget->findChildren<QLineEdit*>())
+            edit->setAccessibleName(text);
+    }
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "officescreens/officedialogs.h"
 #include "platform/codepage.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
@@ -255,8 +256,20 @@ TEST_F(DecisionsPageTest, TheRightKeyIsSeenFirstThenRecordedAppliedOnceAndRevoke
     doc.setLanguage(QStringLiteral("kz"));
     EXPECT_EQ(page->title(), texts.ReadString("kz", "officeDecideTitle", {}));
     EXPECT_EQ(child<QPushButton>("decideApply")->text(), texts.ReadString("kz", "officeDecideApply", {}));
-    EXPECT_EQ(decisions->topLevelItem(1)->text(4).left(10),
-              decisionText(reg->decisions()->at(1), texts, "kz", reg->decisions()->at(0)).left(10));
+    EXPECT_EQ(decisions->topLevelItem(1)->text(4),
+              decisionText(reg->decisions()->at(1), texts, "kz", reg->decisions()->at(0)));
+    // Every control that takes the focus has a name a screen reader reads, in either language.
+    for (const char* language : {"kz", "ru"}) {
+        doc.setLanguage(QLatin1String(language));
+        for (QWidget* w : page->findChildren<QWidget*>()) {
+            if (!w->isVisible() || w->focusPolicy() == Qt::NoFocus)
+                continue;
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+            ASSERT_NE(a, nullptr);
+            EXPECT_FALSE(a->text(QAccessible::Name).isEmpty())
+                << language << ' ' << w->metaObject()->className() << ' ' << w->objectName().toStdString();
+        }
+    }
 }
 
 TEST_F(DecisionsPageTest, WithThePasswordSetOnlyTheRightOneRecordsTheDecision)
