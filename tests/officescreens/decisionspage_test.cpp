@@ -10,6 +10,7 @@
 #include "office/bankdocument.h"
 #include "officescreens/decisionspage.h"
 #include "officescreens/officedialogs.h"
+#include "core/questionblock.h"
 #include "platform/codepage.h"
 
 #include <QAccessible>
@@ -154,6 +155,28 @@ TEST_F(DecisionsPageTest, TheRightKeyIsSeenFirstThenRecordedAppliedOnceAndRevoke
     for (int k = 0; k < answers->topLevelItemCount(); ++k)
         EXPECT_EQ(answers->topLevelItem(k)->text(1).contains(QStringLiteral("(ключ)")), planted.block.isCorrect(k + 1))
             << k;
+
+    // With the bank open in the window, its text and its answers' texts.
+    const QString source = inst.dir.filePath(QStringLiteral("ru/konst.txt"));
+    QStringList lines;
+    for (const QString& line : planted.block.lines) {
+        lines << line;
+        if (isTerminator(line))
+            break;
+    }
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(source).absolutePath()));
+    ASSERT_TRUE(saveFileWhole(source, (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8()).isEmpty());
+    ASSERT_TRUE(doc.openSource(source)) << doc.errorText().toStdString();
+    page->decideOn(planted.id);
+    waitIdle();
+    EXPECT_EQ(child<QLabel>("decideQuestionText")->text(), planted.block.question());
+    ASSERT_EQ(answers->topLevelItemCount(), planted.block.answerCount());
+    EXPECT_TRUE(answers->topLevelItem(planted.trueSlot - 1)->text(1).startsWith(planted.block.answerText(planted.trueSlot)));
+    // The question shown anew wants its preview anew.
+    EXPECT_FALSE(child<QPushButton>("decideApply")->isEnabled());
+    child<QSpinBox>("decideRightSlot")->setValue(planted.trueSlot);
+    child<QPushButton>("decidePreview")->click();
+    waitIdle();
 
     // Every change in the table as the preview orders it, the verdicts that change first.
     const DecisionPreview& preview = page->preview();
