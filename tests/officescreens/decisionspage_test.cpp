@@ -369,6 +369,36 @@ TEST_F(DecisionsPageTest, ADisagreeingProtocolIsShownAndItsSittingLeftAloneUnles
     EXPECT_TRUE(reg->currentResults()->contains(tampered.sittingId));
 }
 
+TEST_F(DecisionsPageTest, AFileThatCouldNotBeWrittenIsToldAndWrittenWhenAppliedAgain)
+{
+    previewTheRightKey();
+    // A folder stands where the first changed sitting's corrected protocol would go.
+    const SittingRow first = page->preview().changes.first().row;
+    const QString blocked =
+        correctedFilePath(inst.outputDir + QStringLiteral("appel/") + first.protocolFile, 1);
+    ASSERT_TRUE(QDir().mkpath(blocked + QStringLiteral("/inside")));
+    dialogs.confirmed = true;
+    apply();
+    ASSERT_FALSE(page->outcome().messages.isEmpty());
+    ASSERT_EQ(dialogs.told.size(), 1);
+    const QString notWritten = text("officeDecideNotWritten");
+    EXPECT_TRUE(dialogs.told[0].startsWith(notWritten.left(notWritten.indexOf("%1")))) << dialogs.told[0].toStdString();
+    EXPECT_TRUE(dialogs.told[0].contains(QFileInfo(blocked).fileName())) << dialogs.told[0].toStdString();
+
+    // The folder taken away, the decision applied again writes what was left.
+    ASSERT_TRUE(QDir(blocked).removeRecursively());
+    dialogs.told.clear();
+    waitIdle();
+    auto* decisions = child<QTreeWidget>("decisions");
+    ASSERT_EQ(decisions->topLevelItemCount(), 1);
+    decisions->setCurrentItem(decisions->topLevelItem(0));
+    child<QPushButton>("decideApplyAgain")->click();
+    waitIdle();
+    EXPECT_TRUE(dialogs.told.isEmpty()) << dialogs.told.join('\n').toStdString();
+    EXPECT_TRUE(QFileInfo(blocked).isFile());
+    EXPECT_EQ(reg->currentResults()->size(), page->preview().changes.size());
+}
+
 TEST_F(DecisionsPageTest, AnUnknownQuestionAndAnUnreadableRegisterAreToldInTheOfficesWords)
 {
     page->decideOn(QStringLiteral("00000000"));
