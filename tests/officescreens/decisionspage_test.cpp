@@ -10,6 +10,8 @@
 #include "office/bankdocument.h"
 #include "officescreens/decisionspage.h"
 #include "officescreens/officedialogs.h"
+#include "officescreens/bankspage.h"
+#include "officescreens/officewindow.h"
 #include "core/questionblock.h"
 #include "platform/codepage.h"
 
@@ -397,6 +399,29 @@ TEST_F(DecisionsPageTest, AFileThatCouldNotBeWrittenIsToldAndWrittenWhenAppliedA
     EXPECT_TRUE(dialogs.told.isEmpty()) << dialogs.told.join('\n').toStdString();
     EXPECT_TRUE(QFileInfo(blocked).isFile());
     EXPECT_EQ(reg->currentResults()->size(), page->preview().changes.size());
+}
+
+// The page in the office's window, as the program adds it: a question handed to it (as the item
+// statistics hand one on) is shown on the page, which the window then shows.
+TEST_F(DecisionsPageTest, InTheWindowAQuestionHandedOnIsShownOnItsPage)
+{
+    OfficeWindow window(doc, dialogs, inst.dir.path());
+    DecisionsPage* inWindow = page.release();
+    window.addPage(inWindow);
+    ASSERT_NE(window.findChild<QListWidget*>("pages")->item(1), nullptr);
+    EXPECT_EQ(window.findChild<QListWidget*>("pages")->item(1)->text(), text("officeDecideTitle"));
+    window.show();
+    inWindow->decideOn(planted.id.left(8));
+    window.showPage(inWindow);
+    EXPECT_TRUE(inWindow->isVisible());
+    EXPECT_FALSE(window.banksPage()->isVisible());
+    QElapsedTimer timer;
+    timer.start();
+    while (inWindow->busy() && timer.elapsed() < 30000)
+        QTest::qWait(5);
+    EXPECT_EQ(inWindow->findChild<QLineEdit*>("decideQuestion")->text(), planted.id);
+    window.setLanguage(QStringLiteral("kz"));
+    EXPECT_EQ(window.findChild<QListWidget*>("pages")->item(1)->text(), texts.ReadString("kz", "officeDecideTitle", {}));
 }
 
 TEST_F(DecisionsPageTest, AnUnknownQuestionAndAnUnreadableRegisterAreToldInTheOfficesWords)
