@@ -387,6 +387,7 @@ const QStringList& languageKeys()
                                 "officeDecideShow",
                                 "officeDecideNoText",
                                 "officeDecideLinked",
+                                "officeDecideLinkedSlot",
                                 "officeDecideAnswers",
                                 "officeDecideAnswerColumn",
                                 "officeDecideChosenColumn",

@@ -157,6 +157,10 @@ DecisionsPage::DecisionsPage(BankDocument& document, OfficeDialogs& dialogs, Dec
     keyRow->addWidget(m_rightSlot);
     keyRow->addStretch(1);
     form->addLayout(keyRow);
+    // The same question in the other language's bank, with its own right answer (its answers may
+    // stand in another order there).
+    m_linkedSlots = new QFormLayout;
+    form->addLayout(m_linkedSlots);
     m_kindRight = new QRadioButton(m_form);
     m_kindRight->setObjectName(QStringLiteral("decideKindRight"));
     form->addWidget(m_kindRight);
@@ -447,6 +451,7 @@ void DecisionsPage::decideOn(const QString& questionId)
             m_correctedBy = loaded.correctedBy;
             m_questionEdit->setText(m_questionId);
             m_previewed = false;
+            makeLinkedSlots();
             showQuestion();
             showDecisions();
         });
@@ -534,11 +539,55 @@ QuestionDecision DecisionsPage::formDecision() const
     d.kind = m_kindKey->isChecked()     ? QuestionDecision::Kind::RightAnswer
              : m_kindRight->isChecked() ? QuestionDecision::Kind::WithdrawnAsRight
                                         : QuestionDecision::Kind::WithdrawnLeftOut;
-    for (QuestionDecision::Question q : m_questions) {
-        q.rightSlot = d.kind == QuestionDecision::Kind::RightAnswer ? m_rightSlot->value() : 0;
+    for (qsizetype i = 0; i < m_questions.size(); ++i) {
+        QuestionDecision::Question q = m_questions[i];
+        const QSpinBox* slot = i == 0 ? m_rightSlot : m_linkedSpins.value(i - 1, m_rightSlot);
+        q.rightSlot = d.kind == QuestionDecision::Kind::RightAnswer ? slot->value() : 0;
         d.questions << q;
     }
     return d;
+}
+
+void DecisionsPage::makeLinkedSlots()
+{
+    while (m_linkedSlots->rowCount() > 0)
+        m_linkedSlots->removeRow(0);
+    m_linkedSpins.clear();
+    m_linkedLabels.clear();
+    for (qsizetype i = 1; i < m_questions.size(); ++i) {
+        auto* label = new QLabel(m_form);
+        auto* spin = new QSpinBox(m_form);
+        spin->setObjectName(QStringLiteral("decideLinkedSlot%1").arg(i));
+        int count = 5;
+        for (const ItemSums& s : m_sums) {
+            if (s.questionId == m_questions[i].questionId && s.choiceCount > 0)
+                count = s.choiceCount;
+        }
+        spin->setRange(1, count);
+        spin->setValue(std::min(m_rightSlot->value(), count));
+        label->setBuddy(spin);
+        connect(spin, &QSpinBox::valueChanged, this, &DecisionsPage::formChanged);
+        // Until it is set apart, the linked question follows the question's right answer.
+        connect(m_rightSlot, &QSpinBox::valueChanged, spin, [spin](int value) {
+            if (!spin->property("set").toBool())
+                spin->setValue(std::min(value, spin->maximum()));
+        });
+        connect(spin, &QSpinBox::editingFinished, spin, [spin] { spin->setProperty("set", true); });
+        m_linkedSlots->addRow(label, spin);
+        m_linkedLabels << label;
+        m_linkedSpins << spin;
+    }
+    nameLinkedSlots();
+}
+
+void DecisionsPage::nameLinkedSlots()
+{
+    for (qsizetype i = 0; i < m_linkedLabels.size(); ++i) {
+        m_linkedLabels[i]->setText(fillIn(t("officeDecideLinkedSlot",
+                                            QStringLiteral("Тот же вопрос другого языка, %1: верный ответ —")),
+                                          {m_questions.value(i + 1).questionId.left(12)}));
+        name(m_linkedSpins[i], m_linkedLabels[i]->text());
+    }
 }
 
 void DecisionsPage::formChanged()
@@ -958,6 +1007,7 @@ void DecisionsPage::retranslate()
                                   t("officeDecideColumnKind", QStringLiteral("Решение")),
                                   t("officeDecideColumnRevokedBy", QStringLiteral("Отменено решением")),
                                   t("officeDecideColumnCorrected", QStringLiteral("Исправлено сдач"))});
+    nameLinkedSlots();
     m_applyAgain->setText(t("officeDecideApplyAgain", QStringLiteral("Применить выбранное решение снова")));
     showQuestion();
     showPreview();

@@ -14,6 +14,7 @@
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QFormLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -102,6 +103,8 @@ private:
     // The decision the form describes (without its questions' identities for a revocation).
     QuestionDecision formDecision() const;
     void formChanged();
+    void makeLinkedSlots();
+    void nameLinkedSlots();
     void showQuestion();
     void showPreview();
     void showDecisions();
@@ -140,6 +143,9 @@ private:
     QGroupBox* m_form = nullptr;
     QRadioButton* m_kindKey = nullptr;
     QSpinBox* m_rightSlot = nullptr;
+    QFormLayout* m_linkedSlots = nullptr;
+    QList<QLabel*> m_linkedLabels;
+    QList<QSpinBox*> m_linkedSpins;
     QRadioButton* m_kindRight = nullptr;
     QRadioButton* m_kindOut = nullptr;
     QRadioButton* m_kindRevoke = nullptr;

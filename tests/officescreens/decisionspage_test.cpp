@@ -371,6 +371,37 @@ TEST_F(DecisionsPageTest, ADisagreeingProtocolIsShownAndItsSittingLeftAloneUnles
     EXPECT_TRUE(reg->currentResults()->contains(tampered.sittingId));
 }
 
+// The same question in the other language's bank, linked in the register, is decided with it,
+// with a right answer of its own.
+TEST_F(DecisionsPageTest, ALinkedQuestionIsDecidedTooWithItsOwnRightAnswer)
+{
+    QString other;
+    for (const SyntheticOffice::Question& q : office.questions()) {
+        if (other.isEmpty() && q.id != planted.id && q.subject == planted.subject &&
+            q.block.answerCount() >= 3 && reg->questionsStartingWith(q.id).value_or(QStringList{}).size() == 1)
+            other = q.id;
+    }
+    ASSERT_FALSE(other.isEmpty());
+    ASSERT_TRUE(reg->linkQuestions(planted.id, other));
+    page->decideOn(planted.id);
+    waitIdle();
+    child<QSpinBox>("decideRightSlot")->setValue(planted.trueSlot);
+    auto* linked = child<QSpinBox>("decideLinkedSlot1");
+    ASSERT_NE(linked, nullptr);
+    EXPECT_EQ(linked->value(), planted.trueSlot) << "follows the question's right answer until set";
+    const int otherSlot = planted.trueSlot == 3 ? 2 : 3;
+    linked->setValue(otherSlot);
+    child<QPushButton>("decidePreview")->click();
+    waitIdle();
+    child<QLineEdit>("decideDocument")->setText(QStringLiteral("20/к"));
+    child<QLineEdit>("decideReason")->setText(QStringLiteral("апелляция"));
+    dialogs.confirmed = true;
+    apply();
+    ASSERT_EQ(recordedInRegister(), 1);
+    const QList<QuestionDecision::Question> expected{{planted.id, planted.trueSlot}, {other, otherSlot}};
+    EXPECT_EQ(reg->decisions()->first().questions, expected);
+}
+
 TEST_F(DecisionsPageTest, AFileThatCouldNotBeWrittenIsToldAndWrittenWhenAppliedAgain)
 {
     previewTheRightKey();
