@@ -11,11 +11,11 @@
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QColor>
-#include <QFont>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
+#include <QFont>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -516,8 +516,8 @@ void DecisionsPage::showQuestion()
         item->setText(1, answer);
         item->setText(2, answers > 0 ? QStringLiteral("%1 (%2 %)")
                                            .arg(chosen[size_t(k)])
-                                           .arg(QString::number(100.0 * double(chosen[size_t(k)]) / double(answers),
-                                                                'f', 1))
+                                           .arg(QString::number(
+                                               100.0 * double(chosen[size_t(k)]) / double(answers), 'f', 1))
                                      : QString());
     }
     if (count > 0)
@@ -583,9 +583,9 @@ void DecisionsPage::makeLinkedSlots()
 void DecisionsPage::nameLinkedSlots()
 {
     for (qsizetype i = 0; i < m_linkedLabels.size(); ++i) {
-        m_linkedLabels[i]->setText(fillIn(t("officeDecideLinkedSlot",
-                                            QStringLiteral("Тот же вопрос другого языка, %1: верный ответ —")),
-                                          {m_questions.value(i + 1).questionId.left(12)}));
+        m_linkedLabels[i]->setText(fillIn(
+            t("officeDecideLinkedSlot", QStringLiteral("Тот же вопрос другого языка, %1: верный ответ —")),
+            {m_questions.value(i + 1).questionId.left(12)}));
         name(m_linkedSpins[i], m_linkedLabels[i]->text());
     }
 }
@@ -699,9 +699,8 @@ void DecisionsPage::showDecisions()
         if (d.kind == QuestionDecision::Kind::Revoked)
             revokedBy.insert(d.revokes, d.number);
     }
-    const QString chosen = m_decisions->currentItem()
-                               ? m_decisions->currentItem()->data(0, Qt::UserRole).toString()
-                               : QString();
+    const QString chosen =
+        m_decisions->currentItem() ? m_decisions->currentItem()->data(0, Qt::UserRole).toString() : QString();
     m_decisions->clear();
     for (const QuestionDecision& d : m_recorded) {
         auto* item = new QTreeWidgetItem(m_decisions);
@@ -710,9 +709,8 @@ void DecisionsPage::showDecisions()
         item->setText(1, d.date.toString(QStringLiteral("dd.MM.yyyy")));
         item->setText(2, d.documentNumber);
         QStringList questions;
-        for (const QuestionDecision::Question& q : d.kind == QuestionDecision::Kind::Revoked
-                                                       ? byId.value(d.revokes).questions
-                                                       : d.questions)
+        for (const QuestionDecision::Question& q :
+             d.kind == QuestionDecision::Kind::Revoked ? byId.value(d.revokes).questions : d.questions)
             questions << q.questionId.left(12);
         item->setText(3, questions.join(QStringLiteral(", ")));
         item->setText(4, decisionText(d, texts, language, byId.value(d.revokes)));
@@ -734,7 +732,8 @@ void DecisionsPage::showDecisions()
         if (d.kind == QuestionDecision::Kind::Revoked || revokedBy.contains(d.decisionId))
             continue;
         m_revokeChoice->addItem(QStringLiteral("№ %1 (%2): %3")
-                                    .arg(QString::number(d.number), d.date.toString(QStringLiteral("dd.MM.yyyy")),
+                                    .arg(QString::number(d.number),
+                                         d.date.toString(QStringLiteral("dd.MM.yyyy")),
                                          decisionText(d, texts, language)),
                                 d.decisionId);
     }
@@ -752,9 +751,10 @@ void DecisionsPage::recordAndApply()
     d.documentNumber = m_documentNumber->text().trimmed();
     d.reason = m_reason->text().trimmed();
     if (d.documentNumber.isEmpty() || d.reason.isEmpty() || !d.date.isValid()) {
-        m_dialogs.tell(this, title(),
-                       t("officeDecideNeedsDocument",
-                         QStringLiteral("Укажите дату, номер документа и основание решения, затем запишите его.")));
+        m_dialogs.tell(
+            this, title(),
+            t("officeDecideNeedsDocument",
+              QStringLiteral("Укажите дату, номер документа и основание решения, затем запишите его.")));
         return;
     }
     QuestionDecision revoked;
@@ -767,8 +767,8 @@ void DecisionsPage::recordAndApply()
     QString password;
     if (supervisorPasswordIsSet(m_place.languageFile, m_place.siteFile)) {
         QByteArray typed;
-        if (!m_dialogs.askPassphrase(this, title(), t("decidePassword", QStringLiteral("Пароль руководителя:")),
-                                     typed)) {
+        if (!m_dialogs.askPassphrase(this, title(),
+                                     t("decidePassword", QStringLiteral("Пароль руководителя:")), typed)) {
             typed.fill('\0');
             return;
         }
@@ -776,13 +776,15 @@ void DecisionsPage::recordAndApply()
         typed.fill('\0');
         d.decidedBy = QStringLiteral("password");
     } else {
-        if (!m_dialogs.confirm(this, title(),
-                               fillIn(t("officeDecideConfirm", QStringLiteral("Пароль руководителя не задан. "
-                                                                              "Записать и применить решение: %1?")),
-                                      {what}),
-                               {t("officeDecideYes", QStringLiteral("Записать и применить")),
-                                t("officeDecideNo", QStringLiteral("Отмена"))})) {
-            m_outcomeLabel->setText(t("decideNotConfirmed", QStringLiteral("Не подтверждено; решение не записано.")));
+        if (!m_dialogs.confirm(
+                this, title(),
+                fillIn(t("officeDecideConfirm", QStringLiteral("Пароль руководителя не задан. "
+                                                               "Записать и применить решение: %1?")),
+                       {what}),
+                {t("officeDecideYes", QStringLiteral("Записать и применить")),
+                 t("officeDecideNo", QStringLiteral("Отмена"))})) {
+            m_outcomeLabel->setText(
+                t("decideNotConfirmed", QStringLiteral("Не подтверждено; решение не записано.")));
             return;
         }
         d.decidedBy = QStringLiteral("confirmed-no-password");
@@ -891,11 +893,12 @@ void DecisionsPage::startApply(const QuestionDecision& decision, bool record, co
             }
             QStringList told;
             if (!m_outcome.messages.isEmpty())
-                told << fillIn(t("officeDecideNotWritten",
-                                 QStringLiteral("Не всё записано: %1 Освободите место или дайте право записи в "
-                                                "папку результатов и примените решение снова (уже записанное "
-                                                "не повторится).")),
-                               {m_outcome.messages.join(QLatin1Char(' '))});
+                told << fillIn(
+                    t("officeDecideNotWritten",
+                      QStringLiteral("Не всё записано: %1 Освободите место или дайте право записи в "
+                                     "папку результатов и примените решение снова (уже записанное "
+                                     "не повторится).")),
+                    {m_outcome.messages.join(QLatin1Char(' '))});
             if (!m_outcome.disagreeing.isEmpty())
                 told << m_leftAsIs;
             if (!told.isEmpty())
@@ -920,9 +923,10 @@ void DecisionsPage::showOutcome()
                           QStringLiteral("Решение отменено решением № %1 и больше не применяется.")),
                         {QString::number(a.revokedBy)});
     } else if (a.corrected == 0 && a.alreadyCorrected > 0 && a.disagreeing.isEmpty()) {
-        lines << fillIn(t("officeDecideNothingNew", QStringLiteral("Решение уже было применено: ничего не "
-                                                                   "добавлено (исправлено им раньше сдач: %1).")),
-                        {QString::number(a.alreadyCorrected)});
+        lines << fillIn(
+            t("officeDecideNothingNew", QStringLiteral("Решение уже было применено: ничего не "
+                                                       "добавлено (исправлено им раньше сдач: %1).")),
+            {QString::number(a.alreadyCorrected)});
     } else {
         lines << fillIn(t("decideApplied", QStringLiteral("Исправлено сдач: %1; уже были исправлены этим "
                                                           "решением: %2; записано файлов: %3.")),
@@ -932,17 +936,18 @@ void DecisionsPage::showOutcome()
     if (!a.disagreeing.isEmpty()) {
         QHash<QString, QString> names;
         for (const SittingChange& c : m_preview.changes)
-            names.insert(c.row.sittingId, examineeOf(c.row) + QStringLiteral(" (") + moment(c.row.start) +
-                                              QLatin1Char(')'));
+            names.insert(c.row.sittingId,
+                         examineeOf(c.row) + QStringLiteral(" (") + moment(c.row.start) + QLatin1Char(')'));
         QStringList who;
         for (const QString& id : a.disagreeing)
             who << names.value(id, id);
-        m_leftAsIs = fillIn(t("officeDecideLeftAsIs",
-                          QStringLiteral("Оставлены без исправления, их протокол не совпадает с реестром: %1. "
-                                         "Проверьте протоколы; чтобы исправить и эти сдачи, отметьте «Исправить "
-                                         "и сдачи, чей протокол не совпадает с реестром» и примените решение "
-                                         "снова.")),
-                        {who.join(QStringLiteral(", "))});
+        m_leftAsIs =
+            fillIn(t("officeDecideLeftAsIs",
+                     QStringLiteral("Оставлены без исправления, их протокол не совпадает с реестром: %1. "
+                                    "Проверьте протоколы; чтобы исправить и эти сдачи, отметьте «Исправить "
+                                    "и сдачи, чей протокол не совпадает с реестром» и примените решение "
+                                    "снова.")),
+                   {who.join(QStringLiteral(", "))});
         lines << m_leftAsIs;
     }
     m_outcomeLabel->setText(lines.join(QLatin1Char('\n')));
@@ -961,8 +966,8 @@ void DecisionsPage::openFolder()
 
 void DecisionsPage::retranslate()
 {
-    m_questionLabel->setText(t("officeDecideQuestion",
-                               QStringLiteral("Вопрос (его номер в реестре, не меньше 8 первых цифр):")));
+    m_questionLabel->setText(
+        t("officeDecideQuestion", QStringLiteral("Вопрос (его номер в реестре, не меньше 8 первых цифр):")));
     name(m_questionEdit, m_questionLabel->text());
     m_showQuestion->setText(t("officeDecideShow", QStringLiteral("Показать вопрос")));
     m_answers->setHeaderLabels({QStringLiteral("№"), t("officeDecideAnswerColumn", QStringLiteral("Ответ")),
@@ -971,10 +976,11 @@ void DecisionsPage::retranslate()
     m_form->setTitle(t("officeDecideForm", QStringLiteral("Решение")));
     m_kindKey->setText(t("officeDecideKindKey", QStringLiteral("Ключ был неверен, верный ответ —")));
     name(m_rightSlot, m_kindKey->text());
-    m_kindRight->setText(t("officeDecideKindRight",
-                           QStringLiteral("Вопрос снят и засчитан как верный всем, кому он выпал")));
-    m_kindOut->setText(t("officeDecideKindOut",
-                         QStringLiteral("Вопрос снят и не учитывается; процент считается по оставшимся вопросам")));
+    m_kindRight->setText(
+        t("officeDecideKindRight", QStringLiteral("Вопрос снят и засчитан как верный всем, кому он выпал")));
+    m_kindOut->setText(
+        t("officeDecideKindOut",
+          QStringLiteral("Вопрос снят и не учитывается; процент считается по оставшимся вопросам")));
     m_kindRevoke->setText(t("officeDecideKindRevoke", QStringLiteral("Отменить решение")));
     name(m_revokeChoice, m_kindRevoke->text());
     m_dateLabel->setText(t("officeDecideDate", QStringLiteral("Дата решения:")));
@@ -994,8 +1000,8 @@ void DecisionsPage::retranslate()
                                 t("officeDecideColumnFigures", QStringLiteral("Предмет: было → стало")),
                                 t("officeDecideColumnProtocol", QStringLiteral("Протокол"))});
     name(m_changes, m_changesBox->title());
-    m_despite->setText(t("officeDecideDespite",
-                         QStringLiteral("Исправить и сдачи, чей протокол не совпадает с реестром")));
+    m_despite->setText(
+        t("officeDecideDespite", QStringLiteral("Исправить и сдачи, чей протокол не совпадает с реестром")));
     m_apply->setText(t("officeDecideApply", QStringLiteral("Записать и применить решение")));
     name(m_files, t("officeDecideFiles", QStringLiteral("Записанные исправленные листы и протоколы")));
     m_openFolder->setText(t("officeDecideOpenFolder", QStringLiteral("Открыть папку")));

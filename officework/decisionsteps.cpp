@@ -21,7 +21,8 @@ FoundQuestion findQuestion(SittingRegister& reg, const QString& typed, const Tex
                            const QString& language)
 {
     FoundQuestion found;
-    const QString unknown = text(texts, language, "decideQuestionUnknown", QStringLiteral("В реестре нет вопроса %1."));
+    const QString unknown =
+        text(texts, language, "decideQuestionUnknown", QStringLiteral("В реестре нет вопроса %1."));
     const QString digits = typed.trimmed().toLower();
     static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{8,32}$"));
     if (!hex.match(digits).hasMatch()) {
@@ -32,20 +33,21 @@ FoundQuestion findQuestion(SittingRegister& reg, const QString& typed, const Tex
     if (!ids)
         return found;
     if (ids->size() != 1) {
-        found.message = ids->isEmpty()
-                            ? fillIn(unknown, {typed.trimmed()})
-                            : fillIn(text(texts, language, "decideQuestionAmbiguous",
-                                          QStringLiteral("Вопросу %1 соответствует несколько вопросов реестра; "
-                                                         "укажите больше цифр.")),
-                                     {typed.trimmed()});
+        found.message =
+            ids->isEmpty()
+                ? fillIn(unknown, {typed.trimmed()})
+                : fillIn(text(texts, language, "decideQuestionAmbiguous",
+                              QStringLiteral("Вопросу %1 соответствует несколько вопросов реестра; "
+                                             "укажите больше цифр.")),
+                         {typed.trimmed()});
         return found;
     }
     found.id = ids->first();
     return found;
 }
 
-std::optional<QList<QuestionDecision::Question>> decidedQuestions(SittingRegister& reg, const QString& questionId,
-                                                                  int rightSlot)
+std::optional<QList<QuestionDecision::Question>> decidedQuestions(SittingRegister& reg,
+                                                                  const QString& questionId, int rightSlot)
 {
     const std::optional<QStringList> linked = reg.linkedQuestions(questionId);
     if (!linked)
@@ -96,8 +98,8 @@ PreviewCounts previewCounts(const DecisionPreview& p, const QHash<QString, Proto
     QHash<int, QString> rankNames; // as the rows name them
     for (const SittingChange& c : p.changes)
         rankNames.insert(c.row.examinee.rankIndex, c.row.examinee.rankText);
-    const QString byRank = text(texts, language, "decideByRank",
-                                QStringLiteral("Звание %1: изменятся результаты %2, итог %3."));
+    const QString byRank =
+        text(texts, language, "decideByRank", QStringLiteral("Звание %1: изменятся результаты %2, итог %3."));
     for (auto it = p.byRank.cbegin(); it != p.byRank.cend(); ++it)
         counts.byRank << fillIn(byRank, {rankNames.value(it.key()).isEmpty() ? QString::number(it.key())
                                                                              : rankNames.value(it.key()),
@@ -107,16 +109,17 @@ PreviewCounts previewCounts(const DecisionPreview& p, const QHash<QString, Proto
     for (auto it = p.byDay.cbegin(); it != p.byDay.cend(); ++it)
         counts.byDay << fillIn(byDay, {it.key().toString(QStringLiteral("yyyy-MM-dd")),
                                        QString::number(it->first), QString::number(it->second)});
-    counts.summary =
-        fillIn(text(texts, language, "decideSummary",
-                    QStringLiteral("Сдач с вопросом: %1; изменятся результаты: %2; изменится итог: %3 (станут "
-                                   "сдавшими: %4, не сдавшими: %5); уже исправлены этим решением: %6.")),
-               {QString::number(p.sittingsWithQuestion), QString::number(p.changes.size()),
-                QString::number(p.verdictChanges), QString::number(p.passedNow), QString::number(p.failedNow),
-                QString::number(p.alreadyCorrected)});
-    counts.protocols = fillIn(text(texts, language, "decideProtocols",
-                                   QStringLiteral("Сверено с протоколами: %1; не совпадают: %2.")),
-                              {QString::number(counts.protocolsAtHand), QString::number(counts.protocolsDisagreeing)});
+    counts.summary = fillIn(
+        text(texts, language, "decideSummary",
+             QStringLiteral("Сдач с вопросом: %1; изменятся результаты: %2; изменится итог: %3 (станут "
+                            "сдавшими: %4, не сдавшими: %5); уже исправлены этим решением: %6.")),
+        {QString::number(p.sittingsWithQuestion), QString::number(p.changes.size()),
+         QString::number(p.verdictChanges), QString::number(p.passedNow), QString::number(p.failedNow),
+         QString::number(p.alreadyCorrected)});
+    counts.protocols =
+        fillIn(text(texts, language, "decideProtocols",
+                    QStringLiteral("Сверено с протоколами: %1; не совпадают: %2.")),
+               {QString::number(counts.protocolsAtHand), QString::number(counts.protocolsDisagreeing)});
     return counts;
 }
 

@@ -32,8 +32,8 @@ FoundQuestion findQuestion(SittingRegister& reg, const QString& typed, const Tex
 // The questions a decision on a question names: the question with its right answer (0 for a
 // withdrawal) and each question the register links to it (the same question in the other
 // language's bank) with the same one. Nothing when the register could not be read.
-std::optional<QList<QuestionDecision::Question>> decidedQuestions(SittingRegister& reg, const QString& questionId,
-                                                                  int rightSlot);
+std::optional<QList<QuestionDecision::Question>> decidedQuestions(SittingRegister& reg,
+                                                                  const QString& questionId, int rightSlot);
 
 // "прошёл", "не прошёл", "без итога".
 QString verdictWord(const std::optional<bool>& passed, const TextSource& texts, const QString& language);

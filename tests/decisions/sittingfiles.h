@@ -26,8 +26,8 @@
 namespace kevo::test {
 
 // Sittings first..first+count-1, started on three days from 2 November 2026.
-inline QList<SittingRow> sitWithFiles(SyntheticOffice& office, const TextSource& texts, const Installation& inst,
-                                      SittingRegister& reg, int first, int count)
+inline QList<SittingRow> sitWithFiles(SyntheticOffice& office, const TextSource& texts,
+                                      const Installation& inst, SittingRegister& reg, int first, int count)
 {
     QList<SittingRow> made;
     const QDateTime day0(QDate(2026, 11, 2), QTime(9, 0));
@@ -36,13 +36,14 @@ inline QList<SittingRow> sitWithFiles(SyntheticOffice& office, const TextSource&
         SittingRow row = office.sitting(n, day0.addDays(n % 3).addSecs(60 * n), &record);
         gradeRecord(record, texts);
         QStringList messages;
-        const QByteArray pdf = renderSheetPdf(ReportLayout::builtIn(), ReportVariables(sheetDataOf(record, texts)),
-                                              QStringLiteral("sheet"), inst.dir.path(), messages);
+        const QByteArray pdf =
+            renderSheetPdf(ReportLayout::builtIn(), ReportVariables(sheetDataOf(record, texts)),
+                           QStringLiteral("sheet"), inst.dir.path(), messages);
         ensureOutputFolders(inst.outputDir);
         const QString sheet = sheetPath(inst.outputDir, record.examinee);
         EXPECT_TRUE(saveFileWhole(sheet, pdf).isEmpty());
-        const QString protocol = writeAppealProtocol(protocolLines(record, texts), inst.outputDir, record.examinee,
-                                                     &texts, "ru");
+        const QString protocol =
+            writeAppealProtocol(protocolLines(record, texts), inst.outputDir, record.examinee, &texts, "ru");
         row.sheetFile = QFileInfo(sheet).fileName();
         row.sheetSha256 = fileSha256(sheet);
         row.protocolFile = QFileInfo(protocol).fileName();

@@ -4,15 +4,15 @@
 // anything is changed; applied, again (nothing added), revoked; a disagreeing protocol shown and
 // its sitting left alone until the person chooses otherwise.
 
+#include "core/questionblock.h"
 #include "decisions/sittingfiles.h"
 #include "localisation/languagefile.h"
 #include "localisation/supervisorpassword.h"
 #include "office/bankdocument.h"
+#include "officescreens/bankspage.h"
 #include "officescreens/decisionspage.h"
 #include "officescreens/officedialogs.h"
-#include "officescreens/bankspage.h"
 #include "officescreens/officewindow.h"
-#include "core/questionblock.h"
 #include "platform/codepage.h"
 
 #include <QAccessible>
@@ -99,8 +99,8 @@ protected:
         ASSERT_FALSE(planted.id.isEmpty());
         rows = kevo::test::sitWithFiles(office, texts, inst, *reg, 1, 30);
         // The installation's texts are the language file; its site file names the output folder.
-        page = std::make_unique<DecisionsPage>(doc, dialogs,
-                                               DecisionsPlace{langPath, inst.langPath, inst.dir.path(), QString()});
+        page = std::make_unique<DecisionsPage>(
+            doc, dialogs, DecisionsPlace{langPath, inst.langPath, inst.dir.path(), QString()});
         page->resize(1200, 800);
         page->show();
         waitIdle();
@@ -133,7 +133,8 @@ protected:
         child<QSpinBox>("decideRightSlot")->setValue(planted.trueSlot);
         child<QLineEdit>("decideDocument")->setText(QStringLiteral("17/к"));
         child<QLineEdit>("decideReason")->setText(QStringLiteral("апелляция"));
-        EXPECT_FALSE(child<QPushButton>("decideApply")->isEnabled()) << "nothing is recorded before it is seen";
+        EXPECT_FALSE(child<QPushButton>("decideApply")->isEnabled())
+            << "nothing is recorded before it is seen";
         child<QPushButton>("decidePreview")->click();
         waitIdle();
         ASSERT_FALSE(page->preview().changes.isEmpty());
@@ -155,7 +156,8 @@ TEST_F(DecisionsPageTest, TheRightKeyIsSeenFirstThenRecordedAppliedOnceAndRevoke
     auto* answers = child<QTreeWidget>("decideAnswers");
     ASSERT_EQ(answers->topLevelItemCount(), planted.block.answerCount());
     for (int k = 0; k < answers->topLevelItemCount(); ++k)
-        EXPECT_EQ(answers->topLevelItem(k)->text(1).contains(QStringLiteral("(ключ)")), planted.block.isCorrect(k + 1))
+        EXPECT_EQ(answers->topLevelItem(k)->text(1).contains(QStringLiteral("(ключ)")),
+                  planted.block.isCorrect(k + 1))
             << k;
 
     // With the bank open in the window, its text and its answers' texts.
@@ -167,13 +169,16 @@ TEST_F(DecisionsPageTest, TheRightKeyIsSeenFirstThenRecordedAppliedOnceAndRevoke
             break;
     }
     ASSERT_TRUE(QDir().mkpath(QFileInfo(source).absolutePath()));
-    ASSERT_TRUE(saveFileWhole(source, (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8()).isEmpty());
+    ASSERT_TRUE(saveFileWhole(source, (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8())
+                    .isEmpty());
     ASSERT_TRUE(doc.openSource(source)) << doc.errorText().toStdString();
     page->decideOn(planted.id);
     waitIdle();
     EXPECT_EQ(child<QLabel>("decideQuestionText")->text(), planted.block.question());
     ASSERT_EQ(answers->topLevelItemCount(), planted.block.answerCount());
-    EXPECT_TRUE(answers->topLevelItem(planted.trueSlot - 1)->text(1).startsWith(planted.block.answerText(planted.trueSlot)));
+    EXPECT_TRUE(answers->topLevelItem(planted.trueSlot - 1)
+                    ->text(1)
+                    .startsWith(planted.block.answerText(planted.trueSlot)));
     // The question shown anew wants its preview anew.
     EXPECT_FALSE(child<QPushButton>("decideApply")->isEnabled());
     child<QSpinBox>("decideRightSlot")->setValue(planted.trueSlot);
@@ -196,17 +201,17 @@ TEST_F(DecisionsPageTest, TheRightKeyIsSeenFirstThenRecordedAppliedOnceAndRevoke
         EXPECT_EQ(item->text(6), text("officeDecideProtocolAgrees"));
     }
     const QString summary = child<QLabel>("decideSummary")->text();
-    EXPECT_TRUE(summary.contains(fillIn(text("decideSummary"),
-                                        {QString::number(preview.sittingsWithQuestion),
-                                         QString::number(preview.changes.size()),
-                                         QString::number(preview.verdictChanges), QString::number(preview.passedNow),
-                                         QString::number(preview.failedNow), QStringLiteral("0")})))
+    EXPECT_TRUE(summary.contains(
+        fillIn(text("decideSummary"),
+               {QString::number(preview.sittingsWithQuestion), QString::number(preview.changes.size()),
+                QString::number(preview.verdictChanges), QString::number(preview.passedNow),
+                QString::number(preview.failedNow), QStringLiteral("0")})))
         << summary.toStdString();
     const QString counts = child<QLabel>("decideCounts")->text();
     for (auto it = preview.byDay.cbegin(); it != preview.byDay.cend(); ++it)
-        EXPECT_TRUE(counts.contains(fillIn(text("decideByDay"), {it.key().toString("yyyy-MM-dd"),
-                                                                 QString::number(it->first),
-                                                                 QString::number(it->second)})))
+        EXPECT_TRUE(counts.contains(
+            fillIn(text("decideByDay"), {it.key().toString("yyyy-MM-dd"), QString::number(it->first),
+                                         QString::number(it->second)})))
             << counts.toStdString();
     EXPECT_EQ(counts.count(QStringLiteral("Звание ")), preview.byRank.size());
 
@@ -246,7 +251,8 @@ TEST_F(DecisionsPageTest, TheRightKeyIsSeenFirstThenRecordedAppliedOnceAndRevoke
     EXPECT_TRUE(child<QLabel>("decideOutcome")->text().startsWith(fillIn(text("decideRecorded"), {"1"})));
     EXPECT_FALSE(child<QPushButton>("decideApply")->isEnabled()) << "recorded once";
     child<QPushButton>("decideOpenFolder")->click();
-    EXPECT_TRUE(dialogs.openedFolder.startsWith(QDir(inst.outputDir).absolutePath())) << dialogs.openedFolder.toStdString();
+    EXPECT_TRUE(dialogs.openedFolder.startsWith(QDir(inst.outputDir).absolutePath()))
+        << dialogs.openedFolder.toStdString();
 
     // The list of decisions; applied again, nothing is added and the page says so.
     waitIdle();
@@ -332,7 +338,8 @@ TEST_F(DecisionsPageTest, ADisagreeingProtocolIsShownAndItsSittingLeftAloneUnles
     QString protocol = fromAnsi(bytesOf(path));
     const QString was = QStringLiteral("экзаменуемый ответил на %1 вопрос(а) из 10").arg(tampered.correct[0]);
     ASSERT_TRUE(protocol.contains(was));
-    protocol.replace(was, QStringLiteral("экзаменуемый ответил на %1 вопрос(а) из 10").arg(tampered.correct[0] + 1));
+    protocol.replace(
+        was, QStringLiteral("экзаменуемый ответил на %1 вопрос(а) из 10").arg(tampered.correct[0] + 1));
     ASSERT_TRUE(saveFileWhole(path, toAnsi(protocol)).isEmpty());
     const QByteArray tamperedBytes = bytesOf(path);
 
@@ -343,7 +350,8 @@ TEST_F(DecisionsPageTest, ADisagreeingProtocolIsShownAndItsSittingLeftAloneUnles
     const QTreeWidgetItem* shown = table->topLevelItem(0);
     ASSERT_EQ(shown->data(0, Qt::UserRole).toString(), tampered.sittingId);
     const QString disagrees = text("officeDecideProtocolDisagrees");
-    EXPECT_TRUE(shown->text(6).startsWith(disagrees.left(disagrees.indexOf("%1")))) << shown->text(6).toStdString();
+    EXPECT_TRUE(shown->text(6).startsWith(disagrees.left(disagrees.indexOf("%1"))))
+        << shown->text(6).toStdString();
     EXPECT_GT(shown->text(6).size(), disagrees.size()) << "the detail is shown";
     EXPECT_TRUE(child<QCheckBox>("decideDespite")->isVisible());
     EXPECT_FALSE(child<QCheckBox>("decideDespite")->isChecked());
@@ -378,7 +386,8 @@ TEST_F(DecisionsPageTest, ALinkedQuestionIsDecidedTooWithItsOwnRightAnswer)
     QString other;
     for (const SyntheticOffice::Question& q : office.questions()) {
         if (other.isEmpty() && q.id != planted.id && q.subject == planted.subject &&
-            q.block.answerCount() >= 3 && reg->questionsStartingWith(q.id).value_or(QStringList{}).size() == 1)
+            q.block.answerCount() >= 3 &&
+            reg->questionsStartingWith(q.id).value_or(QStringList{}).size() == 1)
             other = q.id;
     }
     ASSERT_FALSE(other.isEmpty());
@@ -415,7 +424,8 @@ TEST_F(DecisionsPageTest, AFileThatCouldNotBeWrittenIsToldAndWrittenWhenAppliedA
     ASSERT_FALSE(page->outcome().messages.isEmpty());
     ASSERT_EQ(dialogs.told.size(), 1);
     const QString notWritten = text("officeDecideNotWritten");
-    EXPECT_TRUE(dialogs.told[0].startsWith(notWritten.left(notWritten.indexOf("%1")))) << dialogs.told[0].toStdString();
+    EXPECT_TRUE(dialogs.told[0].startsWith(notWritten.left(notWritten.indexOf("%1"))))
+        << dialogs.told[0].toStdString();
     EXPECT_TRUE(dialogs.told[0].contains(QFileInfo(blocked).fileName())) << dialogs.told[0].toStdString();
 
     // The folder taken away, the decision applied again writes what was left.
@@ -452,7 +462,8 @@ TEST_F(DecisionsPageTest, InTheWindowAQuestionHandedOnIsShownOnItsPage)
         QTest::qWait(5);
     EXPECT_EQ(inWindow->findChild<QLineEdit*>("decideQuestion")->text(), planted.id);
     window.setLanguage(QStringLiteral("kz"));
-    EXPECT_EQ(window.findChild<QListWidget*>("pages")->item(1)->text(), texts.ReadString("kz", "officeDecideTitle", {}));
+    EXPECT_EQ(window.findChild<QListWidget*>("pages")->item(1)->text(),
+              texts.ReadString("kz", "officeDecideTitle", {}));
 }
 
 TEST_F(DecisionsPageTest, AnUnknownQuestionAndAnUnreadableRegisterAreToldInTheOfficesWords)
