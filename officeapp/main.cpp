@@ -2,6 +2,7 @@
 #include "office/bankdocument.h"
 #include "office/itemstatisticsreader.h"
 #include "officescreens/bankspage.h"
+#include "officescreens/decisionspage.h"
 #include "officescreens/officedialogs.h"
 #include "officescreens/officewindow.h"
 #include "platform/installlayout.h"
@@ -75,6 +76,11 @@ int main(int argc, char** argv)
             .split(QLatin1Char('x'));
     if (screen.size() == 2)
         window.banksPage()->setWorkstationScreen(QSize(screen[0].toInt(), screen[1].toInt()));
+    // The office's decisions on questions, over the installation's register and output folder.
+    auto* decisions = new kevo::DecisionsPage(
+        document, dialogs,
+        {kevo::languageFilePath(program), kevo::siteFilePath(program), program, QString()}, &window);
+    window.addPage(decisions);
     window.show();
     const bool opened = target.endsWith(QLatin1String(".txt")) && QFileInfo(target).isFile()
                             ? document.openSource(target)

@@ -2,12 +2,14 @@
 
 #include "exchange/exchangeformat.h"
 
+#include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QUrl>
 
 namespace kevo {
 
@@ -118,6 +120,18 @@ bool WidgetOfficeDialogs::askPassphrase(QWidget* parent, const QString& title, c
     passphrase = typed.toUtf8();
     typed.fill(QLatin1Char(' '));
     return ok && !passphrase.isEmpty();
+}
+
+bool WidgetOfficeDialogs::confirm(QWidget* parent, const QString& title, const QString& text,
+                                  const QStringList& buttons)
+{
+    return ask(parent, title, text, buttons) == 0;
+}
+
+void WidgetOfficeDialogs::openFolder(QWidget* parent, const QString& folder)
+{
+    (void)parent;
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
 } // namespace kevo

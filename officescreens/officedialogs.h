@@ -53,6 +53,17 @@ public:
         (void)parent, (void)title, (void)label, (void)passphrase;
         return false;
     }
+    // A question answered yes (the first of buttons) or no (the second); true for yes.
+    virtual bool confirm(QWidget* parent, const QString& title, const QString& text, const QStringList& buttons)
+    {
+        (void)parent, (void)title, (void)text, (void)buttons;
+        return false;
+    }
+    // Shows a folder in the desktop's file manager.
+    virtual void openFolder(QWidget* parent, const QString& folder)
+    {
+        (void)parent, (void)folder;
+    }
     // Runs a dialog the window made (the import's preview); true when it was accepted.
     virtual bool run(QDialog& dialog);
 };
@@ -75,6 +86,8 @@ public:
     QString chooseKeyFile(QWidget* parent, const QString& title, const QString& start) override;
     bool askPassphrase(QWidget* parent, const QString& title, const QString& label,
                        QByteArray& passphrase) override;
+    bool confirm(QWidget* parent, const QString& title, const QString& text, const QStringList& buttons) override;
+    void openFolder(QWidget* parent, const QString& folder) override;
 };
 
 } // namespace kevo

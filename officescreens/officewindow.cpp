@@ -125,6 +125,12 @@ void OfficeWindow::addPage(OfficePage* page)
         m_pageList->setCurrentRow(0);
 }
 
+void OfficeWindow::showPage(OfficePage* page)
+{
+    if (const qsizetype at = m_pages.indexOf(page); at >= 0)
+        m_pageList->setCurrentRow(int(at));
+}
+
 void OfficeWindow::setLanguage(const QString& section)
 {
     m_document.setLanguage(section);

@@ -27,6 +27,8 @@ public:
                  QWidget* parent = nullptr);
 
     void addPage(OfficePage* page);
+    // Shows one of the pages added (as choosing it in the page list does).
+    void showPage(OfficePage* page);
     BanksPage* banksPage() const { return m_banks; }
 
     // Saves every changed bank; false when one of them could not be saved (the person was told

@@ -9,6 +9,7 @@
 #include "register/sittingregister.h"
 #include "tools/adminsetpassword.h"
 #include "officework/admintexts.h"
+#include "officework/decisionsteps.h"
 #include "officework/decisionwork.h"
 
 #include <QDate>
@@ -179,56 +180,14 @@ QString moment(const QDateTime& time)
 // The one question of the register a typed identity names; an error text in message otherwise.
 std::optional<QString> questionOf(Opened& o, const QString& typed, QString& message)
 {
-    const QString digits = typed.trimmed().toLower();
-    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{8,32}$"));
-    if (!hex.match(digits).hasMatch()) {
-        message =
-            o.texts->text("decideQuestionUnknown", QStringLiteral("В реестре нет вопроса %1.")).arg(typed);
-        return std::nullopt;
-    }
-    const std::optional<QStringList> ids = o.reg->questionsStartingWith(digits);
-    if (!ids)
-        return std::nullopt;
-    if (ids->size() != 1) {
-        message = ids->isEmpty()
-                      ? o.texts->text("decideQuestionUnknown", QStringLiteral("В реестре нет вопроса %1."))
-                            .arg(typed)
-                      : o.texts
-                            ->text("decideQuestionAmbiguous",
-                                   QStringLiteral("Вопросу %1 соответствует несколько вопросов реестра; "
-                                                  "укажите больше цифр."))
-                            .arg(typed);
-        return std::nullopt;
-    }
-    return ids->first();
-}
-
-// "konst 6/10 (60.0 %)" of each subject whose figures differ, before → after.
-QString figuresText(const SittingFigures& before, const SittingFigures& after)
-{
-    QStringList parts;
-    for (const Category& c : categories()) {
-        const size_t i = size_t(c.id);
-        if (before.questions[i] == after.questions[i] && before.correct[i] == after.correct[i])
-            continue;
-        parts << QStringLiteral("%1 %2/%3 (%4 %) → %5/%6 (%7 %)")
-                     .arg(c.key)
-                     .arg(before.correct[i])
-                     .arg(before.questions[i])
-                     .arg(QString::number(before.percent[i], 'f', 1))
-                     .arg(after.correct[i])
-                     .arg(after.questions[i])
-                     .arg(QString::number(after.percent[i], 'f', 1));
-    }
-    return parts.join(QStringLiteral(", "));
+    FoundQuestion found = findQuestion(*o.reg, typed, o.texts->settings(), o.texts->language());
+    message = found.message;
+    return found.id;
 }
 
 QString verdictText(const AdminTexts& t, const std::optional<bool>& passed)
 {
-    if (!passed)
-        return t.text("decideNoVerdict", QStringLiteral("без итога"));
-    return *passed ? t.text("decidePassed", QStringLiteral("прошёл"))
-                   : t.text("decideFailed", QStringLiteral("не прошёл"));
+    return verdictWord(passed, t.settings(), t.language());
 }
 
 void printPreview(const Opened& o, const DecisionPreview& p, const QHash<QString, ProtocolCheck>& checks)
@@ -242,7 +201,7 @@ void printPreview(const Opened& o, const DecisionPreview& p, const QHash<QString
                      c.row.examinee.patronymic,
                      c.row.examinee.rankText.isEmpty() ? QStringLiteral("-") : c.row.examinee.rankText,
                      verdictText(t, c.before.passed), verdictText(t, c.after.passed),
-                     figuresText(c.before, c.after), c.verdictChanges() ? QStringLiteral("  *") : QString());
+                     figuresChangeText(c.before, c.after), c.verdictChanges() ? QStringLiteral("  *") : QString());
         const ProtocolCheck check = checks.value(c.row.sittingId);
         if (check.state == ProtocolCheck::State::Disagrees)
             text += QStringLiteral("    ") +
@@ -250,41 +209,9 @@ void printPreview(const Opened& o, const DecisionPreview& p, const QHash<QString
                         .arg(check.path, check.detail) +
                     QLatin1Char('\n');
     }
-    int atHand = 0, disagree = 0;
-    for (const ProtocolCheck& c : checks) {
-        atHand += int(c.state != ProtocolCheck::State::NotAtHand);
-        disagree += int(c.state == ProtocolCheck::State::Disagrees);
-    }
-    QHash<int, QString> rankNames; // as the rows name them
-    for (const SittingChange& c : p.changes)
-        rankNames.insert(c.row.examinee.rankIndex, c.row.examinee.rankText);
-    for (auto it = p.byRank.cbegin(); it != p.byRank.cend(); ++it)
-        text += t.text("decideByRank", QStringLiteral("Звание %1: изменятся результаты %2, итог %3."))
-                    .arg(rankNames.value(it.key()).isEmpty() ? QString::number(it.key())
-                                                             : rankNames.value(it.key()))
-                    .arg(it->first)
-                    .arg(it->second) +
-                QLatin1Char('\n');
-    for (auto it = p.byDay.cbegin(); it != p.byDay.cend(); ++it)
-        text += t.text("decideByDay", QStringLiteral("%1: изменятся результаты %2, итог %3."))
-                    .arg(it.key().toString(QStringLiteral("yyyy-MM-dd")))
-                    .arg(it->first)
-                    .arg(it->second) +
-                QLatin1Char('\n');
-    text += t.text("decideSummary",
-                   QStringLiteral("Сдач с вопросом: %1; изменятся результаты: %2; изменится итог: %3 (станут "
-                                  "сдавшими: %4, не сдавшими: %5); уже исправлены этим решением: %6."))
-                .arg(p.sittingsWithQuestion)
-                .arg(p.changes.size())
-                .arg(p.verdictChanges)
-                .arg(p.passedNow)
-                .arg(p.failedNow)
-                .arg(p.alreadyCorrected) +
-            QLatin1Char('\n');
-    text += t.text("decideProtocols", QStringLiteral("Сверено с протоколами: %1; не совпадают: %2."))
-                .arg(atHand)
-                .arg(disagree) +
-            QLatin1Char('\n');
+    const PreviewCounts counts = previewCounts(p, checks, t.settings(), t.language());
+    for (const QString& line : counts.byRank + counts.byDay + QStringList{counts.summary, counts.protocols})
+        text += line + QLatin1Char('\n');
     print(stdout, text);
 }
 
@@ -441,11 +368,11 @@ int runDecide(const QStringList& arguments)
             return message.isEmpty() ? registerFailure(o) : refuse(message);
         d.questions.first().questionId = *id;
         // The other language's question: linked in the register, or named here.
-        std::optional<QStringList> linked = o.reg->linkedQuestions(*id);
-        if (!linked)
+        const std::optional<QList<QuestionDecision::Question>> named =
+            decidedQuestions(*o.reg, *id, d.questions.first().rightSlot);
+        if (!named)
             return registerFailure(o);
-        for (const QString& l : *linked)
-            d.questions << QuestionDecision::Question{l, d.questions.first().rightSlot};
+        d.questions = *named;
         for (const QString& item : value("--linked").split(QLatin1Char(','), Qt::SkipEmptyParts)) {
             const QStringList parts = item.split(QLatin1Char(':'));
             const std::optional<QString> other = questionOf(o, parts.first(), message);

@@ -20,6 +20,7 @@
 #include "register/scratchinstallation.h"
 #include "register/sittingregister.h"
 #include "register/syntheticoffice.h"
+#include "decisions/sittingfiles.h"
 #include "support/pdftools.h"
 #include "officework/decisionwork.h"
 
@@ -128,30 +129,7 @@ protected:
     // writes them; the rows entered in the register.
     QList<SittingRow> sitWithFiles(int first, int count)
     {
-        QList<SittingRow> made;
-        const QDateTime day0(QDate(2026, 11, 2), QTime(9, 0));
-        for (int n = first; n < first + count; ++n) {
-            ExamRecord record;
-            SittingRow row = office.sitting(n, day0.addDays(n % 3).addSecs(60 * n), &record);
-            gradeRecord(record, texts);
-            QStringList messages;
-            const QByteArray pdf =
-                renderSheetPdf(ReportLayout::builtIn(), ReportVariables(sheetDataOf(record, texts)),
-                               QStringLiteral("sheet"), inst->dir.path(), messages);
-            ensureOutputFolders(inst->outputDir);
-            const QString sheet = sheetPath(inst->outputDir, record.examinee);
-            EXPECT_TRUE(saveFileWhole(sheet, pdf).isEmpty());
-            const QString protocol = writeAppealProtocol(protocolLines(record, texts), inst->outputDir,
-                                                         record.examinee, &texts, "ru");
-            row.sheetFile = QFileInfo(sheet).fileName();
-            row.sheetSha256 = fileSha256(sheet);
-            row.protocolFile = QFileInfo(protocol).fileName();
-            row.protocolSha256 = fileSha256(protocol);
-            row.verdict = record.verdicts;
-            made << row;
-        }
-        EXPECT_EQ(reg->insertRows(made), std::optional<int>(count));
-        return made;
+        return kevo::test::sitWithFiles(office, texts, *inst, *reg, first, count);
     }
 
     QString protocolOf(const SittingRow& row) const
