@@ -236,7 +236,18 @@ const QStringList& languageKeys()
                                 "importDuplicate",
                                 "importWritten",
                                 "importNothingTaken",
-                                "exportWritten"})
+                                "exportWritten",
+                                "bankExchangeFormat",
+                                "bankExchangeSubject",
+                                "bankExchangeImportOneFile",
+                                "bankExchangeExportOneBank",
+                                "bankExchangeExportNeeds",
+                                "bankExchangeNoSubject",
+                                "bankExchangeSeveralSubjects",
+                                "bankExchangeBankUnreadable",
+                                "bankExchangeBankDamaged",
+                                "bankExchangeNotWritten",
+                                "bankExchangeHelp"})
             k << QLatin1String(key);
         // kevo-admin's lines and refusals (a protocol, a wrong argument)
         for (const char* key : {"adminListRunning",
