@@ -345,7 +345,8 @@ const QStringList& languageKeys()
                                 "adminHelpReport",
                                 "adminHelpRoom",
                                 "adminHelpRelease",
-                                "adminHelpSetPassword"})
+                                "adminHelpSetPassword",
+                                "adminCsvDoubleStart"})
             k << QLatin1String(key);
         // the room and kevo-admin release
         for (const char* key :

@@ -487,6 +487,13 @@ int runExport(Context& c, const Options& options)
         return usageError(*c.texts, error);
     if (!rows)
         return registerFailure(c);
+    // A sitting begun on a name another sitting held: that one's id.
+    const std::optional<QList<DoubleStart>> doubles = c.reg->doubleStarts();
+    if (!doubles)
+        return registerFailure(c);
+    QHash<QString, QString> doubleStartWith;
+    for (const DoubleStart& d : *doubles)
+        doubleStartWith.insert(d.sittingId, d.otherSittingId);
 
     // The header in the office's language; a subject's columns carry its key.
     const AdminTexts& w = *c.texts;
@@ -519,7 +526,8 @@ int runExport(Context& c, const Options& options)
            << w.text("adminCsvImported", QStringLiteral("из протокола"))
            << w.text("adminCsvBankSet", QStringLiteral("набор банков"))
            << w.text("adminCsvCorrectedBy", QStringLiteral("исправлено решением"))
-           << w.text("adminCsvOriginalPassed", QStringLiteral("прошёл до исправления"));
+           << w.text("adminCsvOriginalPassed", QStringLiteral("прошёл до исправления"))
+           << w.text("adminCsvDoubleStart", QStringLiteral("двойной старт: имя держала сдача"));
     for (QString& name : header)
         name = csvField(name, true);
 
@@ -563,6 +571,7 @@ int runExport(Context& c, const Options& options)
         n(corrected ? QString::number(c.corrected.value(row.sittingId).decisionNumber) : QString());
         const std::optional<bool> original = corrected ? c.originalPassed.value(row.sittingId) : row.passed;
         n(original ? (*original ? QStringLiteral("1") : QStringLiteral("0")) : QString());
+        t(doubleStartWith.value(row.sittingId));
         text += f.join(QLatin1Char(',')) + QStringLiteral("\r\n");
     }
     QSaveFile file(path);
