@@ -346,7 +346,10 @@ const QStringList& languageKeys()
                                 "adminHelpRoom",
                                 "adminHelpRelease",
                                 "adminHelpSetPassword",
-                                "adminCsvDoubleStart"})
+                                "adminCsvDoubleStart",
+                                "checkClaimPatience",
+                                "checkClaimPatienceWrong",
+                                "checkClaimPatienceFix"})
             k << QLatin1String(key);
         // the room and kevo-admin release
         for (const char* key :
