@@ -850,6 +850,19 @@ int runReport(Context& c, const Options& options)
     return Success;
 }
 
+// The installation whose banks hold the items' questions: the one of the language file (--lang,
+// else lang/lang.ini beside the program) when it lies in a folder named lang, else the program's.
+QString installationOf(const Options& options)
+{
+    const QFileInfo languageFolder(
+        QFileInfo(options.values.value(QStringLiteral("--lang"),
+                                       joinPath(programFolder(), QStringLiteral("lang/lang.ini"))))
+            .absolutePath());
+    return languageFolder.fileName().compare(QLatin1String("lang"), Qt::CaseInsensitive) == 0
+               ? languageFolder.absolutePath()
+               : programFolder();
+}
+
 // The items PDF with what it says of itself: the sittings' number and period, the date, and the
 // questions' texts from the banks of the installation the language file belongs to (the folder
 // that holds its lang/), else of this program's.
@@ -864,15 +877,7 @@ QByteArray itemsPdfOf(Context& c, const Options& options, const ItemQuery& query
         facts.first = span->first.toLocalTime().date();
         facts.last = span->second.toLocalTime().date();
     }
-    const QFileInfo languageFolder(
-        QFileInfo(options.values.value(QStringLiteral("--lang"),
-                                       joinPath(programFolder(), QStringLiteral("lang/lang.ini"))))
-            .absolutePath());
-    const QString installation =
-        languageFolder.fileName().compare(QLatin1String("lang"), Qt::CaseInsensitive) == 0
-            ? languageFolder.absolutePath()
-            : programFolder();
-    facts.questionTexts = questionTextsFromBanks(installation, items);
+    facts.questionTexts = questionTextsFromBanks(installationOf(options), items);
     return itemsPdf(items, *c.texts, limits, facts);
 }
 
@@ -937,7 +942,8 @@ int runItems(Context& c, const Options& options)
     else if (!pdf.isEmpty())
         bytes = itemsPdfOf(c, options, query, items, limits, heading.join(QStringLiteral(", ")));
     if (path.isEmpty()) {
-        out() << itemsText(items, t, limits) << summary << "\n";
+        out() << itemsText(items, t, limits, questionTextsFromBanks(installationOf(options), items)) << summary
+              << "\n";
         // The office's decisions in force on these questions (kevo-admin decide).
         const std::optional<QList<QuestionDecision>> decisions = c.reg->decisions();
         if (!decisions)
