@@ -158,18 +158,35 @@ QString namedOfficeLanguage(const TextSource& settings)
 }
 
 // kevo-bank's own words: English, or the office's language when the installation beside the
-// program names one, from its language file.
+// program (or the one import and export are given with --lang and --site) names one, from its
+// language file.
 struct OfficeWords
 {
-    OfficeWords() : files(ItemsOptions{}), language(namedOfficeLanguage(files.settings)) {}
+    explicit OfficeWords(const ItemsOptions& installation)
+        : files(installation), language(namedOfficeLanguage(files.settings))
+    {
+    }
     InstallationFiles files;
     QString language;
 };
 
+ItemsOptions& wordsInstallation()
+{
+    static ItemsOptions installation;
+    return installation;
+}
+
 const OfficeWords& officeWords()
 {
-    static const OfficeWords words;
+    static const OfficeWords words(wordsInstallation());
     return words;
+}
+
+// The value after an option, when the command line holds it.
+QString valueOf(const QStringList& args, QLatin1String option)
+{
+    const qsizetype at = args.indexOf(option);
+    return at >= 0 && at + 1 < args.size() ? args[at + 1] : QString();
 }
 
 QString say(const char* key, const char* english, const QStringList& values = {})
@@ -496,6 +513,11 @@ int run(const QStringList& args)
                                   {QStringLiteral("encode, decode, check, import, export")}));
     const QString& command = args[0];
     const QStringList rest = args.mid(1);
+    if (command == QLatin1String("import") || command == QLatin1String("export")) {
+        // Their help and usage speak the language of the installation they work in.
+        wordsInstallation().lang = valueOf(rest, QLatin1String("--lang"));
+        wordsInstallation().site = valueOf(rest, QLatin1String("--site"));
+    }
     if (command == QLatin1String("--help") || command == QLatin1String("-h") ||
         command == QLatin1String("help")) {
         if (!rest.isEmpty())

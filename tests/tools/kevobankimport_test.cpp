@@ -135,8 +135,14 @@ TEST(KevoBankImport, RefusalsSpeakTheOfficesLanguageAndNameWhatWouldBeRight)
         EXPECT_EQ(run.code, c.code);
         const QString firstLine = run.errText().section(QLatin1Char('\n'), 0, 0);
         EXPECT_TRUE(firstLine.contains(c.says)) << run.errText().toStdString();
-        if (c.code == 2)
+        if (c.code == 2) {
             EXPECT_TRUE(firstLine.startsWith(QStringLiteral("kevo-bank: "))) << firstLine.toStdString();
+            // The usage after it in the same installation's words.
+            const char* help = *c.language == 'k'   ? "import  сұрақтарды басқа пішімнен оқиды"
+                               : *c.language == 'r' ? "import  читает вопросы из другого формата"
+                                                    : "import  reads questions from another format";
+            EXPECT_TRUE(run.errText().contains(QString::fromUtf8(help))) << run.errText().toStdString();
+        }
         EXPECT_FALSE(QFile::exists(out));
         EXPECT_FALSE(QFile::exists(noFolder));
     }
