@@ -236,7 +236,18 @@ const QStringList& languageKeys()
                                 "importDuplicate",
                                 "importWritten",
                                 "importNothingTaken",
-                                "exportWritten"})
+                                "exportWritten",
+                                "bankExchangeFormat",
+                                "bankExchangeSubject",
+                                "bankExchangeImportOneFile",
+                                "bankExchangeExportOneBank",
+                                "bankExchangeExportNeeds",
+                                "bankExchangeNoSubject",
+                                "bankExchangeSeveralSubjects",
+                                "bankExchangeBankUnreadable",
+                                "bankExchangeBankDamaged",
+                                "bankExchangeNotWritten",
+                                "bankExchangeHelp"})
             k << QLatin1String(key);
         // kevo-admin's lines and refusals (a protocol, a wrong argument)
         for (const char* key : {"adminListRunning",
@@ -334,7 +345,11 @@ const QStringList& languageKeys()
                                 "adminHelpReport",
                                 "adminHelpRoom",
                                 "adminHelpRelease",
-                                "adminHelpSetPassword"})
+                                "adminHelpSetPassword",
+                                "adminCsvDoubleStart",
+                                "checkClaimPatience",
+                                "checkClaimPatienceWrong",
+                                "checkClaimPatienceFix"})
             k << QLatin1String(key);
         // the room and kevo-admin release
         for (const char* key :

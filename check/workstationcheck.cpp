@@ -647,6 +647,25 @@ void checkRegister(CheckReport& report, const LanguageFile& file, const Installa
                              t("checkRegisterFix", QStringLiteral("Проверьте реестр: kevo-admin verify")));
 }
 
+// The wait on the register's claim of a name before a test, when the site file's value could not
+// be taken as it stands: a warning naming what the program takes instead.
+void checkClaimPatience(CheckReport& report, const Installation& installation, const Texts& t)
+{
+    const ClaimPatience& patience = installation.claimPatience;
+    if (patience.written.isEmpty())
+        return;
+    const QString least = QString::number(ClaimPatience::least.count());
+    const QString most = QString::number(ClaimPatience::most.count());
+    report.items << item(
+        CheckItem::Warning, t("checkClaimPatience", QStringLiteral("Ожидание ответа реестра перед тестом")),
+        fillIn(t("checkClaimPatienceWrong",
+                 QStringLiteral("[register] claim_patience=%1 — не число секунд от %2 до %3; программа ждёт %4 с")),
+               {patience.written, least, most, QString::number(patience.taken.count())}),
+        fillIn(t("checkClaimPatienceFix",
+                 QStringLiteral("Укажите в файле площадки %1 целое число секунд от %2 до %3 (по умолчанию %4)")),
+               {shown(installation.siteFilePath), least, most, QString::number(ClaimPatience::standard.count())}));
+}
+
 void checkPassword(CheckReport& report, const Installation& installation, const Texts& t)
 {
     const QString title = t("checkPassword", QStringLiteral("Пароль руководителя"));
@@ -844,6 +863,7 @@ CheckReport checkWorkstation(const CheckSetup& setup)
                          t); // names the file to fix
             checkSpace(found[Folders], setup, outputDir, t);
             checkRegister(found[Register], file, installation, t);
+            checkClaimPatience(found[Register], installation, t);
         },
         [&] { checkFonts(found[Fonts], setup, t); },
         [&] { checkBanks(found[BanksKz], setup, t, kLanguages[0]); },

@@ -5,7 +5,7 @@
 
 #include "exchange/answerletters.h"
 #include "exchange/formats.h"
-#include "exchange/textbytes.h"
+#include "platform/textbytes.h"
 
 #include <QRegularExpression>
 

@@ -5,7 +5,7 @@
 
 #include "exchange/formats.h"
 #include "exchange/tablequestions.h"
-#include "exchange/textbytes.h"
+#include "platform/textbytes.h"
 
 namespace kevo {
 namespace {

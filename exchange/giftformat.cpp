@@ -8,7 +8,7 @@
 #include "exchange/formats.h"
 #include "exchange/htmltext.h"
 #include "exchange/importrules.h"
-#include "exchange/textbytes.h"
+#include "platform/textbytes.h"
 
 #include <QRegularExpression>
 

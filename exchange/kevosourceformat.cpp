@@ -4,7 +4,7 @@
 #include "core/category.h"
 #include "exchange/formats.h"
 #include "exchange/importrules.h"
-#include "exchange/textbytes.h"
+#include "platform/textbytes.h"
 
 namespace kevo {
 

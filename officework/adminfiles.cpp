@@ -5,6 +5,7 @@
 #include "core/verdicts.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
+#include "platform/textbytes.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -14,7 +15,6 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
-#include <QStringDecoder>
 
 namespace kevo {
 
@@ -78,44 +78,6 @@ VerifyFindings verifyOutputFolder(const QList<SittingRow>& rows, const QString& 
 }
 
 namespace {
-
-// The text of a protocol by its bytes: a byte-order mark names its encoding; without one, zero
-// bytes in every other place are UTF-16 (a protocol begins with "/\", whose high bytes are zero);
-// else UTF-8 when the bytes are UTF-8, else the Windows Cyrillic code page, which the workstations
-// write.
-QString decodeProtocol(const QByteArray& bytes)
-{
-    const auto decode = [](QStringConverter::Encoding encoding, QByteArrayView b) {
-        QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless);
-        QString text = decoder.decode(b);
-        return std::make_pair(text, !decoder.hasError());
-    };
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return decode(QStringConverter::Utf8, QByteArrayView(bytes).sliced(3)).first;
-    if (bytes.startsWith("\xFF\xFE"))
-        return decode(QStringConverter::Utf16LE, QByteArrayView(bytes).sliced(2)).first;
-    if (bytes.startsWith("\xFE\xFF"))
-        return decode(QStringConverter::Utf16BE, QByteArrayView(bytes).sliced(2)).first;
-    const qsizetype probe = std::min<qsizetype>(bytes.size(), 4096) & ~qsizetype(1);
-    qsizetype zeroEven = 0, zeroOdd = 0;
-    for (qsizetype i = 0; i < probe; i += 2) {
-        zeroEven += bytes[i] == '\0';
-        zeroOdd += bytes[i + 1] == '\0';
-    }
-    // At least a quarter of the units Latin (digits, spaces, markers, separators), and the other
-    // half of the bytes all but never zero (only U+0400 and U+0500 have a zero low byte).
-    const qsizetype units = probe / 2;
-    if (probe >= 2 && bytes[0] != '\0' && bytes[1] == '\0' && zeroOdd * 4 >= units &&
-        zeroEven * 16 <= zeroOdd)
-        return decode(QStringConverter::Utf16LE, bytes).first;
-    if (probe >= 2 && bytes[0] == '\0' && bytes[1] != '\0' && zeroEven * 4 >= units &&
-        zeroOdd * 16 <= zeroEven)
-        return decode(QStringConverter::Utf16BE, bytes).first;
-    const auto [text, utf8] = decode(QStringConverter::Utf8, bytes);
-    if (utf8)
-        return text;
-    return fromCodePage("windows-1251", bytes);
-}
 
 QDate dateFromText(const QString& text)
 {
@@ -549,10 +511,7 @@ ProtocolReading readProtocol(const QString& protocolPath, const QString& outputD
     if (file.size() > 64 * 1024 * 1024)
         return reading; // no protocol is that long
     const QByteArray bytes = file.readAll();
-    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\n|\r"));
-    QStringList lines = decodeProtocol(bytes).split(lineEnd);
-    if (lines.size() > 1 && lines.last().isEmpty())
-        lines.removeLast(); // the line end of the last line
+    QStringList lines = splitLines(decodeText(bytes).text);
     if (lines.isEmpty() || !lines[0].startsWith(QStringLiteral("/\\")))
         return reading;
     ProtocolLayout layout(lines, languageFile);

@@ -8,6 +8,7 @@ ScreenEnvironment ScreenEnvironment::system(MessageBoxes& boxes)
 {
     ScreenEnvironment env;
     env.installation = Installation::read(kevo::programFolder());
+    env.claimPatience = env.installation.claimPatience.taken;
     env.boxes = &boxes;
     env.makePrinter = [] { return makeSystemPrinter(); };
     env.makeRandom = [] { return makeClockRandomSource(); };

@@ -6,7 +6,27 @@
 #include "platform/installlayout.h"
 #include "platform/paths.h"
 
+#include <algorithm>
+
 namespace kevo {
+
+ClaimPatience ClaimPatience::fromText(const QString& text)
+{
+    ClaimPatience patience;
+    const QString value = text.trimmed();
+    if (value.isEmpty())
+        return patience;
+    bool number = false;
+    const qint64 seconds = value.toLongLong(&number);
+    if (!number) {
+        patience.written = value;
+        return patience;
+    }
+    patience.taken = std::clamp(std::chrono::seconds(seconds), least, most);
+    if (patience.taken.count() != seconds)
+        patience.written = value;
+    return patience;
+}
 
 Installation Installation::read(const QString& programFolder)
 {
@@ -17,6 +37,8 @@ Installation Installation::read(const QString& programFolder)
     const SiteSettings settings(installation.languageFilePath, installation.siteFilePath);
     installation.outputDir = OutputDir(settings);
     installation.registerSettings = RegisterSettings::fromLanguageFile(settings, installation.outputDir);
+    installation.claimPatience = ClaimPatience::fromText(
+        settings.ReadString(QStringLiteral("register"), QStringLiteral("claim_patience"), QString()));
     const QString banks = QStringLiteral("banks");
     installation.bankSet.publicKey =
         settings.ReadString(banks, QStringLiteral("publickey"), QString()).trimmed();

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <chrono>
+
 namespace kevo {
 
 // The installation's settings, read once at start and handed to whatever needs them: the program
@@ -20,6 +22,22 @@ struct BankSetSettings
     bool required = false;
 };
 
+// How long the registration screen waits on the register's claim of a name before the supervisor
+// is asked (section [register], claim_patience=, whole seconds): 10 unless set. A value outside
+// the bounds is taken as the nearest bound, one that is no whole number as the default; the
+// workstation check warns of either, naming what is taken.
+struct ClaimPatience
+{
+    static constexpr std::chrono::seconds standard{10};
+    static constexpr std::chrono::seconds least{2};
+    static constexpr std::chrono::seconds most{120};
+
+    std::chrono::seconds taken = standard;
+    QString written; // the site file's value when it was not taken as it stands; empty otherwise
+
+    static ClaimPatience fromText(const QString& text);
+};
+
 struct Installation
 {
     QString programFolder;    // ends in a separator
@@ -28,6 +46,7 @@ struct Installation
     QString outputDir;        // ends in a separator
     RegisterSettings registerSettings;
     BankSetSettings bankSet;
+    ClaimPatience claimPatience;
 
     // Reads the installation beside the program folder.
     static Installation read(const QString& programFolder);

@@ -70,8 +70,20 @@ QList<ItemAnalysis> analyseItems(const QList<ItemSums>& sums, const ItemThreshol
     return items;
 }
 
-QString itemsText(const QList<ItemAnalysis>& items, const AdminTexts& texts, const ItemThresholds& limits)
+QString itemsText(const QList<ItemAnalysis>& items, const AdminTexts& texts, const ItemThresholds& limits,
+                  const QHash<QString, QuestionTexts>& banks)
 {
+    // Each question by the digits of its identity that kevo-admin decide and link-questions take,
+    // and where it lies in its bank, when the bank on this computer holds it.
+    QStringList places;
+    qsizetype width = 0;
+    for (const ItemAnalysis& a : items) {
+        const auto known = banks.constFind(a.sums.questionId);
+        const int block = known != banks.constEnd() ? known->blocks.value(a.sums.bank) : 0;
+        places << (block > 0 ? texts.text("bankItemsBlock", QStringLiteral("блок %1"), {QString::number(block)})
+                             : QString());
+        width = std::max(width, places.last().size());
+    }
     QString out;
     QString subject;
     for (qsizetype i = 0; i < items.size(); ++i) {
@@ -91,9 +103,11 @@ QString itemsText(const QList<ItemAnalysis>& items, const AdminTexts& texts, con
                                 .arg(flagged));
         }
         out +=
-            QStringLiteral("%1 %2 %3  %4 %5, %6 %7, %8 %9  [%10]  %11\n")
+            QStringLiteral("%1 %2 %3%4  %5 %6, %7 %8, %9 %10  [%11]  %12\n")
                 .arg(a.flagged() ? QStringLiteral("!") : QStringLiteral(" "), a.sums.language,
-                     a.sums.questionId.left(12), texts.text("adminItemsAnswers", QStringLiteral("ответов")),
+                     a.sums.questionId.left(12),
+                     width > 0 ? QLatin1Char(' ') + places[i].leftJustified(width) : QString(),
+                     texts.text("adminItemsAnswers", QStringLiteral("ответов")),
                      QString::number(a.sums.answers),
                      texts.text("adminItemsFacility", QStringLiteral("решаемость")),
                      officePercent(texts, a.facility),
@@ -192,6 +206,7 @@ QHash<QString, QuestionTexts> questionTextsFromBanks(const QString& installation
         } catch (const Failure&) {
             continue; // no texts from it: the report says so at its questions
         }
+        int number = 0;
         for (qsizetype g = 0; g < lines.size(); ++g) {
             if (!holdsTag(lines[g], *it.value()))
                 continue;
@@ -201,14 +216,20 @@ QHash<QString, QuestionTexts> questionTextsFromBanks(const QString& installation
             } catch (const Failure&) {
                 continue;
             }
+            ++number;
             const QString id = questionIdentity(block);
-            if (!wanted.contains(id) || found.contains(id))
+            if (!wanted.contains(id))
                 continue;
-            QuestionTexts t;
-            t.question = block.question();
-            for (int k = 1; k <= block.answerCount(); ++k)
-                t.answers << block.answerText(k);
-            found.insert(id, t);
+            if (!found.contains(id)) {
+                QuestionTexts t;
+                t.question = block.question();
+                for (int k = 1; k <= block.answerCount(); ++k)
+                    t.answers << block.answerText(k);
+                found.insert(id, t);
+            }
+            // A question a bank holds twice is found at its first block.
+            if (!found[id].blocks.contains(it.key()))
+                found[id].blocks.insert(it.key(), number);
         }
     }
     return found;

@@ -16,9 +16,6 @@ namespace kevo {
 // the flagged ones first, then by their text.
 QList<ItemAnalysis> analyseItems(const QList<ItemSums>& sums, const ItemThresholds& limits);
 
-// The report as plain lines for the terminal: per subject its heading and counts, then one line
-// per question.
-QString itemsText(const QList<ItemAnalysis>& items, const AdminTexts& texts, const ItemThresholds& limits);
 
 // The report as CSV (UTF-8 with a byte-order mark, a header row, one row per question).
 QByteArray itemsCsv(const QList<ItemAnalysis>& items, const AdminTexts& texts, const ItemThresholds& limits);
@@ -28,6 +25,9 @@ struct QuestionTexts
 {
     QString question;
     QStringList answers; // answer 1 first, without markers
+    // Where it lies: by the bank's path as the register names it ("subdivision/kz/konst.tst"), its
+    // number among that bank's blocks, from 1, as kevo-bank check counts them.
+    QHash<QString, int> blocks;
 };
 
 // The texts of the items' questions found in the banks of an installation (the banks the
@@ -35,6 +35,13 @@ struct QuestionTexts
 // identity. A bank that cannot be read, or a question edited since, is left out.
 QHash<QString, QuestionTexts> questionTextsFromBanks(const QString& installationFolder,
                                                      const QList<ItemAnalysis>& items);
+
+// The report as plain lines for the terminal: per subject its heading and counts, then one line
+// per question: its test language, the first 12 digits of its identity (what kevo-admin decide and
+// link-questions take), its number among its own bank's blocks where that bank on this computer
+// holds it (banks: questionTextsFromBanks), its figures and the start of its text.
+QString itemsText(const QList<ItemAnalysis>& items, const AdminTexts& texts, const ItemThresholds& limits,
+                  const QHash<QString, QuestionTexts>& banks = {});
 
 // The sittings the figures rest on: per test language, a subject's answers divided by the
 // subject's number of questions in a test (the largest over the subjects).

@@ -487,6 +487,13 @@ int runExport(Context& c, const Options& options)
         return usageError(*c.texts, error);
     if (!rows)
         return registerFailure(c);
+    // A sitting begun on a name another sitting held: that one's id.
+    const std::optional<QList<DoubleStart>> doubles = c.reg->doubleStarts();
+    if (!doubles)
+        return registerFailure(c);
+    QHash<QString, QString> doubleStartWith;
+    for (const DoubleStart& d : *doubles)
+        doubleStartWith.insert(d.sittingId, d.otherSittingId);
 
     // The header in the office's language; a subject's columns carry its key.
     const AdminTexts& w = *c.texts;
@@ -519,7 +526,8 @@ int runExport(Context& c, const Options& options)
            << w.text("adminCsvImported", QStringLiteral("из протокола"))
            << w.text("adminCsvBankSet", QStringLiteral("набор банков"))
            << w.text("adminCsvCorrectedBy", QStringLiteral("исправлено решением"))
-           << w.text("adminCsvOriginalPassed", QStringLiteral("прошёл до исправления"));
+           << w.text("adminCsvOriginalPassed", QStringLiteral("прошёл до исправления"))
+           << w.text("adminCsvDoubleStart", QStringLiteral("двойной старт: имя держала сдача"));
     for (QString& name : header)
         name = csvField(name, true);
 
@@ -563,6 +571,7 @@ int runExport(Context& c, const Options& options)
         n(corrected ? QString::number(c.corrected.value(row.sittingId).decisionNumber) : QString());
         const std::optional<bool> original = corrected ? c.originalPassed.value(row.sittingId) : row.passed;
         n(original ? (*original ? QStringLiteral("1") : QStringLiteral("0")) : QString());
+        t(doubleStartWith.value(row.sittingId));
         text += f.join(QLatin1Char(',')) + QStringLiteral("\r\n");
     }
     QSaveFile file(path);
@@ -841,6 +850,19 @@ int runReport(Context& c, const Options& options)
     return Success;
 }
 
+// The installation whose banks hold the items' questions: the one of the language file (--lang,
+// else lang/lang.ini beside the program) when it lies in a folder named lang, else the program's.
+QString installationOf(const Options& options)
+{
+    const QFileInfo languageFolder(
+        QFileInfo(options.values.value(QStringLiteral("--lang"),
+                                       joinPath(programFolder(), QStringLiteral("lang/lang.ini"))))
+            .absolutePath());
+    return languageFolder.fileName().compare(QLatin1String("lang"), Qt::CaseInsensitive) == 0
+               ? languageFolder.absolutePath()
+               : programFolder();
+}
+
 // The items PDF with what it says of itself: the sittings' number and period, the date, and the
 // questions' texts from the banks of the installation the language file belongs to (the folder
 // that holds its lang/), else of this program's.
@@ -855,15 +877,7 @@ QByteArray itemsPdfOf(Context& c, const Options& options, const ItemQuery& query
         facts.first = span->first.toLocalTime().date();
         facts.last = span->second.toLocalTime().date();
     }
-    const QFileInfo languageFolder(
-        QFileInfo(options.values.value(QStringLiteral("--lang"),
-                                       joinPath(programFolder(), QStringLiteral("lang/lang.ini"))))
-            .absolutePath());
-    const QString installation =
-        languageFolder.fileName().compare(QLatin1String("lang"), Qt::CaseInsensitive) == 0
-            ? languageFolder.absolutePath()
-            : programFolder();
-    facts.questionTexts = questionTextsFromBanks(installation, items);
+    facts.questionTexts = questionTextsFromBanks(installationOf(options), items);
     return itemsPdf(items, *c.texts, limits, facts);
 }
 
@@ -928,7 +942,8 @@ int runItems(Context& c, const Options& options)
     else if (!pdf.isEmpty())
         bytes = itemsPdfOf(c, options, query, items, limits, heading.join(QStringLiteral(", ")));
     if (path.isEmpty()) {
-        out() << itemsText(items, t, limits) << summary << "\n";
+        out() << itemsText(items, t, limits, questionTextsFromBanks(installationOf(options), items)) << summary
+              << "\n";
         // The office's decisions in force on these questions (kevo-admin decide).
         const std::optional<QList<QuestionDecision>> decisions = c.reg->decisions();
         if (!decisions)

@@ -37,17 +37,20 @@ QString StandardOutput::finish()
     return m_error == 0 ? QString() : QString::fromLocal8Bit(std::strerror(m_error));
 }
 
-void writeFileWhole(const QString& path, const QByteArray& bytes)
+QString replaceFileWhole(const QString& path, const QByteArray& bytes)
 {
-    const QString quoted = QLatin1Char('"') + path + QLatin1Char('"');
     // A name that leads to a device, a pipe or a folder is no place for a bank: it is refused,
     // not replaced (a link such as /dev/stdout would otherwise give way to a file).
     const QFileInfo target(path);
     if (target.exists() && !target.isFile())
-        throw Failure(QStringLiteral("Cannot write file %1. Not a regular file").arg(quoted));
-    const QString reason = saveFileWhole(path, bytes);
-    if (!reason.isEmpty())
-        throw Failure(QStringLiteral("Cannot write file %1. %2").arg(quoted, reason));
+        return QStringLiteral("Not a regular file");
+    return saveFileWhole(path, bytes);
+}
+
+void writeFileWhole(const QString& path, const QByteArray& bytes)
+{
+    if (const QString reason = replaceFileWhole(path, bytes); !reason.isEmpty())
+        throw Failure(QStringLiteral("Cannot write file \"%1\". %2").arg(path, reason));
 }
 
 } // namespace kevo

@@ -27,8 +27,10 @@ private:
 
 // Replaces a file whole with the given bytes; a failure leaves the old file as it was, and a link
 // under the name is replaced, not written through. A name that leads to anything but a regular
-// file (a device, a pipe, a folder) is refused. Throws kevo::Failure("Cannot write file "<path>".
-// <reason>").
+// file (a device, a pipe, a folder) is refused. Returns an empty text when the file was written,
+// else the system's reason ("Not a regular file" for such a name).
+QString replaceFileWhole(const QString& path, const QByteArray& bytes);
+// The same; throws kevo::Failure("Cannot write file "<path>". <reason>").
 void writeFileWhole(const QString& path, const QByteArray& bytes);
 
 } // namespace kevo

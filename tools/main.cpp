@@ -39,7 +39,8 @@ namespace {
 enum ExitCode { Success = 0, Failed = 1, WrongArguments = 2 };
 
 // The usage: the command line's grammar and the examples as they are; what they mean in the
-// office's language when the installation names one (bankHelpBanks, bankHelpCommands).
+// office's language when the installation names one (bankHelpBanks, bankHelpCommands,
+// bankExchangeHelp).
 const char usageSynopsis[] = R"(kevo-bank: the question bank tool of KEVO.
 
 Usage:
@@ -51,6 +52,7 @@ Usage:
   kevo-bank import FILE [--format F] [--sheet NAME] [--subject KEY] [--language kz|ru]
             [--bank BANK] [--duplicates] [--out FILE.txt|FOLDER/] [--lang FILE] [--site FILE]
   kevo-bank export BANK --format F --out FILE [--subject KEY] [--language kz|ru]
+            [--lang FILE] [--site FILE]
   kevo-bank --help
 )";
 
@@ -95,8 +97,11 @@ check   judges the six banks of a language folder, or the bank files given: bloc
         discrimination. Questions the register does not know are counted. --language takes
         the figures of the tests in that language only. A register that cannot be used
         is reported and fails the command.
+)";
 
-import  reads questions from another format and shows what it found, in the office's
+// kevo-bank import and export, and the exit status of every command (bankExchangeHelp).
+const char usageExchange[] =
+    R"(import  reads questions from another format and shows what it found, in the office's
         language: how many questions, each one that cannot become a bank question with its
         reason at its place (line, paragraph, cell, item), each duplicate (already in
         --bank, or twice in the file). With --out it writes the questions taken as a bank
@@ -108,6 +113,8 @@ import  reads questions from another format and shows what it found, in the offi
         aiken, gift, moodle (Moodle XML), qti (QTI 2.1 item or content package), csv, tsv,
         xlsx, docx.
 export  writes a bank (.tst or source) in one of those formats.
+        The lines and failures of import and export are in the office's language of the
+        installation --lang and --site name.
 
 Exit status: 0 done (check: every bank can make a test), 1 failed (or the register cannot be
 used), 2 wrong arguments.
@@ -151,18 +158,35 @@ QString namedOfficeLanguage(const TextSource& settings)
 }
 
 // kevo-bank's own words: English, or the office's language when the installation beside the
-// program names one, from its language file.
+// program (or the one import and export are given with --lang and --site) names one, from its
+// language file.
 struct OfficeWords
 {
-    OfficeWords() : files(ItemsOptions{}), language(namedOfficeLanguage(files.settings)) {}
+    explicit OfficeWords(const ItemsOptions& installation)
+        : files(installation), language(namedOfficeLanguage(files.settings))
+    {
+    }
     InstallationFiles files;
     QString language;
 };
 
+ItemsOptions& wordsInstallation()
+{
+    static ItemsOptions installation;
+    return installation;
+}
+
 const OfficeWords& officeWords()
 {
-    static const OfficeWords words;
+    static const OfficeWords words(wordsInstallation());
     return words;
+}
+
+// The value after an option, when the command line holds it.
+QString valueOf(const QStringList& args, QLatin1String option)
+{
+    const qsizetype at = args.indexOf(option);
+    return at >= 0 && at + 1 < args.size() ? args[at + 1] : QString();
 }
 
 QString say(const char* key, const char* english, const QStringList& values = {})
@@ -188,6 +212,7 @@ QString usage()
 {
     return QString::fromUtf8(usageSynopsis) + QLatin1Char('\n') + helpText("bankHelpBanks", usageBanks) +
            QLatin1Char('\n') + helpText("bankHelpCommands", usageCommands) + QLatin1Char('\n') +
+           helpText("bankExchangeHelp", usageExchange) + QLatin1Char('\n') +
            QString::fromUtf8(usageExamples);
 }
 
@@ -485,9 +510,14 @@ int run(const QStringList& args)
 {
     if (args.isEmpty())
         return wrongArguments(say("bankArgNoCommand", "no command given; the commands: %1",
-                                  {QStringLiteral("encode, decode, check")}));
+                                  {QStringLiteral("encode, decode, check, import, export")}));
     const QString& command = args[0];
     const QStringList rest = args.mid(1);
+    if (command == QLatin1String("import") || command == QLatin1String("export")) {
+        // Their help and usage speak the language of the installation they work in.
+        wordsInstallation().lang = valueOf(rest, QLatin1String("--lang"));
+        wordsInstallation().site = valueOf(rest, QLatin1String("--site"));
+    }
     if (command == QLatin1String("--help") || command == QLatin1String("-h") ||
         command == QLatin1String("help")) {
         if (!rest.isEmpty())

@@ -111,7 +111,7 @@ struct BrokenInstall
 {
     const char* name;
     std::function<void(Install&)> breakIt;
-    const char* item;                 // the title of the item that must not pass (Russian wording)
+    const char* item;                 // the title of the item that must not pass (Russian unless the row asks for kz)
     bool warning;                     // a warning (the workstation stays ready), not a failure
     const char* foundText;            // a piece of the reason
     const char* alsoWarned = nullptr; // a warning that follows from the same fault
@@ -185,6 +185,15 @@ std::function<void(Install&)> bankOfTheOtherLanguage(const char* from, const cha
     return [from, to](Install& i) {
         QFile::remove(i.path(to));
         QFile::copy(i.path(from), i.path(to));
+    };
+}
+
+// A site file (kevo.ini beside the program) with the given text; the list in the given language.
+std::function<void(Install&)> siteFileWith(const char* text, const char* section = "ru")
+{
+    return [text, section](Install& i) {
+        writeAll(i.path("kevo.ini"), text);
+        i.setup.section = QLatin1String(section);
     };
 }
 
@@ -294,7 +303,14 @@ INSTANTIATE_TEST_SUITE_P(
                           ini.replace("[supervisor]", "[nosupervisor]");
                           writeAll(i.path("lang/lang.ini"), ini);
                       },
-                      "Пароль руководителя", true, "не задан"}),
+                      "Пароль руководителя", true, "не задан"},
+        BrokenInstall{"ClaimPatienceOutOfRange", siteFileWith("[register]\nclaim_patience=600\n"),
+                      "Ожидание ответа реестра перед тестом", true,
+                      "[register] claim_patience=600 — не число секунд от 2 до 120; программа ждёт 120 с"},
+        BrokenInstall{"ClaimPatienceNotANumber", siteFileWith("[register]\nclaim_patience=ten\n", "kz"),
+                      "Тест алдында тізілімнің жауабын күту", true,
+                      "[register] claim_patience=ten — 2 мен 120 аралығындағы секунд саны емес; бағдарлама 10 с "
+                      "күтеді"}),
     [](const ::testing::TestParamInfo<BrokenInstall>& info) { return std::string(info.param.name); });
 
 TEST(WorkstationCheck, WordedInTheLanguageFilesSectionWithBuiltInTextsWhenTheFileIsMissing)

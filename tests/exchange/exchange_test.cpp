@@ -9,7 +9,6 @@
 #include "exchange/formats.h"
 #include "exchange/importpreview.h"
 #include "exchange/importrules.h"
-#include "exchange/textbytes.h"
 #include "exchange/zippackage.h"
 #include "support/peakmemory.h"
 
@@ -189,39 +188,6 @@ TEST(ImportRoundTrip, EverySampleBankThroughEveryFormatAndBack)
                 }
             }
         }
-    }
-}
-
-TEST(TextBytes, EncodingsAreToldByTheirBytesWhateverTheLocale)
-{
-    const QString russian = QStringLiteral("Вопрос;Ответ 1;Ответ 2\r\nКогда?;тогда;никогда\r\n");
-    const QString kazakh = QStringLiteral("Сұрақ\tЖауап\r\nҚай қала?\tАстана\r\n");
-    auto utf16 = [](const QString& text, QStringConverter::Encoding e) -> QByteArray {
-        QStringEncoder encoder(e);
-        return encoder.encode(text);
-    };
-    const struct
-    {
-        QByteArray bytes;
-        TextEncoding encoding;
-        QString text;
-    } cases[] = {
-        {russian.toUtf8(), TextEncoding::Utf8, russian},
-        {"\xEF\xBB\xBF" + russian.toUtf8(), TextEncoding::Utf8, russian},
-        {"\xFF\xFE" + utf16(kazakh, QStringConverter::Utf16LE), TextEncoding::Utf16LE, kazakh},
-        {"\xFE\xFF" + utf16(kazakh, QStringConverter::Utf16BE), TextEncoding::Utf16BE, kazakh},
-        {utf16(kazakh, QStringConverter::Utf16LE), TextEncoding::Utf16LE, kazakh},
-        {utf16(russian, QStringConverter::Utf16BE), TextEncoding::Utf16BE, russian},
-        // The Windows Cyrillic code page of a Russian workstation.
-        {QByteArray("\xC2\xEE\xEF\xF0\xEE\xF1;\xCE\xF2\xE2\xE5\xF2"), TextEncoding::Windows1251,
-         QStringLiteral("Вопрос;Ответ")},
-        {QByteArray("plain ASCII"), TextEncoding::Utf8, QStringLiteral("plain ASCII")},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text.toStdString());
-        const DecodedText decoded = decodeText(c.bytes);
-        EXPECT_EQ(decoded.encoding, c.encoding);
-        EXPECT_EQ(decoded.text, c.text);
     }
 }
 

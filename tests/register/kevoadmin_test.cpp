@@ -1004,7 +1004,8 @@ TEST_F(KevoAdmin, RoomShowsTheWorkstationsAndReleaseFreesOnlyTheNamesOfTheGone)
 // export and the report.
 // A sitting begun while another held its name (its workstation went on with its own check
 // alone, its finished row sent later): list and room mark it, in the office's language, with the
-// workstation of the name's first sitting; the other lines carry no mark.
+// workstation of the name's first sitting; the other lines carry no mark. The export names that
+// sitting in its last column.
 TEST_F(KevoAdmin, ListAndRoomMarkASittingBegunOnAHeldName)
 {
     write(langPath, read(KEVO_SOURCE_DIR "/data/lang/lang.ini") + "\n[dir]\ndir=" + outputDir.toUtf8() +
@@ -1043,6 +1044,26 @@ TEST_F(KevoAdmin, ListAndRoomMarkASittingBegunOnAHeldName)
         EXPECT_TRUE(marked[0].contains(mark)) << marked[0].toStdString();
         EXPECT_FALSE(unmarked[0].contains("қос бастау")) << unmarked[0].toStdString();
     }
+
+    const QString csv = dir.filePath("all.csv");
+    const AdminRun run = admin({"export", "--csv", csv});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    const QStringList lines = QString::fromUtf8(read(csv).mid(3)).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[0].endsWith(",қос бастау: атты ұстаған тапсыру")) << lines[0].toStdString();
+    QString heldBy, doubled;
+    for (const QString& line : lines.mid(1)) {
+        const QStringList fields = line.split(',');
+        ASSERT_EQ(fields.size(), lines[0].split(',').size()) << line.toStdString();
+        if (line.contains(",WS-A,")) {
+            heldBy = fields.front();
+            EXPECT_EQ(fields.back(), QString()) << line.toStdString();
+        } else {
+            doubled = fields.back();
+        }
+    }
+    EXPECT_FALSE(heldBy.isEmpty());
+    EXPECT_EQ(doubled, heldBy);
 }
 
 TEST_F(KevoAdmin, ValuesHoldingPlaceholdersShowAsTheyAre)

@@ -142,5 +142,39 @@ TEST(InstallationSettings, EachSectionComesFromTheSiteFileWhenItHoldsItElseFromT
     }
 }
 
+// The wait on the register's claim before a test: the site file's [register] claim_patience= in
+// whole seconds (else the language file's), 10 unless set; outside 2 to 120 the nearest bound,
+// no whole number the default, each noted for the workstation check.
+TEST(InstallationSettings, TheClaimsPatienceIsTheSiteFilesWithinItsBounds)
+{
+    const struct
+    {
+        const char* language; // the language file's [register] section's keys
+        const char* site;     // the site file's; null: no [register] section there
+        int seconds;
+        bool noted;
+    } cases[] = {
+        {"", nullptr, 10, false},          {"", "claim_patience=30", 30, false},
+        {"", "claim_patience= 45 ", 45, false}, {"", "claim_patience=", 10, false},
+        {"", "claim_patience=2", 2, false},  {"", "claim_patience=120", 120, false},
+        {"", "claim_patience=1", 2, true},   {"", "claim_patience=-5", 2, true},
+        {"", "claim_patience=600", 120, true}, {"", "claim_patience=ten", 10, true},
+        {"", "claim_patience=1.5", 10, true}, {"claim_patience=20", nullptr, 20, false},
+        {"claim_patience=20", "host=", 10, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " | " + (c.site ? c.site : "no [register] in the site file"));
+        QTemporaryDir scratch;
+        const QString program = scratch.filePath(QStringLiteral("program")) + QLatin1Char('/');
+        ASSERT_TRUE(QDir().mkpath(program + QStringLiteral("lang")));
+        writeFile(program + QStringLiteral("lang/lang.ini"), QByteArray("[register]\n") + c.language + '\n');
+        writeFile(program + QStringLiteral("kevo.ini"),
+                  c.site ? QByteArray("[register]\n") + c.site + '\n' : QByteArray("[office]\n"));
+        const ClaimPatience patience = Installation::read(program).claimPatience;
+        EXPECT_EQ(patience.taken.count(), c.seconds);
+        EXPECT_EQ(!patience.written.isEmpty(), c.noted) << patience.written.toStdString();
+    }
+}
+
 } // namespace
 } // namespace kevo::testing

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -400,6 +401,50 @@ TEST_F(ItemsReport, CsvAndTextSpeakTheOfficesLanguage)
     }
     EXPECT_TRUE(text.contains(kz("adminItemsSummary").arg(12).arg(3).arg(kz("adminItemsAll"))))
         << text.toStdString();
+}
+
+// On the terminal each question is named by the digits kevo-admin decide takes and found by its
+// number among its bank's blocks; without the bank on this computer, by the digits and its start.
+TEST_F(ItemsReport, TerminalLinesNameEachQuestionsBlockInItsBank)
+{
+    const auto questionLines = [](const QString& text) {
+        QStringList lines;
+        for (const QString& line : text.split(QLatin1Char('\n')))
+            if (line.startsWith(QStringLiteral("! kz")) || line.startsWith(QStringLiteral("  kz")))
+                lines << line;
+        return lines;
+    };
+    const QString block = kz("bankItemsBlock");
+    auto run = items({});
+    ASSERT_EQ(run.code, 0) << run.errText().toStdString();
+    QStringList lines = questionLines(run.outText());
+    ASSERT_EQ(lines.size(), questions) << run.outText().toStdString();
+    QSet<int> numbers;
+    for (const QString& line : lines) {
+        int number = 0;
+        for (int n = 1; n <= questions; ++n)
+            if (line.contains(QLatin1Char(' ') + kevo::questionIdentity(blocks[n - 1]).left(12) + QLatin1Char(' ') +
+                              block.arg(n) + QLatin1Char(' ')))
+                number = n;
+        EXPECT_GT(number, 0) << line.toStdString();
+        numbers << number;
+        // The question everyone answers is the bank's first.
+        if (line.contains(kz("adminItemsFacility") + QStringLiteral(" 100,0 %")))
+            EXPECT_EQ(number, 1) << line.toStdString();
+    }
+    EXPECT_EQ(numbers.size(), questions);
+
+    ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("subdivision/kz/konst.tst"))));
+    run = items({});
+    ASSERT_EQ(run.code, 0) << run.errText().toStdString();
+    lines = questionLines(run.outText());
+    ASSERT_EQ(lines.size(), questions) << run.outText().toStdString();
+    for (const QString& line : lines)
+        EXPECT_FALSE(line.contains(block.arg(1).remove(QStringLiteral("1")))) << line.toStdString();
+    for (const kevo::QuestionBlock& b : blocks)
+        EXPECT_TRUE(run.outText().contains(QStringLiteral(" kz ") + kevo::questionIdentity(b).left(12) +
+                                           QStringLiteral("  ")))
+            << run.outText().toStdString();
 }
 
 } // namespace

@@ -842,15 +842,20 @@ TEST(KevoBankArguments, AnInstallationNamingTheOfficesLanguageSpeaksIt)
         const char* help;
         const char* check;
         const char* wrong;
+        const char* importHelp; // import and export in the commands' help
+        const char* exportHelp;
     };
     for (const Case& c :
          {Case{nullptr, "A bank holds the questions of one subject",
                ": error: not the name of a bank: a bank is named",
-               "encode takes a source and an output file"},
+               "encode takes a source and an output file", "import  reads questions from another format",
+               "export  writes a bank (.tst or source)"},
           Case{"[office]\nlanguage=kz\n", "Банкте бір пәннің сұрақтары болады", ": қате: бұл банк атауы емес",
-               "encode бастапқы файл мен банк файлын қабылдайды"},
+               "encode бастапқы файл мен банк файлын қабылдайды", "import  сұрақтарды басқа пішімнен оқиды",
+               "export  банкті (.tst немесе бастапқы мәтін)"},
           Case{"[office]\nlanguage=ru\n", "Банк содержит вопросы одного предмета",
-               ": ошибка: это не имя банка", "encode принимает исходный файл и файл банка"}}) {
+               ": ошибка: это не имя банка", "encode принимает исходный файл и файл банка",
+               "import  читает вопросы из другого формата", "export  записывает банк (.tst или исходный текст)"}}) {
         SCOPED_TRACE(c.site ? c.site : "no site file");
         QFile::remove(dir.filePath(QStringLiteral("kevo.ini")));
         if (c.site)
@@ -859,6 +864,8 @@ TEST(KevoBankArguments, AnInstallationNamingTheOfficesLanguageSpeaksIt)
         EXPECT_EQ(code, 0);
         EXPECT_TRUE(text.contains(QStringLiteral("kevo-bank encode [--force] SOURCE.txt OUT.tst")));
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.help))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.importHelp))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.exportHelp))) << text.toStdString();
         std::tie(code, text) = run({QStringLiteral("check"), notABank});
         EXPECT_EQ(code, 1);
         EXPECT_TRUE(text.contains(notABank + QString::fromUtf8(c.check))) << text.toStdString();

@@ -72,6 +72,82 @@ TEST(KevoBankImport, SpeaksTheOfficesLanguageAndWritesNothingWhenTheFileCannotBe
         << wrong.errText().toStdString();
 }
 
+// Every refusal of import and export in the office's language of the installation --lang names
+// (English for a wrong argument when none is named, as kevo-bank's usage): what went wrong, what
+// would be right, the exit code, and nothing written.
+TEST(KevoBankImport, RefusalsSpeakTheOfficesLanguageAndNameWhatWouldBeRight)
+{
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath(QStringLiteral("lang")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KEVO_SOURCE_DIR "/data/lang/lang.ini"),
+                            dir.filePath(QStringLiteral("lang/lang.ini"))));
+    const QString lang = dir.filePath(QStringLiteral("lang/lang.ini"));
+    const QString bank = QStringLiteral(KEVO_BIN_DIR "/subdivision/kz/ovd.tst");
+    const QString aiken = fixture("aiken-cyrillic.txt");
+    const QString missing = dir.filePath(QStringLiteral("missing.txt"));
+    const QString noFolder = dir.filePath(QStringLiteral("no/such/folder/ovd.gift"));
+    const QString out = dir.filePath(QStringLiteral("out.txt"));
+    const QString subjects = QStringLiteral("konst, pravoohr, ovd, korrup, kodeks, logic");
+    struct Case
+    {
+        const char* language; // the site file's [office] language; empty: none named
+        QStringList args;
+        int code;
+        QString says;
+    };
+    const QList<Case> cases = {
+        {"", {"import", aiken, "--format", "word"}, 2, "--format: no format word; the formats: docx, xlsx"},
+        {"", {"import", missing, "--out", out}, 1, missing + ": файл не читается: папка или файл не найдены"},
+        {"kz", {"import", aiken, "--format", "word"}, 2, "--format: word пішімі жоқ; пішімдер: docx, xlsx"},
+        {"kz", {"import", missing, "--out", out}, 1, missing + ": файл оқылмайды: қалта немесе файл табылмады"},
+        {"kz", {"import", aiken, "--subject", "konstitutsiya", "--out", out}, 2,
+         "--subject: konstitutsiya пәні жоқ; пәндер: " + subjects},
+        {"kz", {"import", aiken, "--sheet"}, 2, "--sheet кейін мән керек"},
+        {"kz", {"import", aiken, aiken}, 2, "import бір файл қабылдайды (берілгені: 2)"},
+        {"kz", {"import", aiken, "--out", out}, 2,
+         "файл бөлім сәйкестендірген пәнді атамайды; пәнді --subject арқылы таңдаңыз (" + subjects + ")"},
+        {"kz", {"export", bank, "--out", out, "--bank", bank}, 2,
+         "--bank — export командасының параметрі емес; оның параметрлері: --format, --out, --subject"},
+        {"kz", {"export", bank, "--out", out}, 2, "export үшін --format (docx, xlsx"},
+        {"kz", {"export", missing, "--format", "gift", "--out", out}, 1,
+         missing + ": банк оқылмайды: қалта немесе файл табылмады"},
+        {"kz", {"export", bank, "--format", "gift", "--out", noFolder}, 1,
+         noFolder + " жазылмады: қалта немесе файл табылмады"},
+        {"ru", {"import", aiken, "--format", "word"}, 2, "--format: нет формата word; форматы: docx, xlsx"},
+        {"ru", {"import", missing, "--out", out}, 1, missing + ": файл не читается: папка или файл не найдены"},
+        {"ru", {"import", aiken, "--subject", "konstitutsiya", "--out", out}, 2,
+         "--subject: нет предмета konstitutsiya; предметы: " + subjects},
+        {"ru", {"import", aiken, "--bank", missing, "--out", out}, 1,
+         missing + ": банк не читается: папка или файл не найдены"},
+        {"ru", {"export", bank, "--duplicates"}, 2,
+         "--duplicates — не параметр команды export; её параметры: --format, --out, --subject, --language, --lang, --site"},
+        {"ru", {"export", bank, bank, "--format", "gift", "--out", out}, 2, "export принимает один банк (дано: 2)"},
+        {"ru", {"export", missing, "--format", "gift", "--out", out}, 1,
+         missing + ": банк не читается: папка или файл не найдены"},
+        {"ru", {"export", bank, "--format", "gift", "--out", noFolder}, 1,
+         noFolder + " не записан: папка или файл не найдены"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((QLatin1String(c.language) + QLatin1Char(' ') + c.args.join(QLatin1Char(' '))).toStdString());
+        writeBytes(dir.filePath(QStringLiteral("kevo.ini")),
+                   *c.language ? QByteArray("[office]\nlanguage=") + c.language + '\n' : QByteArray());
+        const ToolRun run = runTool(QStringList{c.args[0], QStringLiteral("--lang"), lang} + c.args.mid(1));
+        EXPECT_EQ(run.code, c.code);
+        const QString firstLine = run.errText().section(QLatin1Char('\n'), 0, 0);
+        EXPECT_TRUE(firstLine.contains(c.says)) << run.errText().toStdString();
+        if (c.code == 2) {
+            EXPECT_TRUE(firstLine.startsWith(QStringLiteral("kevo-bank: "))) << firstLine.toStdString();
+            // The usage after it in the same installation's words.
+            const char* help = *c.language == 'k'   ? "import  сұрақтарды басқа пішімнен оқиды"
+                               : *c.language == 'r' ? "import  читает вопросы из другого формата"
+                                                    : "import  reads questions from another format";
+            EXPECT_TRUE(run.errText().contains(QString::fromUtf8(help))) << run.errText().toStdString();
+        }
+        EXPECT_FALSE(QFile::exists(out));
+        EXPECT_FALSE(QFile::exists(noFolder));
+    }
+}
+
 TEST(KevoBankExport, ABankWrittenOutIsReadBackAsTheSameBank)
 {
     QTemporaryDir dir;
