@@ -308,7 +308,10 @@ public:
         int n = 0;
         for (const ExchangeQuestion& q : questions) {
             ++n;
-            const QString ownTitle = oneLine(q.title);
+            // A title is the file's own label, not kept in a bank: control characters (a NUL would
+            // make the written file look like UTF-16 to a reader) are left out of it.
+            QString ownTitle = oneLine(q.title);
+            ownTitle.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
             const QString title = ownTitle.isEmpty() ? QStringLiteral("Q%1").arg(n) : ownTitle;
             // A text that begins with "[" would be read as naming its mark-up: say it is plain.
             const QString plain = q.text.startsWith(QLatin1Char('[')) ? QStringLiteral("[plain]") : QString();

@@ -201,6 +201,23 @@ ExchangeQuestion question(QString text, QStringList answers, QList<int> right, Q
     return q;
 }
 
+// What a file gave besides the question (a title with a NUL in it, found by the fuzzer) must not
+// change how the written file reads back.
+TEST(ImportRoundTrip, ATitleWithControlCharactersWritesAFileThatReadsBack)
+{
+    ExchangeQuestion q = question(QStringLiteral("Сколько лет?"), {QStringLiteral("8 лет"), QStringLiteral("18 лет")}, {1});
+    q.title = QStringLiteral("M") + QChar(0) + QString(300, QChar(0x044F)) + QChar(7);
+    for (const ExchangeFormat* format : exchangeFormats()) {
+        SCOPED_TRACE(format->key().toStdString());
+        ReadOptions options;
+        options.fileName = QStringLiteral("bank.") + format->suffixes().front();
+        const ReadResult back = format->read(format->write({q}, WriteOptions{}), options);
+        ASSERT_FALSE(back.failed()) << back.failure.toStdString();
+        ASSERT_EQ(back.questions.size(), 1);
+        EXPECT_EQ(back.questions[0].text, q.text);
+    }
+}
+
 TEST(ImportRules, MakeAFilesQuestionABanksQuestionOrSayWhyNot)
 {
     const QStringList two{QStringLiteral("да"), QStringLiteral("нет")};
