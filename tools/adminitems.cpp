@@ -100,7 +100,7 @@ QString itemsText(const QList<ItemAnalysis>& items, const AdminTexts& texts, con
                      texts.text("adminItemsDiscrimination", QStringLiteral("различение")),
                      officeDecimal(texts, a.discrimination))
                 .arg(choicesText(a, texts), startOfText(a.sums.questionStart, 60, true));
-        if (a.flagged())
+        if (a.flagged() || a.sums.decision != ItemDecision::None)
             out += QStringLiteral("    -> %1\n").arg(itemReasons(a, texts, limits));
     }
     return out;
