@@ -1,7 +1,9 @@
 #include "localisation/sitefile.h"
 #include "office/bankdocument.h"
 #include "office/itemstatisticsreader.h"
+#include "office/statisticsreader.h"
 #include "officescreens/bankspage.h"
+#include "officescreens/itemstatisticspage.h"
 #include "officescreens/officedialogs.h"
 #include "officescreens/officewindow.h"
 #include "platform/installlayout.h"
@@ -75,6 +77,13 @@ int main(int argc, char** argv)
             .split(QLatin1Char('x'));
     if (screen.size() == 2)
         window.banksPage()->setWorkstationScreen(QSize(screen[0].toInt(), screen[1].toInt()));
+    // The item statistics: read from the register when the page has its source, never waited for.
+    auto* statistics = new kevo::ItemStatisticsPage(document, &window);
+    window.addPage(statistics);
+    QObject::connect(statistics, &kevo::ItemStatisticsPage::openInBankEditor, &window, [&window](int bank, int row) {
+        window.showPage(window.banksPage());
+        window.banksPage()->showQuestion(bank, row);
+    });
     window.show();
     const bool opened = target.endsWith(QLatin1String(".txt")) && QFileInfo(target).isFile()
                             ? document.openSource(target)
@@ -88,5 +97,6 @@ int main(int argc, char** argv)
     QObject::connect(&items, &kevo::ItemStatisticsReader::failed, window.banksPage(),
                      &kevo::BanksPage::setItemsProblem);
     items.start(kevo::ItemStatisticsReader::installationRegister(program, language));
+    statistics->setSource(kevo::StatisticsReader::installationRegister(program, language));
     return app.exec();
 }

@@ -125,6 +125,13 @@ void OfficeWindow::addPage(OfficePage* page)
         m_pageList->setCurrentRow(0);
 }
 
+void OfficeWindow::showPage(OfficePage* page)
+{
+    const int index = int(m_pages.indexOf(page));
+    if (index >= 0)
+        m_pageList->setCurrentRow(index);
+}
+
 void OfficeWindow::setLanguage(const QString& section)
 {
     m_document.setLanguage(section);

@@ -27,6 +27,8 @@ public:
                  QWidget* parent = nullptr);
 
     void addPage(OfficePage* page);
+    // Brings a page added before to the front.
+    void showPage(OfficePage* page);
     BanksPage* banksPage() const { return m_banks; }
 
     // Saves every changed bank; false when one of them could not be saved (the person was told
