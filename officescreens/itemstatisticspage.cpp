@@ -534,7 +534,7 @@ void ItemStatisticsPage::showState()
         break;
     case State::Failed:
         text = fillIn(t("officeStatsUnreadable",
-                        QStringLiteral("Реестр сдач не удалось прочитать: %1 Статистики пока нет. Проверьте, "
+                        QStringLiteral("%1 Статистики пока нет: проверьте, "
                                        "что реестр доступен с этого компьютера (файл или сервер, названный "
                                        "в файле площадки), и нажмите «Обновить».")),
                       {m_problem});
