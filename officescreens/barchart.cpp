@@ -58,7 +58,7 @@ void BarChart::paintEvent(QPaintEvent*)
         const double height = std::max(0.0, b.value) / top * double(base - highest);
         const QRectF bar(centre - barWidth / 2, base - height, barWidth, height);
         p.setPen(Qt::NoPen);
-        p.setBrush(b.marked ? pal.color(QPalette::Highlight) : pal.color(QPalette::Mid).lighter(130));
+        p.setBrush(b.marked ? pal.color(QPalette::Highlight) : pal.color(QPalette::Mid));
         if (height > 0)
             p.drawRect(bar);
         p.setPen(pal.color(QPalette::WindowText));

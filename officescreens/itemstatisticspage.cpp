@@ -246,7 +246,13 @@ ItemStatisticsPage::ItemStatisticsPage(BankDocument& document, QWidget* parent)
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->hide();
-    m_table->horizontalHeader()->setSectionResizeMode(StatisticsTableModel::Question, QHeaderView::Stretch);
+    QHeaderView* header = m_table->horizontalHeader();
+    for (int c : {StatisticsTableModel::Language, StatisticsTableModel::Sittings, StatisticsTableModel::Facility,
+                  StatisticsTableModel::Discrimination})
+        header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(StatisticsTableModel::Question, QHeaderView::Stretch);
+    header->resizeSection(StatisticsTableModel::Subject, 120);
+    header->resizeSection(StatisticsTableModel::Flags, 180);
     m_table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     m_table->setSortingEnabled(true);
     m_table->setWordWrap(false);
@@ -271,6 +277,8 @@ ItemStatisticsPage::ItemStatisticsPage(BankDocument& document, QWidget* parent)
     m_answers->setRootIsDecorated(false);
     m_answers->setColumnCount(4);
     m_answers->setWordWrap(true);
+    m_answers->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    m_answers->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
     m_choices = new BarChart(detail);
     m_choices->setObjectName(QStringLiteral("statsChoices"));
     auto* actions = new QHBoxLayout;
@@ -284,13 +292,14 @@ ItemStatisticsPage::ItemStatisticsPage(BankDocument& document, QWidget* parent)
     dLayout->addWidget(m_question);
     dLayout->addWidget(m_reasons);
     dLayout->addWidget(m_textNote);
-    dLayout->addWidget(m_answers, 1);
-    dLayout->addWidget(m_choices);
+    dLayout->addWidget(m_answers);
+    dLayout->addWidget(m_choices, 1);
     dLayout->addLayout(actions);
     split->addWidget(m_table);
     split->addWidget(detail);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
+    split->setSizes({700, 450});
     m_tabs->addTab(questions, QString());
 
     // The subjects.
@@ -638,13 +647,13 @@ void ItemStatisticsPage::showChosen()
         const int s = slot > answerSlots ? 0 : slot; // no answer last
         const bool key = s > 0 && s == a.sums.keySlot;
         const QString number = s == 0 ? QString() : QString::number(s);
-        QString answer = s == 0 ? t("officeStatsNoAnswer", QStringLiteral("без ответа"))
-                         : question && s <= question->answerCount() ? question->answerText(s - 1)
-                                                                     : QString();
-        if (key)
-            answer = QStringLiteral("✓ ") + answer + QStringLiteral(" (") + keyWord + QLatin1Char(')');
-        auto* item = new QTreeWidgetItem(m_answers, {number, answer, itemPercent(language, a.choiceShare[size_t(s)]),
-                                                     QString::number(a.sums.chosen[size_t(s)])});
+        const QString answer = s == 0 ? t("officeStatsNoAnswer", QStringLiteral("без ответа"))
+                               : question && s <= question->answerCount() ? question->answerText(s - 1)
+                                                                           : QString();
+        auto* item = new QTreeWidgetItem(
+            m_answers, {key ? number + QStringLiteral(" ✓ ") + keyWord : number, answer,
+                        itemPercent(language, a.choiceShare[size_t(s)]), QString::number(a.sums.chosen[size_t(s)])});
+        item->setToolTip(1, answer);
         item->setData(0, Qt::UserRole, s);
         item->setData(0, Qt::UserRole + 1, key);
         item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
@@ -721,7 +730,8 @@ void ItemStatisticsPage::showHistogram()
         total += n;
     for (int i = 0; i < 10; ++i) {
         const int n = s.histogram[size_t(i)];
-        bars << BarChart::Bar{QString::number(10 * i), double(n), QString::number(n), false};
+        bars << BarChart::Bar{QStringLiteral("%1–%2").arg(10 * i).arg(i == 9 ? 100 : 10 * i + 9), double(n),
+                              QString::number(n), false};
     }
     m_histogram->setBars(total > 0 ? bars : QList<BarChart::Bar>{});
 }
