@@ -55,16 +55,16 @@ StatisticsReader::~StatisticsReader()
         m_relay->reader = nullptr;
 }
 
-void StatisticsReader::start(const Source& source, const ItemQuery& query)
+void StatisticsReader::start(const Source& source, const ItemQuery& query, const QString& language)
 {
     if (m_relay)
         m_relay->reader = nullptr;
     m_relay = std::shared_ptr<Relay>(new Relay, [](Relay* relay) { relay->deleteLater(); });
     m_relay->reader = this;
     m_reading = true;
-    std::thread([relay = m_relay, source, query]() mutable {
+    std::thread([relay = m_relay, source, query, language]() mutable {
         QString problem;
-        std::optional<StatisticsReport> report = source(query, &problem);
+        std::optional<StatisticsReport> report = source(query, language, &problem);
         Relay* target = relay.get();
         QMetaObject::invokeMethod(
             target,
@@ -82,10 +82,10 @@ void StatisticsReader::start(const Source& source, const ItemQuery& query)
     }).detach();
 }
 
-StatisticsReader::Source StatisticsReader::installationRegister(const QString& programFolder,
-                                                                const QString& language)
+StatisticsReader::Source StatisticsReader::installationRegister(const QString& programFolder)
 {
-    return [programFolder, language](const ItemQuery& query, QString* problem) -> std::optional<StatisticsReport> {
+    return [programFolder](const ItemQuery& query, const QString& language,
+                           QString* problem) -> std::optional<StatisticsReport> {
         const SiteSettings settings(languageFilePath(programFolder), siteFilePath(programFolder));
         std::unique_ptr<SittingRegister> reg = SittingRegister::open(settings, OutputDir(settings));
         std::optional<StatisticsReport> report;

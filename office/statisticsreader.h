@@ -37,19 +37,20 @@ class StatisticsReader : public QObject
 {
     Q_OBJECT
 public:
-    // Reads the report; on failure sets problem (in the office's words) and gives nothing. Runs in
-    // the reader's thread.
-    using Source = std::function<std::optional<StatisticsReport>(const ItemQuery& query, QString* problem)>;
+    // Reads the report; on failure sets problem (in the office's words, of language "kz" or "ru")
+    // and gives nothing. Runs in the reader's thread.
+    using Source = std::function<std::optional<StatisticsReport>(const ItemQuery& query, const QString& language,
+                                                                 QString* problem)>;
 
     explicit StatisticsReader(QObject* parent = nullptr);
     ~StatisticsReader() override;
 
-    void start(const Source& source, const ItemQuery& query);
+    void start(const Source& source, const ItemQuery& query, const QString& language);
     bool reading() const { return m_reading; }
 
     // The register the installation names (its site file and language file, the output folder),
-    // its problems worded in the office's language ("kz", "ru"); read on a connection of its own.
-    static Source installationRegister(const QString& programFolder, const QString& language);
+    // read on a connection of its own.
+    static Source installationRegister(const QString& programFolder);
 
 signals:
     void arrived(const kevo::StatisticsReport& report);

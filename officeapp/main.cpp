@@ -97,6 +97,6 @@ int main(int argc, char** argv)
     QObject::connect(&items, &kevo::ItemStatisticsReader::failed, window.banksPage(),
                      &kevo::BanksPage::setItemsProblem);
     items.start(kevo::ItemStatisticsReader::installationRegister(program, language));
-    statistics->setSource(kevo::StatisticsReader::installationRegister(program, language));
+    statistics->setSource(kevo::StatisticsReader::installationRegister(program));
     return app.exec();
 }

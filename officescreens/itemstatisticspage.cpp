@@ -458,8 +458,8 @@ void ItemStatisticsPage::retranslate()
     showState();
     showSubjects();
     showChosen();
-    if (!m_periodProblem->isHidden())
-        refresh(); // the refusal in the new language
+    if (!m_periodProblem->isHidden() || m_state == State::Failed)
+        refresh(); // the refusal, or the register's problem, in the new language
 }
 
 void ItemStatisticsPage::setSource(StatisticsReader::Source source)
@@ -497,7 +497,7 @@ bool ItemStatisticsPage::refresh()
     if (!m_source)
         return true;
     m_state = State::Reading;
-    m_reader.start(m_source, query);
+    m_reader.start(m_source, query, m_document.language());
     showState();
     return true;
 }

@@ -99,7 +99,7 @@ protected:
 
     StatisticsReader::Source scratchRegister() const
     {
-        return [this](const ItemQuery& query, QString* problem) -> std::optional<StatisticsReport> {
+        return [this](const ItemQuery& query, const QString&, QString* problem) -> std::optional<StatisticsReport> {
             auto own = inst.open();
             std::optional<StatisticsReport> report = readStatisticsReport(*own, query);
             if (!report)
@@ -304,11 +304,13 @@ TEST_F(StatisticsPageTest, ARegisterThatCannotBeReadIsSaidSoAndWhatToDo)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     QDir().mkpath(program.filePath(QStringLiteral("lang")));
-    QFile lang(program.filePath(QStringLiteral("lang/lang.ini")));
-    ASSERT_TRUE(lang.open(QIODevice::WriteOnly));
-    lang.write(("[dir]\ndir=" + program.filePath(QStringLiteral("blocker/out/")) + "\n").toUtf8());
-    lang.close();
-    page->setSource(StatisticsReader::installationRegister(program.path(), QStringLiteral("ru")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KEVO_SOURCE_DIR "/data/lang/lang.ini"),
+                            program.filePath(QStringLiteral("lang/lang.ini"))));
+    QFile site(program.filePath(QStringLiteral("kevo.ini")));
+    ASSERT_TRUE(site.open(QIODevice::WriteOnly));
+    site.write(("[dir]\ndir=" + program.filePath(QStringLiteral("blocker/out/")) + "\n").toUtf8());
+    site.close();
+    page->setSource(StatisticsReader::installationRegister(program.path()));
     waitForReading();
     const QString said = page->stateText();
     const QString advice = ru("officeStatsUnreadable").section(QStringLiteral("%1"), 1).trimmed();
@@ -320,8 +322,16 @@ TEST_F(StatisticsPageTest, ARegisterThatCannotBeReadIsSaidSoAndWhatToDo)
 
     // In Kazakh too, and the page goes on: the right source read anew.
     window->setLanguage(QStringLiteral("kz"));
-    EXPECT_TRUE(page->stateText().contains(
-        texts.ReadString("kz", "officeStatsUnreadable", "?").section(QStringLiteral("%1"), 1).trimmed()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page->stateText() != texts.ReadString("kz", "officeStatsReading", "?"); },
+                                30000));
+    const QString kazakh = page->stateText();
+    EXPECT_TRUE(kazakh.endsWith(
+        texts.ReadString("kz", "officeStatsUnreadable", "?").section(QStringLiteral("%1"), 1).trimmed()))
+        << kazakh.toStdString();
+    const QString problemRu = said.left(said.size() - advice.size()).trimmed();
+    const QString problemKz = kazakh.section(QStringLiteral("Статистика әзірге жоқ"), 0, 0).trimmed();
+    EXPECT_FALSE(problemKz.isEmpty());
+    EXPECT_NE(problemKz, problemRu) << "the register's problem in Kazakh too: " << problemKz.toStdString();
     EXPECT_EQ(page->title(), texts.ReadString("kz", "officeStatsTitle", "?"));
     page->setSource(scratchRegister());
     const QString reading = texts.ReadString("kz", "officeStatsReading", "?");
