@@ -38,7 +38,9 @@ protected:
         }
         reg = inst->open();
         ASSERT_TRUE(reg->isAvailable()) << reg->problem().detail.toStdString();
-        for (int n = 0; n < 1200; ++n)
+        // Enough sittings for the planted key to be found; on the server fewer (its rows go in one
+        // by one), where only the sums are compared.
+        for (int n = 0; n < (GetParam() == Backend::SQLite ? 1200 : 300); ++n)
             rows << office.sitting(n, day.addSecs(n * 60));
         ASSERT_EQ(reg->insertRows(rows), rows.size());
     }
@@ -113,7 +115,8 @@ TEST_P(ItemDecisions, ACorrectedKeyIsJudgedAsTheKeyAndAWithdrawnQuestionIsNotJud
         const std::optional<QList<ItemSums>> before = reg->itemSums();
         ASSERT_TRUE(before);
         const ItemAnalysis a = analyseItem(find(*before, wrongKey.id));
-        ASSERT_TRUE(a.flags.contains(ItemFlag::KeyMayBeWrong)) << "the planted key is found";
+        if (GetParam() == Backend::SQLite)
+            ASSERT_TRUE(a.flags.contains(ItemFlag::KeyMayBeWrong)) << "the planted key is found";
         EXPECT_EQ(a.sums.decision, ItemDecision::None);
     }
 
@@ -129,7 +132,7 @@ TEST_P(ItemDecisions, ACorrectedKeyIsJudgedAsTheKeyAndAWithdrawnQuestionIsNotJud
     const std::optional<QList<ItemSums>> after = reg->itemSums();
     ASSERT_TRUE(after);
     expectSums(*after, expectedSums(decided));
-    const QDateTime from = day.addSecs(300 * 60), to = day.addSecs(900 * 60);
+    const QDateTime from = day.addSecs(100 * 60), to = day.addSecs(250 * 60);
     const std::optional<QList<ItemSums>> period = reg->itemSums(ItemQuery{from, to, {}, {}});
     ASSERT_TRUE(period);
     expectSums(*period, expectedSums(decided, from, to));
@@ -139,7 +142,8 @@ TEST_P(ItemDecisions, ACorrectedKeyIsJudgedAsTheKeyAndAWithdrawnQuestionIsNotJud
     EXPECT_EQ(corrected.sums.keySlot, wrongKey.trueSlot);
     EXPECT_NE(corrected.sums.sittingsKeySlot, wrongKey.trueSlot);
     EXPECT_FALSE(corrected.flags.contains(ItemFlag::KeyMayBeWrong));
-    EXPECT_GT(corrected.discrimination.value_or(0), 0.15);
+    if (GetParam() == Backend::SQLite)
+        EXPECT_GT(corrected.discrimination.value_or(0), 0.15);
     EXPECT_DOUBLE_EQ(corrected.facility, corrected.choiceShare[size_t(wrongKey.trueSlot)]);
 
     for (const auto& [q, kind, words] :
@@ -174,7 +178,8 @@ TEST_P(ItemDecisions, ACorrectedKeyIsJudgedAsTheKeyAndAWithdrawnQuestionIsNotJud
     QHash<QString, std::pair<QuestionDecision::Kind, int>> left = decided;
     left.remove(wrongKey.id);
     expectSums(*revoked, expectedSums(left));
-    EXPECT_TRUE(analyseItem(find(*revoked, wrongKey.id)).flags.contains(ItemFlag::KeyMayBeWrong));
+    if (GetParam() == Backend::SQLite)
+        EXPECT_TRUE(analyseItem(find(*revoked, wrongKey.id)).flags.contains(ItemFlag::KeyMayBeWrong));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ItemDecisions, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
