@@ -39,8 +39,8 @@ class StatisticsReader : public QObject
 public:
     // Reads the report; on failure sets problem (in the office's words, of language "kz" or "ru")
     // and gives nothing. Runs in the reader's thread.
-    using Source = std::function<std::optional<StatisticsReport>(const ItemQuery& query, const QString& language,
-                                                                 QString* problem)>;
+    using Source = std::function<std::optional<StatisticsReport>(const ItemQuery& query,
+                                                                 const QString& language, QString* problem)>;
 
     explicit StatisticsReader(QObject* parent = nullptr);
     ~StatisticsReader() override;

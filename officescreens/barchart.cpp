@@ -66,7 +66,8 @@ void BarChart::paintEvent(QPaintEvent*)
         QFont font = p.font();
         font.setBold(b.marked);
         p.setFont(font);
-        p.drawText(labelBox, Qt::AlignHCenter | Qt::AlignTop, fm.elidedText(b.label, Qt::ElideRight, int(slot)));
+        p.drawText(labelBox, Qt::AlignHCenter | Qt::AlignTop,
+                   fm.elidedText(b.label, Qt::ElideRight, int(slot)));
         font.setBold(false);
         p.setFont(font);
         const QRectF figureBox(centre - slot / 2, base - height - textHeight - 1, slot, textHeight);

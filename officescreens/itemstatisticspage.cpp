@@ -247,8 +247,8 @@ ItemStatisticsPage::ItemStatisticsPage(BankDocument& document, QWidget* parent)
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->hide();
     QHeaderView* header = m_table->horizontalHeader();
-    for (int c : {StatisticsTableModel::Language, StatisticsTableModel::Sittings, StatisticsTableModel::Facility,
-                  StatisticsTableModel::Discrimination})
+    for (int c : {StatisticsTableModel::Language, StatisticsTableModel::Sittings,
+                  StatisticsTableModel::Facility, StatisticsTableModel::Discrimination})
         header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(StatisticsTableModel::Question, QHeaderView::Stretch);
     header->resizeSection(StatisticsTableModel::Subject, 120);
@@ -549,12 +549,12 @@ void ItemStatisticsPage::showState()
                       {m_problem});
         break;
     case State::Shown:
-        text = m_report.sittings() == 0
-                   ? t("officeStatsNone", QStringLiteral("В реестре нет законченных сдач за выбранное время."))
-                   : fillIn(t("officeStatsRestsOn",
-                              QStringLiteral("Цифры основаны на сдачах: %1, с %2 по %3.")),
-                            {QString::number(m_report.sittings()), dateText(m_report.first),
-                             dateText(m_report.last)});
+        text =
+            m_report.sittings() == 0
+                ? t("officeStatsNone", QStringLiteral("В реестре нет законченных сдач за выбранное время."))
+                : fillIn(t("officeStatsRestsOn", QStringLiteral("Цифры основаны на сдачах: %1, с %2 по %3.")),
+                         {QString::number(m_report.sittings()), dateText(m_report.first),
+                          dateText(m_report.last)});
         break;
     }
     m_stateLabel->setText(text);
@@ -636,9 +636,10 @@ void ItemStatisticsPage::showChosen()
     m_reasons->setText(r.reasons);
     m_reasons->setVisible(!r.reasons.isEmpty());
     const Bank::Question* question = r.bank >= 0 ? &m_document.question(r.bank, r.row) : nullptr;
-    m_textNote->setText(t("officeStatsNotInBanks",
-                          QStringLiteral("Этого вопроса нет в открытых банках (его изменили или банк не "
-                                         "открыт): показано начало вопроса из реестра, без текстов ответов.")));
+    m_textNote->setText(
+        t("officeStatsNotInBanks",
+          QStringLiteral("Этого вопроса нет в открытых банках (его изменили или банк не "
+                         "открыт): показано начало вопроса из реестра, без текстов ответов.")));
     m_textNote->setVisible(!question);
     const QString keyWord = t("officeStatsKey", QStringLiteral("ключ"));
     QList<BarChart::Bar> bars;
@@ -649,10 +650,10 @@ void ItemStatisticsPage::showChosen()
         const QString number = s == 0 ? QString() : QString::number(s);
         const QString answer = s == 0 ? t("officeStatsNoAnswer", QStringLiteral("без ответа"))
                                : question && s <= question->answerCount() ? question->answerText(s - 1)
-                                                                           : QString();
-        auto* item = new QTreeWidgetItem(
-            m_answers, {key ? number + QStringLiteral(" ✓ ") + keyWord : number, answer,
-                        itemPercent(language, a.choiceShare[size_t(s)]), QString::number(a.sums.chosen[size_t(s)])});
+                                                                          : QString();
+        auto* item = new QTreeWidgetItem(m_answers, {key ? number + QStringLiteral(" ✓ ") + keyWord : number,
+                                                     answer, itemPercent(language, a.choiceShare[size_t(s)]),
+                                                     QString::number(a.sums.chosen[size_t(s)])});
         item->setToolTip(1, answer);
         item->setData(0, Qt::UserRole, s);
         item->setData(0, Qt::UserRole + 1, key);
@@ -691,7 +692,8 @@ void ItemStatisticsPage::showSubjects()
         const bool any = s.sittings > 0;
         cell(i, 0, subjectName(s.subject), false);
         cell(i, 1, QString::number(s.sittings), true);
-        cell(i, 2, any ? dateText(s.first) + QStringLiteral(" — ") + dateText(s.last) : QStringLiteral("—"), false);
+        cell(i, 2, any ? dateText(s.first) + QStringLiteral(" — ") + dateText(s.last) : QStringLiteral("—"),
+             false);
         cell(i, 3, any ? QString::number(s.questions) : QStringLiteral("—"), true);
         cell(i, 4, itemDecimal(language, s.reliability), true);
         cell(i, 5,
@@ -720,10 +722,11 @@ void ItemStatisticsPage::showHistogram()
         return;
     }
     const SubjectReliability& s = m_report.subjects[row];
-    m_histogramTitle->setText(fillIn(
-        t("officeStatsHistogram", QStringLiteral("Баллы по предмету «%1»: сколько сдач набрали от 0 до 9 %, от "
-                                                 "10 до 19 % и так далее.")),
-        {subjectName(s.subject)}));
+    m_histogramTitle->setText(
+        fillIn(t("officeStatsHistogram",
+                 QStringLiteral("Баллы по предмету «%1»: сколько сдач набрали от 0 до 9 %, от "
+                                "10 до 19 % и так далее.")),
+               {subjectName(s.subject)}));
     QList<BarChart::Bar> bars;
     int total = 0;
     for (int n : s.histogram)

@@ -52,6 +52,15 @@ void readSums(const QSqlQuery& q, int c, ItemSums& s)
         v = number();
 }
 
+// The office's decisions from one bound JSON array of [question, kind, right slot] rows.
+QString decisionsSelect(bool postgres)
+{
+    return QStringLiteral("SELECT e.value ->> 0 AS question_id, CAST(e.value ->> 1 AS INTEGER) AS kind, "
+                          "CAST(e.value ->> 2 AS INTEGER) AS right_slot FROM %1 AS e")
+        .arg(postgres ? QStringLiteral("json_array_elements(CAST(? AS json))")
+                      : QStringLiteral("json_each(?)"));
+}
+
 // The recomputation's select: one pass over the answers (of the sittings the filter keeps), each
 // answer's rest score taken from its sitting's answers in the same subject. With the office's
 // decisions (one bound JSON array of [question, kind, right slot], kind 0 a corrected key, 1
@@ -88,12 +97,7 @@ QString recomputeSql(const ItemQuery& query, bool postgres = false, bool decided
                    "FROM sitting_answers a JOIN sittings s ON s.sitting_id = a.sitting_id WHERE %2) x "
                    "GROUP BY question_id, language")
             .arg(sums.join(QLatin1Char(',')), where.join(QStringLiteral(" AND ")));
-    const QString decisions =
-        postgres ? QStringLiteral("SELECT e.value ->> 0 AS question_id, CAST(e.value ->> 1 AS INTEGER) AS kind, "
-                                  "CAST(e.value ->> 2 AS INTEGER) AS right_slot "
-                                  "FROM json_array_elements(CAST(? AS json)) AS e")
-                 : QStringLiteral("SELECT e.value ->> 0 AS question_id, CAST(e.value ->> 1 AS INTEGER) AS kind, "
-                                  "CAST(e.value ->> 2 AS INTEGER) AS right_slot FROM json_each(?) AS e");
+    const QString decisions = decisionsSelect(postgres);
     return QStringLiteral(
                "SELECT question_id, language, %1 FROM ("
                "SELECT question_id, language, slot, r, "
@@ -116,12 +120,7 @@ QString recomputeSql(const ItemQuery& query, bool postgres = false, bool decided
 // decisions, as for the recomputation.
 QString decidedRunningSql(bool postgres)
 {
-    const QString decisions =
-        postgres ? QStringLiteral("SELECT e.value ->> 0 AS question_id, CAST(e.value ->> 1 AS INTEGER) AS kind, "
-                                  "CAST(e.value ->> 2 AS INTEGER) AS right_slot "
-                                  "FROM json_array_elements(CAST(? AS json)) AS e")
-                 : QStringLiteral("SELECT e.value ->> 0 AS question_id, CAST(e.value ->> 1 AS INTEGER) AS kind, "
-                                  "CAST(e.value ->> 2 AS INTEGER) AS right_slot FROM json_each(?) AS e");
+    const QString decisions = decisionsSelect(postgres);
     QStringList delta = {QStringLiteral("0"), QStringLiteral("SUM(r) - SUM(raw)"),
                          QStringLiteral("SUM(rest) - SUM(raw_rest)"),
                          QStringLiteral("SUM(rest * rest) - SUM(raw_rest * raw_rest)"),
@@ -141,7 +140,8 @@ QString decidedRunningSql(bool postgres)
                "WHERE question_id IN (SELECT question_id FROM d)), "
                "decided_subjects AS (SELECT DISTINCT subject FROM sitting_answers a "
                "WHERE a.question_id IN (SELECT question_id FROM d)), "
-               "base AS (SELECT a.sitting_id AS sitting_id, a.subject AS subject, a.question_id AS question_id, "
+               "base AS (SELECT a.sitting_id AS sitting_id, a.subject AS subject, a.question_id AS "
+               "question_id, "
                "s.language AS language, a.slot AS slot, a.is_right AS raw, "
                "CASE WHEN d.kind IS NULL THEN a.is_right "
                "WHEN d.kind = 0 THEN CASE WHEN a.slot = d.right_slot THEN 1 ELSE 0 END "
@@ -433,7 +433,7 @@ QString decisionsJson(const DecisionsInForce& decisions)
     for (auto it = decisions.cbegin(); it != decisions.cend(); ++it) {
         const int kind = it->kind == QuestionDecision::Kind::RightAnswer        ? 0
                          : it->kind == QuestionDecision::Kind::WithdrawnAsRight ? 1
-                                                                               : 2;
+                                                                                : 2;
         rows.add({it.key(), kind, it->rightSlot});
     }
     return rows.text();
@@ -477,9 +477,10 @@ std::optional<QList<ItemSums>> SittingRegister::itemSums(const ItemQuery& query)
     if (!recorded)
         return std::nullopt;
     const DecisionsInForce inForce = decisionsInForce(*recorded);
-    QString sql = inForce.isEmpty() ? QStringLiteral("SELECT question_id, language, %1 FROM item_sums")
-                                          .arg(sumColumns().join(QLatin1Char(',')))
-                                    : QStringLiteral("SELECT * FROM (%1) t").arg(decidedRunningSql(m_settings.postgres));
+    QString sql = inForce.isEmpty()
+                      ? QStringLiteral("SELECT question_id, language, %1 FROM item_sums")
+                            .arg(sumColumns().join(QLatin1Char(',')))
+                      : QStringLiteral("SELECT * FROM (%1) t").arg(decidedRunningSql(m_settings.postgres));
     QVariantList binds;
     if (!inForce.isEmpty())
         binds << decisionsJson(inForce);

@@ -78,7 +78,8 @@ protected:
             }
             lines << QString();
         }
-        const QString source = banks.filePath(QStringLiteral("ru/") + wrongKey.subject + QStringLiteral(".txt"));
+        const QString source =
+            banks.filePath(QStringLiteral("ru/") + wrongKey.subject + QStringLiteral(".txt"));
         QDir().mkpath(QFileInfo(source).absolutePath());
         QFile file(source);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -89,17 +90,19 @@ protected:
         window = std::make_unique<OfficeWindow>(doc, dialogs, banks.path());
         page = new ItemStatisticsPage(doc, window.get());
         window->addPage(page);
-        QObject::connect(page, &ItemStatisticsPage::openInBankEditor, window.get(), [this](int bank, int row) {
-            window->showPage(window->banksPage());
-            window->banksPage()->showQuestion(bank, row);
-        });
+        QObject::connect(page, &ItemStatisticsPage::openInBankEditor, window.get(),
+                         [this](int bank, int row) {
+                             window->showPage(window->banksPage());
+                             window->banksPage()->showQuestion(bank, row);
+                         });
         window->show();
         window->showPage(page);
     }
 
     StatisticsReader::Source scratchRegister() const
     {
-        return [this](const ItemQuery& query, const QString&, QString* problem) -> std::optional<StatisticsReport> {
+        return [this](const ItemQuery& query, const QString&,
+                      QString* problem) -> std::optional<StatisticsReport> {
             auto own = inst.open();
             std::optional<StatisticsReport> report = readStatisticsReport(*own, query);
             if (!report)
@@ -149,7 +152,7 @@ TEST_F(StatisticsPageTest, FlaggedFirstFilteredChosenAnswersAndTheWaysOn)
     waitForReading();
     EXPECT_EQ(page->stateText(),
               fillIn(ru("officeStatsRestsOn"), {QString::number(kSittings), day.toString("dd.MM.yyyy"),
-                                                 day.addSecs((kSittings - 1) * 60).toString("dd.MM.yyyy")}));
+                                                day.addSecs((kSittings - 1) * 60).toString("dd.MM.yyyy")}));
     StatisticsFilter* filter = page->filter();
     ASSERT_EQ(filter->rowCount(), office.questions().size());
 
@@ -200,7 +203,8 @@ TEST_F(StatisticsPageTest, FlaggedFirstFilteredChosenAnswersAndTheWaysOn)
         const int slot = item->data(0, Qt::UserRole).toInt();
         EXPECT_EQ(slot, i < choices ? i + 1 : 0);
         if (slot > 0)
-            EXPECT_TRUE(item->text(1).contains(wrongKey.block.answerText(slot))) << item->text(1).toStdString();
+            EXPECT_TRUE(item->text(1).contains(wrongKey.block.answerText(slot)))
+                << item->text(1).toStdString();
         EXPECT_EQ(item->text(2), itemPercent("ru", double(chosen[size_t(slot)]) / asked));
         EXPECT_EQ(item->text(3), QString::number(chosen[size_t(slot)]));
         EXPECT_EQ(item->data(0, Qt::UserRole + 1).toBool(), slot > 0 && wrongKey.block.isCorrect(slot));
@@ -219,7 +223,8 @@ TEST_F(StatisticsPageTest, FlaggedFirstFilteredChosenAnswersAndTheWaysOn)
     BanksPage* editor = window->banksPage();
     EXPECT_TRUE(editor->isVisible());
     ASSERT_GE(editor->currentRow(), 0);
-    EXPECT_EQ(BankDocument::identityOf(doc.question(editor->currentBank(), editor->currentRow())), wrongKey.id);
+    EXPECT_EQ(BankDocument::identityOf(doc.question(editor->currentBank(), editor->currentRow())),
+              wrongKey.id);
 
     // Each subject's reliability and spread as the register gives them.
     const std::optional<QList<SubjectReliability>> figures = reg->subjectReliability();
@@ -288,8 +293,8 @@ TEST_F(StatisticsPageTest, APeriodIsChosenAndAReversedOneRefused)
     }
     ASSERT_GT(onDay, 0);
     ASSERT_LT(onDay, kSittings);
-    EXPECT_EQ(page->stateText(), fillIn(ru("officeStatsRestsOn"), {QString::number(onDay), "07.04.2026",
-                                                                    "07.04.2026"}));
+    EXPECT_EQ(page->stateText(),
+              fillIn(ru("officeStatsRestsOn"), {QString::number(onDay), "07.04.2026", "07.04.2026"}));
     qint64 answers = 0;
     for (int r = 0; r < page->model()->rowCount(); ++r)
         answers += page->model()->at(r).item.sums.answers;
@@ -322,8 +327,8 @@ TEST_F(StatisticsPageTest, ARegisterThatCannotBeReadIsSaidSoAndWhatToDo)
 
     // In Kazakh too, and the page goes on: the right source read anew.
     window->setLanguage(QStringLiteral("kz"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return page->stateText() != texts.ReadString("kz", "officeStatsReading", "?"); },
-                                30000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return page->stateText() != texts.ReadString("kz", "officeStatsReading", "?"); }, 30000));
     const QString kazakh = page->stateText();
     EXPECT_TRUE(kazakh.endsWith(
         texts.ReadString("kz", "officeStatsUnreadable", "?").section(QStringLiteral("%1"), 1).trimmed()))

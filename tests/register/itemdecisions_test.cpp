@@ -65,8 +65,9 @@ protected:
 
     // The sums computed here from the rows' answers, each decided answer scored as decided, of
     // the sittings that started in [from, to).
-    QMap<QString, ItemSums> expectedSums(const QHash<QString, std::pair<QuestionDecision::Kind, int>>& decided,
-                                         const QDateTime& from = {}, const QDateTime& to = {}) const
+    QMap<QString, ItemSums>
+    expectedSums(const QHash<QString, std::pair<QuestionDecision::Kind, int>>& decided,
+                 const QDateTime& from = {}, const QDateTime& to = {}) const
     {
         QMap<QString, ItemSums> sums;
         for (const SittingRow& row : rows) {
@@ -77,9 +78,9 @@ protected:
                 const auto d = decided.constFind(a.questionId);
                 if (d == decided.cend())
                     continue;
-                a.right = d->first == QuestionDecision::Kind::RightAnswer ? a.slot == d->second
-                                                                          : d->first ==
-                                                                                QuestionDecision::Kind::WithdrawnAsRight;
+                a.right = d->first == QuestionDecision::Kind::RightAnswer
+                              ? a.slot == d->second
+                              : d->first == QuestionDecision::Kind::WithdrawnAsRight;
             }
             addSittingToItemSums(answers, sums);
         }
@@ -115,8 +116,9 @@ TEST_P(ItemDecisions, ACorrectedKeyIsJudgedAsTheKeyAndAWithdrawnQuestionIsNotJud
         const std::optional<QList<ItemSums>> before = reg->itemSums();
         ASSERT_TRUE(before);
         const ItemAnalysis a = analyseItem(find(*before, wrongKey.id));
-        if (GetParam() == Backend::SQLite)
+        if (GetParam() == Backend::SQLite) {
             ASSERT_TRUE(a.flags.contains(ItemFlag::KeyMayBeWrong)) << "the planted key is found";
+        }
         EXPECT_EQ(a.sums.decision, ItemDecision::None);
     }
 
@@ -133,7 +135,7 @@ TEST_P(ItemDecisions, ACorrectedKeyIsJudgedAsTheKeyAndAWithdrawnQuestionIsNotJud
     ASSERT_TRUE(after);
     expectSums(*after, expectedSums(decided));
     const QDateTime from = day.addSecs(100 * 60), to = day.addSecs(250 * 60);
-    const std::optional<QList<ItemSums>> period = reg->itemSums(ItemQuery{from, to, {}, {}});
+    const std::optional<QList<ItemSums>> period = reg->itemSums(ItemQuery{from, to, {}, {}, {}});
     ASSERT_TRUE(period);
     expectSums(*period, expectedSums(decided, from, to));
 
@@ -142,8 +144,9 @@ TEST_P(ItemDecisions, ACorrectedKeyIsJudgedAsTheKeyAndAWithdrawnQuestionIsNotJud
     EXPECT_EQ(corrected.sums.keySlot, wrongKey.trueSlot);
     EXPECT_NE(corrected.sums.sittingsKeySlot, wrongKey.trueSlot);
     EXPECT_FALSE(corrected.flags.contains(ItemFlag::KeyMayBeWrong));
-    if (GetParam() == Backend::SQLite)
+    if (GetParam() == Backend::SQLite) {
         EXPECT_GT(corrected.discrimination.value_or(0), 0.15);
+    }
     EXPECT_DOUBLE_EQ(corrected.facility, corrected.choiceShare[size_t(wrongKey.trueSlot)]);
 
     for (const auto& [q, kind, words] :
@@ -155,10 +158,12 @@ TEST_P(ItemDecisions, ACorrectedKeyIsJudgedAsTheKeyAndAWithdrawnQuestionIsNotJud
         EXPECT_FALSE(a.flagged()) << "withdrawn, not judged";
         EXPECT_FALSE(a.discrimination);
         QString key;
-        itemFlagReasons(a, [&](const char* k, const QString& russian) {
-            key = QString::fromLatin1(k);
-            return russian;
-        }, QStringLiteral("ru"), {});
+        itemFlagReasons(a,
+                        [&](const char* k, const QString& russian) {
+                            key = QString::fromLatin1(k);
+                            return russian;
+                        },
+                        QStringLiteral("ru"), {});
         EXPECT_EQ(key, QString::fromLatin1(words));
     }
 
@@ -178,8 +183,9 @@ TEST_P(ItemDecisions, ACorrectedKeyIsJudgedAsTheKeyAndAWithdrawnQuestionIsNotJud
     QHash<QString, std::pair<QuestionDecision::Kind, int>> left = decided;
     left.remove(wrongKey.id);
     expectSums(*revoked, expectedSums(left));
-    if (GetParam() == Backend::SQLite)
+    if (GetParam() == Backend::SQLite) {
         EXPECT_TRUE(analyseItem(find(*revoked, wrongKey.id)).flags.contains(ItemFlag::KeyMayBeWrong));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ItemDecisions, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
