@@ -2,7 +2,8 @@
 //  (a) kevo-admin items' reading (the running sums and their analysis) at 1,000,000 sittings
 //      (70,000,000 answers) vs at 1,000 (goal: within 1.5x), and against the same statistics
 //      recomputed from the answers table in one SQL pass in the same run (goal: the
-//      recomputation at least 100x slower);
+//      recomputation at least 100x slower), and the running sums with a decision of the office
+//      counted in (the sittings that had the decided question counted again);
 //  (b) a finished sitting's transaction with its 70 answers and the sums vs the row alone
 //      (goal: within 2x), both durable (synchronous=FULL).
 // The large register is made with SQL in bulk (a minute or more per million sittings); set
@@ -190,6 +191,37 @@ void BM_Items_Recomputed(benchmark::State& state)
     analyseAll(state, [](SittingRegister& reg) { return reg.recomputedItemSums(); });
 }
 
+// kevo-admin items without a period once the office has decided on a question: the running sums
+// with the sittings that had it counted again (a decision on one question of the first subject,
+// revoked after the run so that the register's other figures stay those of the running sums).
+void BM_Items_Decided(benchmark::State& state)
+{
+    ItemRegister& r = registerOf(state.range(0));
+    const auto sums = r.reg->itemSums();
+    if (!sums || sums->isEmpty()) {
+        state.SkipWithError("no sums");
+        return;
+    }
+    QuestionDecision d;
+    d.kind = QuestionDecision::Kind::RightAnswer;
+    d.questions = {{sums->first().questionId, 2}};
+    d.date = QDate(2026, 5, 1);
+    d.documentNumber = QStringLiteral("1");
+    d.reason = QStringLiteral("bench");
+    d.decidedBy = QStringLiteral("confirmed-no-password");
+    const std::optional<QuestionDecision> recorded = r.reg->recordDecision(d);
+    if (!recorded) {
+        state.SkipWithError("no decision");
+        return;
+    }
+    analyseAll(state, [](SittingRegister& reg) { return reg.itemSums(); });
+    QuestionDecision revoke = d;
+    revoke.kind = QuestionDecision::Kind::Revoked;
+    revoke.questions.clear();
+    revoke.revokes = recorded->decisionId;
+    r.reg->recordDecision(revoke);
+}
+
 // A finished sitting written durably, with its answers and sums or as the row alone.
 void BM_FinishSitting(benchmark::State& state)
 {
@@ -232,6 +264,11 @@ int main(int argc, char** argv)
         ->Arg(large)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
+    benchmark::RegisterBenchmark("BM_Items_Decided", BM_Items_Decided)
+        ->Arg(1000)
+        ->Arg(large)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
     benchmark::RegisterBenchmark("BM_FinishSitting/row_alone", BM_FinishSitting)
         ->Arg(0)
         ->Unit(benchmark::kMillisecond)

@@ -1,8 +1,10 @@
 #include "localisation/sitefile.h"
 #include "office/bankdocument.h"
 #include "office/itemstatisticsreader.h"
+#include "office/statisticsreader.h"
 #include "officescreens/bankspage.h"
 #include "officescreens/decisionspage.h"
+#include "officescreens/itemstatisticspage.h"
 #include "officescreens/officedialogs.h"
 #include "officescreens/officewindow.h"
 #include "platform/installlayout.h"
@@ -76,11 +78,24 @@ int main(int argc, char** argv)
             .split(QLatin1Char('x'));
     if (screen.size() == 2)
         window.banksPage()->setWorkstationScreen(QSize(screen[0].toInt(), screen[1].toInt()));
+    // The item statistics: read from the register when the page has its source, never waited for.
+    auto* statistics = new kevo::ItemStatisticsPage(document, &window);
+    window.addPage(statistics);
+    QObject::connect(statistics, &kevo::ItemStatisticsPage::openInBankEditor, &window, [&window](int bank, int row) {
+        window.showPage(window.banksPage());
+        window.banksPage()->showQuestion(bank, row);
+    });
     // The office's decisions on questions, over the installation's register and output folder.
     auto* decisions = new kevo::DecisionsPage(
         document, dialogs,
         {kevo::languageFilePath(program), kevo::siteFilePath(program), program, QString()}, &window);
     window.addPage(decisions);
+    // A decision taken on a question of the statistics is prepared on the decisions' page.
+    QObject::connect(statistics, &kevo::ItemStatisticsPage::decisionRequested, decisions,
+                     [&window, decisions](const QString& questionId) {
+                         decisions->decideOn(questionId);
+                         window.showPage(decisions);
+                     });
     window.show();
     const bool opened = target.endsWith(QLatin1String(".txt")) && QFileInfo(target).isFile()
                             ? document.openSource(target)
@@ -94,5 +109,6 @@ int main(int argc, char** argv)
     QObject::connect(&items, &kevo::ItemStatisticsReader::failed, window.banksPage(),
                      &kevo::BanksPage::setItemsProblem);
     items.start(kevo::ItemStatisticsReader::installationRegister(program, language));
+    statistics->setSource(kevo::StatisticsReader::installationRegister(program));
     return app.exec();
 }

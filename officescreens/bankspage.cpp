@@ -399,6 +399,17 @@ void BanksPage::chooseQuestion(int bank, int row)
     refreshFindings();
 }
 
+bool BanksPage::showQuestion(int bank, int row)
+{
+    if (bank < 0 || bank >= m_document.bankCount() || row < 0 || row >= m_document.questionCount(bank))
+        return false;
+    const Category* subject = m_document.bank(bank).category;
+    if (subject && m_document.bankCount() > 1)
+        showSubject(int(subject->id));
+    chooseQuestion(bank, row);
+    return m_bank == bank && m_row == row;
+}
+
 void BanksPage::refreshSubjects()
 {
     const auto figuresText = [this](int bank) {

@@ -46,6 +46,9 @@ public:
     // Shows a subject (0..5 in test order) and chooses a question of one of its banks.
     void showSubject(int subject);
     void chooseQuestion(int bank, int row);
+    // Shows the subject of a bank of the document and chooses its question (from the item
+    // statistics); false when there is no such question.
+    bool showQuestion(int bank, int row);
     // The size of the workstations' screens the preview shows a question at (1024 x 768 unless set).
     void setWorkstationScreen(QSize size);
     // Shows the chosen question as the examinee will see it, in a window of its own.

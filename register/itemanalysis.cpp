@@ -36,6 +36,10 @@ ItemAnalysis analyseItem(const ItemSums& s, const ItemThresholds& limits)
                 a.choiceMeanRest[slot] = double(s.chosenRest[slot]) / double(chosen);
         }
     }
+    if (s.withdrawn()) {
+        a.discrimination.reset(); // every answer scores alike: nothing to correlate
+        return a;
+    }
     if (s.answers < limits.minimumAnswers) {
         a.flags << ItemFlag::TooFewAnswers;
         return a;

@@ -56,6 +56,8 @@ struct ItemAnalysis
     double keyBound = 0;
 
     bool flagged() const { return !flags.isEmpty(); }
+    // Withdrawn by the office's decision: its shares are shown, nothing of it is judged.
+    bool withdrawn() const { return sums.withdrawn(); }
 };
 
 ItemAnalysis analyseItem(const ItemSums& sums, const ItemThresholds& limits = {});

@@ -3,6 +3,8 @@
 
 #include "register/itemstatistics.h"
 
+#include "register/questiondecisions.h"
+
 #include "register/sittinganswers.h"
 #include "register/sittingregister.h"
 #include "register/storedvalues.h"
@@ -50,9 +52,22 @@ void readSums(const QSqlQuery& q, int c, ItemSums& s)
         v = number();
 }
 
+// The office's decisions from one bound JSON array of [question, kind, right slot] rows.
+QString decisionsSelect(bool postgres)
+{
+    return QStringLiteral("SELECT e.value ->> 0 AS question_id, CAST(e.value ->> 1 AS INTEGER) AS kind, "
+                          "CAST(e.value ->> 2 AS INTEGER) AS right_slot FROM %1 AS e")
+        .arg(postgres ? QStringLiteral("json_array_elements(CAST(? AS json))")
+                      : QStringLiteral("json_each(?)"));
+}
+
 // The recomputation's select: one pass over the answers (of the sittings the filter keeps), each
-// answer's rest score taken from its sitting's answers in the same subject.
-QString recomputeSql(const ItemQuery& query)
+// answer's rest score taken from its sitting's answers in the same subject. With the office's
+// decisions (one bound JSON array of [question, kind, right slot], kind 0 a corrected key, 1
+// withdrawn as right, 2 withdrawn and left out) each decided answer is scored as the decision
+// has it, for itself and in the rest scores of the sitting's other answers; the others' as they
+// were graded.
+QString recomputeSql(const ItemQuery& query, bool postgres = false, bool decided = false)
 {
     QStringList where = {QStringLiteral("1 = 1")};
     if (query.from.isValid())
@@ -73,13 +88,77 @@ QString recomputeSql(const ItemQuery& query)
         sums << QStringLiteral("SUM(CASE WHEN slot = %1 THEN rest ELSE 0 END)").arg(s);
     for (QString& sum : sums)
         sum = QStringLiteral("CAST(%1 AS BIGINT)").arg(sum);
-    return QStringLiteral("SELECT question_id, language, %1 FROM ("
-                          "SELECT a.question_id AS question_id, s.language AS language, a.slot AS slot, "
-                          "a.is_right AS r, "
-                          "SUM(a.is_right) OVER (PARTITION BY a.sitting_id, a.subject) - a.is_right AS rest "
-                          "FROM sitting_answers a JOIN sittings s ON s.sitting_id = a.sitting_id WHERE %2) x "
-                          "GROUP BY question_id, language")
-        .arg(sums.join(QLatin1Char(',')), where.join(QStringLiteral(" AND ")));
+    if (!decided)
+        return QStringLiteral(
+                   "SELECT question_id, language, %1 FROM ("
+                   "SELECT a.question_id AS question_id, s.language AS language, a.slot AS slot, "
+                   "a.is_right AS r, "
+                   "SUM(a.is_right) OVER (PARTITION BY a.sitting_id, a.subject) - a.is_right AS rest "
+                   "FROM sitting_answers a JOIN sittings s ON s.sitting_id = a.sitting_id WHERE %2) x "
+                   "GROUP BY question_id, language")
+            .arg(sums.join(QLatin1Char(',')), where.join(QStringLiteral(" AND ")));
+    const QString decisions = decisionsSelect(postgres);
+    return QStringLiteral(
+               "SELECT question_id, language, %1 FROM ("
+               "SELECT question_id, language, slot, r, "
+               "SUM(r) OVER (PARTITION BY sitting_id, subject) - r AS rest FROM ("
+               "SELECT a.sitting_id AS sitting_id, a.subject AS subject, a.question_id AS question_id, "
+               "s.language AS language, a.slot AS slot, "
+               "CASE WHEN d.kind IS NULL THEN a.is_right "
+               "WHEN d.kind = 0 THEN CASE WHEN a.slot = d.right_slot THEN 1 ELSE 0 END "
+               "WHEN d.kind = 1 THEN 1 ELSE 0 END AS r "
+               "FROM sitting_answers a JOIN sittings s ON s.sitting_id = a.sitting_id "
+               "LEFT JOIN (%3) d ON d.question_id = a.question_id WHERE %2) y) x "
+               "GROUP BY question_id, language")
+        .arg(sums.join(QLatin1Char(',')), where.join(QStringLiteral(" AND ")), decisions);
+}
+
+// The running sums with the office's decisions, in one statement (one view of the register): the
+// sittings that had a decided question (found by the answers' index by question) are taken out as
+// they were graded and put in again scored as the decisions have it, in the decided questions'
+// subjects alone (a decision changes no other subject's rest scores). One bound JSON array of the
+// decisions, as for the recomputation.
+QString decidedRunningSql(bool postgres)
+{
+    const QString decisions = decisionsSelect(postgres);
+    QStringList delta = {QStringLiteral("0"), QStringLiteral("SUM(r) - SUM(raw)"),
+                         QStringLiteral("SUM(rest) - SUM(raw_rest)"),
+                         QStringLiteral("SUM(rest * rest) - SUM(raw_rest * raw_rest)"),
+                         QStringLiteral("SUM(r * rest) - SUM(raw * raw_rest)")};
+    for (int s = 0; s < kSlots; ++s)
+        delta << QStringLiteral("0");
+    for (int s = 0; s < kSlots; ++s)
+        delta << QStringLiteral("SUM(CASE WHEN slot = %1 THEN rest - raw_rest ELSE 0 END)").arg(s);
+    QStringList deltaColumns, totals;
+    for (qsizetype i = 0; i < delta.size(); ++i) {
+        deltaColumns << QStringLiteral("CAST(%1 AS BIGINT) AS %2").arg(delta[i], sumColumns()[i]);
+        totals << QStringLiteral("CAST(SUM(%1) AS BIGINT)").arg(sumColumns()[i]);
+    }
+    return QStringLiteral(
+               "WITH d AS (%1), "
+               "affected AS (SELECT DISTINCT sitting_id FROM sitting_answers "
+               "WHERE question_id IN (SELECT question_id FROM d)), "
+               "decided_subjects AS (SELECT DISTINCT subject FROM sitting_answers a "
+               "WHERE a.question_id IN (SELECT question_id FROM d)), "
+               "base AS (SELECT a.sitting_id AS sitting_id, a.subject AS subject, a.question_id AS "
+               "question_id, "
+               "s.language AS language, a.slot AS slot, a.is_right AS raw, "
+               "CASE WHEN d.kind IS NULL THEN a.is_right "
+               "WHEN d.kind = 0 THEN CASE WHEN a.slot = d.right_slot THEN 1 ELSE 0 END "
+               "WHEN d.kind = 1 THEN 1 ELSE 0 END AS r "
+               "FROM sitting_answers a JOIN sittings s ON s.sitting_id = a.sitting_id "
+               "LEFT JOIN d ON d.question_id = a.question_id "
+               "WHERE a.sitting_id IN (SELECT sitting_id FROM affected) "
+               "AND a.subject IN (SELECT subject FROM decided_subjects)), "
+               "scored AS (SELECT question_id, language, slot, raw, r, "
+               "SUM(raw) OVER (PARTITION BY sitting_id, subject) - raw AS raw_rest, "
+               "SUM(r) OVER (PARTITION BY sitting_id, subject) - r AS rest FROM base) "
+               "SELECT question_id, language, %2 FROM ("
+               "SELECT question_id, language, %3 FROM item_sums "
+               "UNION ALL SELECT question_id, language, %4 FROM scored GROUP BY question_id, language) u "
+               "GROUP BY question_id, language")
+        .arg(decisions, totals.join(QLatin1Char(',')), sumColumns().join(QLatin1Char(',')),
+             deltaColumns.join(QLatin1Char(',')));
 }
 
 QVariantList recomputeBinds(const ItemQuery& query)
@@ -345,23 +424,93 @@ std::optional<QList<ItemSums>> SittingRegister::readItemSums(const QString& sql,
     return list;
 }
 
+namespace {
+
+// The decisions in force as the recomputation binds them.
+QString decisionsJson(const DecisionsInForce& decisions)
+{
+    JsonRows rows;
+    for (auto it = decisions.cbegin(); it != decisions.cend(); ++it) {
+        const int kind = it->kind == QuestionDecision::Kind::RightAnswer        ? 0
+                         : it->kind == QuestionDecision::Kind::WithdrawnAsRight ? 1
+                                                                                : 2;
+        rows.add({it.key(), kind, it->rightSlot});
+    }
+    return rows.text();
+}
+
+// Marks each decided question's sums with its decision, the decided key its key.
+void markDecisions(QList<ItemSums>& list, const DecisionsInForce& decisions)
+{
+    for (ItemSums& s : list) {
+        s.sittingsKeySlot = s.keySlot;
+        const auto d = decisions.constFind(s.questionId);
+        if (d == decisions.cend())
+            continue;
+        switch (d->kind) {
+        case QuestionDecision::Kind::RightAnswer:
+            s.decision = ItemDecision::KeyCorrected;
+            s.keySlot = d->rightSlot;
+            break;
+        case QuestionDecision::Kind::WithdrawnAsRight:
+            s.decision = ItemDecision::WithdrawnAsRight;
+            break;
+        case QuestionDecision::Kind::WithdrawnLeftOut:
+            s.decision = ItemDecision::WithdrawnLeftOut;
+            break;
+        case QuestionDecision::Kind::Revoked:
+            break;
+        }
+    }
+}
+
+} // namespace
+
+// The running sums count every answer as its sitting was graded; once the office has decided on
+// a question, the sittings that had it are counted again with the decisions (a decision changes
+// the rest scores of every other question of its subject in them).
 std::optional<QList<ItemSums>> SittingRegister::itemSums(const ItemQuery& query)
 {
     if (query.selectsSittings())
         return recomputedItemSums(query);
-    QString sql = QStringLiteral("SELECT question_id, language, %1 FROM item_sums")
-                      .arg(sumColumns().join(QLatin1Char(',')));
+    const std::optional<QList<QuestionDecision>> recorded = decisions();
+    if (!recorded)
+        return std::nullopt;
+    const DecisionsInForce inForce = decisionsInForce(*recorded);
+    QString sql = inForce.isEmpty()
+                      ? QStringLiteral("SELECT question_id, language, %1 FROM item_sums")
+                            .arg(sumColumns().join(QLatin1Char(',')))
+                      : QStringLiteral("SELECT * FROM (%1) t").arg(decidedRunningSql(m_settings.postgres));
     QVariantList binds;
+    if (!inForce.isEmpty())
+        binds << decisionsJson(inForce);
     if (!query.language.isEmpty()) {
         sql += QStringLiteral(" WHERE language = ?");
         binds << query.language;
     }
-    return readItemSums(sql, binds, query.subject);
+    std::optional<QList<ItemSums>> list = readItemSums(sql, binds, query.subject);
+    if (list)
+        markDecisions(*list, inForce);
+    return list;
 }
 
 std::optional<QList<ItemSums>> SittingRegister::recomputedItemSums(const ItemQuery& query)
 {
-    return readItemSums(recomputeSql(query), recomputeBinds(query), query.subject);
+    const std::optional<QList<QuestionDecision>> recorded = decisions();
+    if (!recorded)
+        return std::nullopt;
+    const DecisionsInForce inForce = decisionsInForce(*recorded);
+    std::optional<QList<ItemSums>> list;
+    if (inForce.isEmpty()) {
+        list = readItemSums(recomputeSql(query), recomputeBinds(query), query.subject);
+    } else {
+        QVariantList binds = {decisionsJson(inForce)};
+        binds << recomputeBinds(query);
+        list = readItemSums(recomputeSql(query, m_settings.postgres, true), binds, query.subject);
+    }
+    if (list)
+        markDecisions(*list, inForce);
+    return list;
 }
 
 bool SittingRegister::rebuildItemSums()

@@ -10,6 +10,12 @@ namespace kevo {
 
 struct SittingAnswer;
 
+// The office's decision in force on a question (register/questiondecisions.h), as its item
+// statistics take it: a corrected key is judged as the key; a withdrawn question's answers all
+// count as right (AsRight) or none does (LeftOut: it is out of its subject's count), and it is
+// shown as withdrawn, not judged.
+enum class ItemDecision { None, KeyCorrected, WithdrawnAsRight, WithdrawnLeftOut };
+
 // The item statistics of one question in one language: the running sums the register keeps up to
 // date in every finished sitting's transaction (table item_sums), or the same sums recomputed
 // from the answers (table sitting_answers). With x an answer's score (1 right, 0 not) and y the
@@ -23,9 +29,16 @@ struct ItemSums
     // Of the question (table questions): as the first sitting that had it wrote it.
     QString subject;
     QString bank;
-    int keySlot = 0;
+    int keySlot = 0; // the key it is judged by: the decided one, else the one the sittings had
     int choiceCount = 0;
     QString questionStart;
+    ItemDecision decision = ItemDecision::None;
+    int sittingsKeySlot = 0; // the key the sittings were graded on
+
+    bool withdrawn() const
+    {
+        return decision == ItemDecision::WithdrawnAsRight || decision == ItemDecision::WithdrawnLeftOut;
+    }
 
     qint64 answers = 0;
     qint64 rights = 0;

@@ -24,10 +24,33 @@ QString itemDecimal(const QString& language, const std::optional<double>& value)
     return value ? officeLocale(language).toString(*value, 'f', 2) : QStringLiteral("—");
 }
 
+QString itemDecisionWords(const ItemSums& sums, const ItemText& text)
+{
+    switch (sums.decision) {
+    case ItemDecision::None:
+        break;
+    case ItemDecision::KeyCorrected:
+        return text("officeStatsDecidedKey",
+                    QStringLiteral("ключ исправлен решением: верный ответ %1 (в сдачах был %2)"))
+            .arg(sums.keySlot)
+            .arg(sums.sittingsKeySlot);
+    case ItemDecision::WithdrawnAsRight:
+        return text("officeStatsWithdrawnRight",
+                    QStringLiteral("снят решением и засчитан всем как верный; не оценивается"));
+    case ItemDecision::WithdrawnLeftOut:
+        return text("officeStatsWithdrawnOut",
+                    QStringLiteral("снят решением и исключён из подсчёта; не оценивается"));
+    }
+    return {};
+}
+
 QString itemFlagReasons(const ItemAnalysis& item, const ItemText& text, const QString& language,
                         const ItemThresholds& limits)
 {
     QStringList reasons;
+    const QString decision = itemDecisionWords(item.sums, text);
+    if (!decision.isEmpty())
+        reasons << decision;
     for (ItemFlag flag : item.flags) {
         switch (flag) {
         case ItemFlag::TooFewAnswers:

@@ -18,7 +18,10 @@ QString itemPercent(const QString& language, double share);
 // A figure with two decimals, "—" when there is none.
 QString itemDecimal(const QString& language, const std::optional<double>& value);
 
-// Why a question is flagged: its flags' texts joined by "; ".
+// The office's decision in force on the question, in words; empty when there is none.
+QString itemDecisionWords(const ItemSums& sums, const ItemText& text);
+
+// Why a question is flagged (after the office's decision on it, when there is one): its flags' texts joined by "; ".
 QString itemFlagReasons(const ItemAnalysis& item, const ItemText& text, const QString& language,
                         const ItemThresholds& limits);
 

@@ -114,7 +114,7 @@ QString itemsText(const QList<ItemAnalysis>& items, const AdminTexts& texts, con
                      texts.text("adminItemsDiscrimination", QStringLiteral("различение")),
                      officeDecimal(texts, a.discrimination))
                 .arg(choicesText(a, texts), startOfText(a.sums.questionStart, 60, true));
-        if (a.flagged())
+        if (a.flagged() || a.sums.decision != ItemDecision::None)
             out += QStringLiteral("    -> %1\n").arg(itemReasons(a, texts, limits));
     }
     return out;
@@ -513,10 +513,12 @@ QByteArray itemsPdf(const QList<ItemAnalysis>& items, const AdminTexts& texts, c
                     const QString question = known != facts.questionTexts.constEnd()
                                                  ? startOfText(known->question, 200, false)
                                                  : startOfText(a->sums.questionStart, 200, true);
-                    const QString figures =
+                    QString figures =
                         QStringLiteral("%1 · %2 · %3 · %4")
                             .arg(QString::number(a->sums.answers), officePercent(texts, a->facility),
                                  officeDecimal(texts, a->discrimination), a->sums.language);
+                    if (a->sums.decision != ItemDecision::None) // the office's decision on it
+                        figures += QStringLiteral(" · ") + itemReasons(*a, texts, limits);
                     const double h =
                         std::max(page.measure(questionW, question, 8), page.measure(figuresW, figures, 8));
                     page.need(h);

@@ -797,6 +797,45 @@ TEST_F(KevoAdmin, ItemsNameThePlantedQuestionsInTextCsvAndPdf)
     EXPECT_EQ(read(csv), csvBytes);
 }
 
+// After the office's decision on the planted wrong key, kevo-admin items judges the question by
+// the decided key, as the office's page does: the key column is the decided answer, the reason
+// says so, and the key is no longer suspected.
+TEST_F(KevoAdmin, ItemsJudgeADecidedQuestionByTheDecidedKey)
+{
+    SyntheticOffice office(2026, 20);
+    const SyntheticOffice::Question wrongKey = *std::find_if(
+        office.questions().begin(), office.questions().end(),
+        [](const SyntheticOffice::Question& q) { return q.fault == SyntheticOffice::Fault::WrongKey; });
+    {
+        QList<SittingRow> rows;
+        for (int n = 0; n < 500; ++n)
+            rows << office.sitting(n, QDateTime(QDate(2026, 3, 10), QTime(8, 0)).addSecs(n * 60));
+        auto reg = SittingRegister::open(LanguageFile(langPath), outputDir);
+        ASSERT_EQ(reg->insertRows(rows), rows.size());
+        QuestionDecision d;
+        d.kind = QuestionDecision::Kind::RightAnswer;
+        d.questions = {{wrongKey.id, wrongKey.trueSlot}};
+        d.date = QDate(2026, 4, 1);
+        d.documentNumber = QStringLiteral("5");
+        d.reason = QStringLiteral("апелляция");
+        d.decidedBy = QStringLiteral("confirmed-no-password");
+        ASSERT_TRUE(reg->recordDecision(d));
+    }
+    const QString csv = dir.filePath("items.csv");
+    const AdminRun run = admin({"items", "--csv", csv});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    const QStringList lines = QString::fromUtf8(read(csv).mid(3)).split("\r\n", Qt::SkipEmptyParts);
+    const QStringList header = lines[0].split(',');
+    const int idColumn = int(header.indexOf("код вопроса")), keyColumn = int(header.indexOf("ключ"));
+    const auto row = std::find_if(lines.begin() + 1, lines.end(),
+                                  [&](const QString& l) { return l.split(',')[idColumn] == wrongKey.id; });
+    ASSERT_NE(row, lines.end());
+    EXPECT_EQ(row->split(',')[keyColumn], QString::number(wrongKey.trueSlot));
+    EXPECT_TRUE(row->contains(QStringLiteral("ключ исправлен решением: верный ответ %1").arg(wrongKey.trueSlot)))
+        << row->toStdString();
+    EXPECT_FALSE(row->contains("выбирают более сильные")) << row->toStdString();
+}
+
 struct UsageCase
 {
     const char* name;
