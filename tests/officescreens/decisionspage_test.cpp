@@ -485,3 +485,23 @@ TEST_F(DecisionsPageTest, AnUnknownQuestionAndAnUnreadableRegisterAreToldInTheOf
 }
 
 } // namespace
+
+namespace {
+
+// Pictures of the page for the README, in both languages (scripts/screenshots runs it).
+TEST_F(DecisionsPageTest, DISABLED_Screenshots)
+{
+    const QByteArray out = qgetenv("KEVO_SCREENSHOT_DIR");
+    if (out.isEmpty())
+        GTEST_SKIP() << "KEVO_SCREENSHOT_DIR names no folder";
+    page->resize(1400, 820);
+    for (const char* language : {"kz", "ru"}) {
+        doc.setLanguage(QLatin1String(language));
+        previewTheRightKey();
+        QApplication::processEvents();
+        ASSERT_TRUE(page->grab().save(QString::fromLocal8Bit(out) +
+                                      QStringLiteral("/office-decisions-%1.png").arg(QLatin1String(language))));
+    }
+}
+
+} // namespace

@@ -345,3 +345,25 @@ TEST_F(StatisticsPageTest, ARegisterThatCannotBeReadIsSaidSoAndWhatToDo)
 }
 
 } // namespace
+
+namespace {
+
+// Pictures of the page for the README, in both languages (scripts/screenshots runs it).
+TEST_F(StatisticsPageTest, DISABLED_Screenshots)
+{
+    const QByteArray out = qgetenv("KEVO_SCREENSHOT_DIR");
+    if (out.isEmpty())
+        GTEST_SKIP() << "KEVO_SCREENSHOT_DIR names no folder";
+    window->resize(1400, 820);
+    page->setSource(scratchRegister());
+    waitForReading();
+    page->chooseRow(0);
+    for (const char* language : {"kz", "ru"}) {
+        window->setLanguage(QLatin1String(language));
+        QApplication::processEvents();
+        ASSERT_TRUE(window->grab().save(QString::fromLocal8Bit(out) +
+                                        QStringLiteral("/office-statistics-%1.png").arg(QLatin1String(language))));
+    }
+}
+
+} // namespace
