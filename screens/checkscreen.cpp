@@ -91,19 +91,22 @@ void CheckScreen::showReport(const CheckReport& report)
 
 namespace {
 
-CheckReport runStartCheck(const QString& programFolder)
+CheckReport runStartCheck(const QString& programFolder, const std::function<void()>& beforeFonts = {})
 {
     CheckSetup setup;
     setup.programFolder = programFolder;
+    setup.beforeFonts = beforeFonts;
     setup.section = defaultCheckSection();
     return checkWorkstation(setup);
 }
 
 } // namespace
 
-std::future<CheckReport> startCheckInBackground(const QString& programFolder)
+std::future<CheckReport> startCheckInBackground(const QString& programFolder, std::function<void()> beforeFonts)
 {
-    return std::async(std::launch::async, runStartCheck, programFolder);
+    return std::async(std::launch::async, [programFolder, beforeFonts = std::move(beforeFonts)] {
+        return runStartCheck(programFolder, beforeFonts);
+    });
 }
 
 bool passStartCheck(const QString& programFolder)
