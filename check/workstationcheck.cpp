@@ -430,8 +430,6 @@ void checkTemplates(CheckReport& report, const CheckSetup& setup, const Texts& t
                     .arg(shown(path)));
             continue;
         }
-        if (setup.beforeFonts)
-            setup.beforeFonts();
         const TemplateOutcome outcome = ReportTemplate::load(path, t.language());
         if (!outcome.fromTemplate) {
             // The built-in layout stands in for the whole file.
@@ -587,8 +585,6 @@ void checkPrinter(CheckReport& report, const CheckSetup& setup, const QString& o
 void checkFonts(CheckReport& report, const CheckSetup& setup, const Texts& t)
 {
     const QString title = t("checkFonts", QStringLiteral("Шрифты"));
-    if (setup.beforeFonts)
-        setup.beforeFonts();
     QStringList found;
     QStringList problems;
     QStringList remedies;

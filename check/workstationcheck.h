@@ -57,9 +57,6 @@ struct CheckSetup
     // Run as root: the list says that what it saw is root's (a warning), and what the check made in
     // another account's output folder is handed to that folder's owner.
     bool asRoot = runningAsRoot();
-    // Called on an item's thread before it first asks the font system (the templates' and the
-    // fonts' items): at the program's start it waits for the font system being started beside it.
-    std::function<void()> beforeFonts;
 };
 
 // The language of the check when none is asked for: Kazakh under a Kazakh system locale, else

@@ -23,42 +23,6 @@ void BackgroundImage::setPicture(const QImage& picture)
     update();
 }
 
-namespace {
-
-std::shared_future<QImage> drawEmblem(const QSize& logical, qreal ratio)
-{
-    const QSize pixels = (QSizeF(logical) * ratio).toSize();
-    return std::async(std::launch::async, [pixels, ratio, logical] {
-               QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-               image.setDevicePixelRatio(ratio);
-               image.fill(Qt::transparent);
-               QPainter painter(&image);
-               BackgroundImage::paintEmblem(painter, QRectF(QPointF(0, 0), QSizeF(logical)));
-               return image;
-           })
-        .share();
-}
-
-// The drawing begun by prepareEmblemAhead, until a widget takes it (the program's thread only).
-struct EmblemAhead
-{
-    QSize logical;
-    qreal ratio = 0;
-    std::shared_future<QImage> image;
-};
-EmblemAhead& emblemAhead()
-{
-    static EmblemAhead ahead;
-    return ahead;
-}
-
-} // namespace
-
-void BackgroundImage::prepareEmblemAhead(const QSize& logical, qreal ratio)
-{
-    emblemAhead() = {logical, ratio, drawEmblem(logical, ratio)};
-}
-
 void BackgroundImage::prepareEmblem()
 {
     const qreal ratio = devicePixelRatioF();
@@ -67,13 +31,14 @@ void BackgroundImage::prepareEmblem()
     if (m_emblem.valid() && m_emblemPixels == pixels)
         return;
     m_emblemPixels = pixels;
-    EmblemAhead& ahead = emblemAhead();
-    if (ahead.image.valid() && ahead.logical == logical && qFuzzyCompare(ahead.ratio, ratio)) {
-        m_emblem = std::move(ahead.image);
-        ahead = {};
-        return;
-    }
-    m_emblem = drawEmblem(logical, ratio);
+    m_emblem = std::async(std::launch::async, [pixels, ratio, logical] {
+                   QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+                   image.setDevicePixelRatio(ratio);
+                   image.fill(Qt::transparent);
+                   QPainter painter(&image);
+                   paintEmblem(painter, QRectF(QPointF(0, 0), QSizeF(logical)));
+                   return image;
+               }).share();
 }
 
 void BackgroundImage::paintEvent(QPaintEvent*)

@@ -30,10 +30,6 @@ public:
     // Starts drawing the emblem at the widget's present size on a thread of its own, so that the
     // first paint finds it drawn; the paint draws it itself for any other size.
     void prepareEmblem();
-    // Starts drawing the emblem for a widget of that size at that pixel ratio before any widget
-    // exists (at the program's start, beside the font system's start); the first widget of that
-    // size and ratio to prepare its emblem takes the drawing.
-    static void prepareEmblemAhead(const QSize& logical, qreal ratio);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

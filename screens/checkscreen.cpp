@@ -91,22 +91,19 @@ void CheckScreen::showReport(const CheckReport& report)
 
 namespace {
 
-CheckReport runStartCheck(const QString& programFolder, const std::function<void()>& beforeFonts = {})
+CheckReport runStartCheck(const QString& programFolder)
 {
     CheckSetup setup;
     setup.programFolder = programFolder;
-    setup.beforeFonts = beforeFonts;
     setup.section = defaultCheckSection();
     return checkWorkstation(setup);
 }
 
 } // namespace
 
-std::future<CheckReport> startCheckInBackground(const QString& programFolder, std::function<void()> beforeFonts)
+std::future<CheckReport> startCheckInBackground(const QString& programFolder)
 {
-    return std::async(std::launch::async, [programFolder, beforeFonts = std::move(beforeFonts)] {
-        return runStartCheck(programFolder, beforeFonts);
-    });
+    return std::async(std::launch::async, runStartCheck, programFolder);
 }
 
 bool passStartCheck(const QString& programFolder)

@@ -46,9 +46,7 @@ private:
 bool passStartCheck(const QString& programFolder);
 // The same, its first run already started by startCheckInBackground: waits for it.
 bool passStartCheck(const QString& programFolder, std::future<CheckReport> first);
-// The check's first run at start, on a thread of its own (the program's language and folder);
-// beforeFonts, when given, is called on an item's thread before it first asks the font system.
-std::future<CheckReport> startCheckInBackground(const QString& programFolder,
-                                                std::function<void()> beforeFonts = {});
+// The check's first run at start, on a thread of its own (the program's language and folder).
+std::future<CheckReport> startCheckInBackground(const QString& programFolder);
 
 } // namespace kevo

@@ -2,9 +2,7 @@
 
 #include "localisation/languagefile.h"
 #include "platform/paths.h"
-#include "screens/backgroundimage.h"
 #include "screens/checkscreen.h"
-#include "screens/fontwarmup.h"
 #include "screens/registrationscreen.h"
 #include "screens/resultsscreen.h"
 #include "screens/screenenvironment.h"
@@ -18,8 +16,6 @@
 #include <QEvent>
 #include <QLocale>
 #include <QProgressDialog>
-#include <QScreen>
-#include <QScopeGuard>
 #include <QWindow>
 #include <clocale>
 
@@ -326,14 +322,7 @@ void Program::endCycle()
 int runProgram(int argc, char** argv, const std::function<void()>& whenShown, bool startCheck)
 {
     std::setlocale(LC_ALL, "");
-    // The font system starts beside the application and the installation being loaded.
-    FontWarmUp fonts;
     QApplication app(argc, argv);
-    fonts.applicationMade();
-    const auto fontsDone = qScopeGuard([&fonts] { fonts.finish(); });
-    // The registration screen's background needs no font: it is drawn meanwhile too.
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        BackgroundImage::prepareEmblemAhead(RegistrationScreen::screenSize(), screen->devicePixelRatio());
     app.setApplicationName(QStringLiteral("KEVO"));
     // The registration screen alone ends the program (message boxes and hidden screens do not).
     app.setQuitOnLastWindowClosed(false);
@@ -341,12 +330,11 @@ int runProgram(int argc, char** argv, const std::function<void()>& whenShown, bo
     // It runs on threads of its own while the registration screen is built.
     std::future<CheckReport> check;
     if (startCheck)
-        check = startCheckInBackground(programFolder(), [&fonts] { fonts.waitForFontSystem(); });
+        check = startCheckInBackground(programFolder());
 
     WidgetMessageBoxes boxes;
     Program program(ScreenEnvironment::system(boxes));
     QObject::connect(&program, &Program::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
-    fonts.waitForFontSystem();
     program.prepare();
     if (startCheck && !passStartCheck(programFolder(), std::move(check)))
         return 1;

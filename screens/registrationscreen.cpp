@@ -62,7 +62,7 @@ RegistrationScreen::RegistrationScreen(ScreenEnvironment environment, QWidget* p
 {
     setObjectName(QStringLiteral("frmSecond"));
     setWindowTitle(QStringLiteral("KEVO"));
-    setFixedSize(screenSize());
+    setFixedSize(523, 453);
     setFont(serifPixelFont(16, true));
     makeControls();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -78,7 +78,7 @@ void RegistrationScreen::makeControls()
 {
     Image1 = new BackgroundImage(this);
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(QRect(QPoint(0, 0), screenSize()));
+    Image1->setGeometry(0, 0, 523, 453);
     Image1->prepareEmblem(); // drawn while the rest is built
 
     GroupBox1 = makeFrame(this, "GroupBox1", {255, 8, 258, 59});

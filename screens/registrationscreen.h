@@ -28,8 +28,6 @@ class RegistrationScreen : public QWidget
 public:
     // Makes the screen (client 523 x 453, no border, centred); create() is the caller's next step.
     explicit RegistrationScreen(ScreenEnvironment environment, QWidget* parent = nullptr);
-    // Its size, fixed; its background fills it.
-    static QSize screenSize() { return {523, 453}; }
     ~RegistrationScreen() override;
 
     // Applies "kz", makes program folder + img (one level), loads img/logo.jpg over the built-in
