@@ -226,9 +226,10 @@ struct LockedBoxesCase
     bool windowManager;
     const BoxesEnding* ending;
     Answer answer;
-    // With Answer::Keys: the key of the run's first box; the two cases of keys in each window
-    // manager's rows begin with different keys, so every box is answered with both (the time-up
-    // box, alone in its ending, with Return under one and Space under the other).
+    // With Answer::Keys: the key of the run's first box. The two runs by keys under each window
+    // manager begin with different keys, so the refused Alt+F4 and the five-minute warning are
+    // answered with both under each, and every box at the end (the time-up box, the failed print,
+    // the queued result) with Return under one window manager and Space under the other.
     const char* firstKey;
 };
 
