@@ -97,10 +97,15 @@ bool InputLock::eventFilter(QObject* watched, QEvent* event)
             release();
         } else if (m_locked) {
             // A menu or a box of the program closing over the window: Qt ends a menu's grab
-            // outright when the menu closes, so the grabs are taken again at once.
+            // outright when the menu closes, so the grabs are taken again at once. With no window
+            // manager, a box closed by a key leaves the input focus with no window (the program
+            // is not told, the focus having been its own), and the test screen's keys would go
+            // nowhere: the window in front takes it back.
             auto* widget = qobject_cast<QWidget*>(watched);
-            if (widget && widget->isWindow())
+            if (widget && widget->isWindow()) {
                 retake();
+                QTimer::singleShot(0, this, &InputLock::bringBack);
+            }
         }
     }
     return false;

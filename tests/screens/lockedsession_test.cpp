@@ -4,8 +4,9 @@
 // active, in front and on its workspace; at the results screen the keys reach the window manager
 // again. Every window the program shows over the running test (the refused Alt+F4, the
 // five-minute warning, the time-up box, the failed print and the queued result at the end, the
-// question's menu) takes the real mouse, with openbox and with no window manager, while no other
-// client can take the keyboard or the pointer. The screens run in a child process on the X server
+// question's menu) takes the real mouse, and each box its keys (Return and Space on its OK
+// button), with openbox and with no window manager, while no other client can take the keyboard
+// or the pointer. The screens run in a child process on the X server
 // (this program, running only a LockedSession*Child case); keys and clicks are sent with xdotool.
 #include "screens/inputlock.h"
 #include "screens/registrationscreen.h"
@@ -34,6 +35,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using namespace kevo;
@@ -213,7 +215,36 @@ const BoxesEnding kBoxesEndings[] = {
     {"last", {QStringLiteral("остановлен"), QStringLiteral("register-queue")}},
 };
 
-TEST(LockedSession, EveryBoxOverTheTestTakesTheMouseAndTheLockHolds)
+// How the examinee answers every box of a run: a click on its OK button, or a key as one who
+// uses the keyboard presses it (Return, which presses the box's default button, and Space, which
+// presses the button with the focus, by turns: the run's first box with `firstKey`, and a second
+// refused Alt+F4 answered with the other key).
+enum class Answer { Mouse, Keys };
+
+struct LockedBoxesCase
+{
+    bool windowManager;
+    const BoxesEnding* ending;
+    Answer answer;
+    // With Answer::Keys: the key of the run's first box. The two runs by keys under each window
+    // manager begin with different keys, so the refused Alt+F4 and the five-minute warning are
+    // answered with both under each, and every box at the end (the time-up box, the failed print,
+    // the queued result) with Return under one window manager and Space under the other.
+    const char* firstKey;
+};
+
+const LockedBoxesCase kLockedBoxesCases[] = {
+    {false, &kBoxesEndings[0], Answer::Mouse, nullptr},
+    {false, &kBoxesEndings[1], Answer::Mouse, nullptr},
+    {false, &kBoxesEndings[0], Answer::Keys, "Return"},
+    {false, &kBoxesEndings[1], Answer::Keys, "space"},
+    {true, &kBoxesEndings[0], Answer::Mouse, nullptr},
+    {true, &kBoxesEndings[1], Answer::Mouse, nullptr},
+    {true, &kBoxesEndings[0], Answer::Keys, "space"},
+    {true, &kBoxesEndings[1], Answer::Keys, "Return"},
+};
+
+TEST(LockedSession, EveryBoxOverTheTestTakesTheMouseAndTheKeysAndTheLockHolds)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         GTEST_SKIP() << "xdotool is not installed";
@@ -223,8 +254,13 @@ TEST(LockedSession, EveryBoxOverTheTestTakesTheMouseAndTheLockHolds)
         QString reason;
         if (!session.start(&reason, windowManager))
             GTEST_SKIP() << reason.toStdString();
-        for (const BoxesEnding& ending : kBoxesEndings) {
-            SCOPED_TRACE(ending.name);
+        for (const LockedBoxesCase& row : kLockedBoxesCases) {
+            if (row.windowManager != windowManager)
+                continue;
+            const BoxesEnding& ending = *row.ending;
+            const bool byKeys = row.answer == Answer::Keys;
+            SCOPED_TRACE(std::string(ending.name) + (byKeys ? ", boxes answered by keys from " : ", boxes clicked") +
+                         (byKeys ? row.firstKey : ""));
             QTemporaryDir signalDir;
             ASSERT_TRUE(signalDir.isValid());
             const QDir dir(signalDir.path());
@@ -251,27 +287,46 @@ TEST(LockedSession, EveryBoxOverTheTestTakesTheMouseAndTheLockHolds)
             EXPECT_EQ(session.freeToOthers(), QStringList()) << "the test screen does not hold the devices";
 
             int boxes = 0;
-            // The next box says `text`: it is clicked at its OK button and must close, the
+            bool returnNext = byKeys && std::strcmp(row.firstKey, "Return") == 0;
+            // The next box says `text`: it is answered as the row says and must close, the
             // devices held against other clients while it is open and (the test screen still on
             // view) after.
-            const auto clickBox = [&](const QString& text, bool testGoesOn) {
+            const auto answerBox = [&](const QString& text, bool testGoesOn) {
                 const QString shown = QStringLiteral("box-%1").arg(++boxes);
-                ASSERT_TRUE(waitSignal(shown, 30)) << "no box saying " << text.toStdString();
+                ASSERT_TRUE(waitSignal(shown, 30)) << "no box " << boxes << " saying " << text.toStdString();
                 const QStringList lines = read(shown).split(QLatin1Char('\n'));
-                EXPECT_TRUE(lines.value(1).contains(text)) << lines.value(1).toStdString();
+                EXPECT_TRUE(lines.value(2).contains(text)) << lines.value(2).toStdString();
                 EXPECT_EQ(session.freeToOthers(), QStringList()) << "while the box is open";
-                session.xdotool(QStringLiteral("mousemove %1 click 1").arg(lines.value(0)));
+                const char* key = returnNext ? "Return" : "space";
+                if (!byKeys) {
+                    session.xdotool(QStringLiteral("mousemove %1 click 1").arg(lines.value(0)));
+                } else {
+                    // Space presses the button with the focus: the box's OK button has it.
+                    if (!returnNext) {
+                        EXPECT_EQ(lines.value(1), QStringLiteral("ok-focused"));
+                    }
+                    session.key(key);
+                    returnNext = !returnNext;
+                }
                 ASSERT_TRUE(waitSignal(QStringLiteral("closed-%1").arg(boxes), 5))
-                    << "the box saying " << text.toStdString() << " did not take the click";
+                    << "the box saying " << text.toStdString() << " did not take "
+                    << (byKeys ? key : "the click");
                 if (testGoesOn) {
                     EXPECT_EQ(session.freeToOthers(), QStringList()) << "after the box";
                 }
             };
 
             session.key("alt+F4");
-            clickBox(QStringLiteral("Alt+F4 not enabled"), true);
+            answerBox(QStringLiteral("Alt+F4 not enabled"), true);
             if (HasFatalFailure())
                 return;
+            if (byKeys) {
+                // The refused Alt+F4 once more, answered with the other key.
+                session.key("alt+F4");
+                answerBox(QStringLiteral("Alt+F4 not enabled"), true);
+                if (HasFatalFailure())
+                    return;
+            }
             // The question's menu, opened with the right button and closed with Escape.
             session.xdotool(QStringLiteral("mousemove %1 %2 click 3").arg(places[0], places[1]));
             ASSERT_TRUE(waitSignal(QStringLiteral("menu-1"), 10)) << "the question's menu did not open";
@@ -280,7 +335,7 @@ TEST(LockedSession, EveryBoxOverTheTestTakesTheMouseAndTheLockHolds)
             EXPECT_EQ(session.freeToOthers(), QStringList()) << "after the question's menu";
 
             touch(dir.filePath(QStringLiteral("five")));
-            clickBox(QStringLiteral("Осталось 5 минут!!!"), true);
+            answerBox(QStringLiteral("Осталось 5 минут!!!"), true);
             if (HasFatalFailure())
                 return;
             // The test screen itself takes the mouse again.
@@ -290,7 +345,7 @@ TEST(LockedSession, EveryBoxOverTheTestTakesTheMouseAndTheLockHolds)
 
             touch(dir.filePath(QStringLiteral("end")));
             for (const QString& text : ending.endBoxes) {
-                clickBox(text, false);
+                answerBox(text, false);
                 if (HasFatalFailure())
                     return;
             }
@@ -320,8 +375,8 @@ public:
 };
 
 // The screens' side of the test above, in a child process on the X server, with the real boxes.
-// It tells which box or menu is open (and where its OK button is) and when it has closed; the
-// boxes are answered from outside only.
+// It tells which box or menu is open (where its OK button is, whether it has the focus, and the
+// box's text) and when it has closed; the boxes are answered from outside only.
 class LockedSessionBoxesChild : public ScreensTest
 {
 };
@@ -365,14 +420,21 @@ TEST_F(LockedSessionBoxesChild, RunsATestWithRealBoxes)
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (box && !box->isVisible())
             box = nullptr;
-        if (!box && boxes > 0 && !told(qPrintable(QStringLiteral("closed-%1").arg(boxes))))
+        // Closed, and the keys go on somewhere: one of the program's windows on view (the test
+        // screen, the next box or the results screen) has the input focus again.
+        const QWindow* focus = QGuiApplication::focusWindow();
+        if (!box && boxes > 0 && focus && focus->isVisible() &&
+            !told(qPrintable(QStringLiteral("closed-%1").arg(boxes))))
             signalWith(dir, QStringLiteral("closed-%1").arg(boxes));
         auto* open = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (open && open != box && open->windowHandle() && open->windowHandle()->isExposed() &&
             QGuiApplication::focusWindow() == open->windowHandle()) {
             box = open;
+            QAbstractButton* ok = open->button(QMessageBox::Ok);
             signalWith(dir, QStringLiteral("box-%1").arg(++boxes),
-                       centreOf(open->button(QMessageBox::Ok)) + QLatin1Char('\n') + open->text());
+                       centreOf(ok) + QLatin1Char('\n') +
+                           (ok && ok->hasFocus() ? QStringLiteral("ok-focused") : QStringLiteral("ok-unfocused")) +
+                           QLatin1Char('\n') + open->text());
         }
         if (menuOpen && (!menu || !menu->isVisible())) {
             menuOpen = false;
