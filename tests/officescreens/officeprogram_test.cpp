@@ -9,6 +9,7 @@
 #include "core/textsource.h"
 #include "decisions/sittingfiles.h"
 #include "localisation/languagefile.h"
+#include "officework/decisionsteps.h"
 #include "register/syntheticoffice.h"
 #include "screens/xsession.h"
 #include "support/pdftools.h"
@@ -31,6 +32,13 @@ using namespace kevo;
 using namespace kevo::testing;
 
 namespace {
+
+QString examineeOf(const SittingRow& row)
+{
+    return QStringList{row.examinee.surname, row.examinee.name, row.examinee.patronymic}
+        .join(QLatin1Char(' '))
+        .simplified();
+}
 
 const char kPython[] = "/usr/bin/python3";
 
@@ -64,6 +72,7 @@ struct Shown
     bool enabled = true;
     QRect place;
     double value = -1; // of its Value interface, when it has one
+    bool focused = false;
 };
 
 // The running program's windows, read over the accessibility bus and worked with xdotool.
@@ -94,10 +103,12 @@ public:
                              o[QStringLiteral("text")].toString(),
                              o[QStringLiteral("enabled")].toBool(true),
                              QRect(e.at(0).toInt(), e.at(1).toInt(), e.at(2).toInt(), e.at(3).toInt()),
-                             o[QStringLiteral("value")].toDouble(-1)};
+                             o[QStringLiteral("value")].toDouble(-1),
+                             o[QStringLiteral("focused")].toBool()};
         }
         return m_shown;
     }
+    const QList<Shown>& shown() const { return m_shown; }
     const Shown* find(const QString& role, const std::function<bool(const Shown&)>& fits) const
     {
         for (const Shown& s : m_shown) {
@@ -276,7 +287,7 @@ TEST_P(OfficeProgramTest, TheWrongKeyIsFoundDecidedAppliedAndTheExamineesGetCorr
     // Flagged first: the planted question's row among the first rows of the table, its flags said.
     const auto rowsByTop = [&] {
         std::map<int, QList<const Shown*>> byTop;
-        for (const Shown& s : office_.read()) {
+        for (const Shown& s : office_.shown()) {
             if (s.role == QLatin1String("table cell"))
                 byTop[s.place.top()] << &s;
         }
@@ -286,7 +297,7 @@ TEST_P(OfficeProgramTest, TheWrongKeyIsFoundDecidedAppliedAndTheExamineesGetCorr
     ASSERT_TRUE(office_.waitFor([&] { return office_.find(QStringLiteral("table cell"), plantedCell); }))
         << trace();
     {
-        const auto byTop = rowsByTop();
+        const auto byTop = rowsByTop(); // of what was read last
         const int plantedTop = office_.find(QStringLiteral("table cell"), plantedCell)->place.top();
         int rank = 0;
         for (const auto& [top, cells] : byTop) {
@@ -315,6 +326,32 @@ TEST_P(OfficeProgramTest, TheWrongKeyIsFoundDecidedAppliedAndTheExamineesGetCorr
                });
     })) << trace();
 
+    {
+        // Who chose what: each answer's count as the sittings' own answers give it, the true
+        // answer's among them, and the bank's key marked.
+        std::map<int, int> chosen;
+        for (const SittingRow& row : rows) {
+            for (const SittingAnswer& a : row.answers) {
+                if (a.questionId == planted.id)
+                    ++chosen[a.slot];
+            }
+        }
+        for (int slot = 1; slot <= planted.block.answerCount(); ++slot) {
+            const Shown* answer = office_.find(QStringLiteral("table cell"), planted.block.answerText(slot));
+            ASSERT_NE(answer, nullptr) << slot << '\n' << trace();
+            QStringList rowTexts;
+            for (const Shown& s : office_.shown()) {
+                if (s.role == QLatin1String("table cell") && s.place.top() == answer->place.top())
+                    rowTexts << s.name;
+            }
+            EXPECT_TRUE(rowTexts.contains(QString::number(chosen[slot])))
+                << slot << ": " << rowTexts.join(" | ").toStdString();
+            EXPECT_EQ(rowTexts.first().contains(QStringLiteral("✓")), planted.block.isCorrect(slot))
+                << rowTexts.join(" | ").toStdString();
+        }
+        EXPECT_GT(chosen[planted.trueSlot], chosen[0]) << "able examinees choose the true answer";
+    }
+
     // A decision on it: the decisions' page with the question shown.
     const QRect decide = office_.await(QStringLiteral("push button"), t("officeStatsDecide"));
     ASSERT_FALSE(decide.isEmpty()) << trace();
@@ -332,9 +369,14 @@ TEST_P(OfficeProgramTest, TheWrongKeyIsFoundDecidedAppliedAndTheExamineesGetCorr
     office_.key("Tab");
     office_.key("ctrl+a");
     office_.type(QString::number(planted.trueSlot));
-    const QRect document = office_.await(QStringLiteral("text"), t("officeDecideDocument"));
-    ASSERT_FALSE(document.isEmpty()) << trace();
-    office_.click(document);
+    // Tab on to the document's number (past the other kinds and the date).
+    const auto focusedOn = [&](const char* key) {
+        const Shown* field = office_.find(QStringLiteral("text"), t(key));
+        return field && field->focused;
+    };
+    for (int presses = 0; presses < 8 && !(office_.read(), focusedOn("officeDecideDocument")); ++presses)
+        office_.key("Tab");
+    ASSERT_TRUE(focusedOn("officeDecideDocument")) << trace();
     office_.type(QStringLiteral("17/2027"));
     office_.key("Tab");
     const QString why = QStringLiteral("апелляция Иванова");
@@ -349,7 +391,31 @@ TEST_P(OfficeProgramTest, TheWrongKeyIsFoundDecidedAppliedAndTheExamineesGetCorr
     office_.key("space");
     const QRect apply = office_.await(QStringLiteral("push button"), t("officeDecideApply"));
     ASSERT_FALSE(apply.isEmpty()) << trace();
-    // The changed sittings in the table, those whose verdict changes among them.
+    // The changed sittings in the table, the changed verdicts first; the counts above it.
+    {
+        ASSERT_TRUE(office_.waitFor([&] {
+            return office_.find(QStringLiteral("table cell"), examineeOf(preview->changes.first().row));
+        })) << trace();
+        const Shown* first =
+            office_.find(QStringLiteral("table cell"), examineeOf(preview->changes.first().row));
+        // The row's cells as they stand from left to right.
+        std::map<int, QString> byLeft;
+        for (const Shown& s : office_.shown()) {
+            if (s.role == QLatin1String("table cell") && s.place.top() == first->place.top())
+                byLeft[s.place.left()] = s.name;
+        }
+        QStringList rowTexts;
+        for (const auto& [x, name] : byLeft)
+            rowTexts << name;
+        // When, who, the verdict before and after: in sight on the screen.
+        ASSERT_GE(rowTexts.size(), 4) << rowTexts.join(" | ").toStdString() << trace();
+        EXPECT_EQ(rowTexts[1], examineeOf(preview->changes.first().row));
+        const SittingChange& change = preview->changes.first();
+        EXPECT_EQ(rowTexts[2], verdictWord(change.before.passed, texts, QLatin1String(run.language)));
+        EXPECT_EQ(rowTexts[3], verdictWord(change.after.passed, texts, QLatin1String(run.language)));
+        EXPECT_NE(rowTexts[2], rowTexts[3])
+            << "the first row's verdict changes: " << rowTexts.join(" | ").toStdString();
+    }
     EXPECT_TRUE(office_.find(QStringLiteral("label"), [&](const Shown& s) {
         return s.name.contains(QString::number(preview->verdictChanges)) &&
                s.name.contains(QString::number(preview->changes.size()));

@@ -3,7 +3,7 @@
 does, and prints every object of the program with the given process id as one JSON list:
 
   {"role": "combo box", "name": "...", "description": "...", "text": "..." or null,
-   "value": 50.0 or null, "labelledBy": ["..."], "showing": true, "enabled": true,
+   "value": 50.0 or null, "labelledBy": ["..."], "showing": true, "enabled": true, "focused": false,
    "extents": [x, y, w, h]}
 
 "text" is what the object's Text interface holds (null: it has none); "value" is its Value
@@ -52,6 +52,7 @@ def describe(accessible):
         "labelledBy": labels,
         "showing": accessible.getState().contains(pyatspi.STATE_SHOWING),
         "enabled": accessible.getState().contains(pyatspi.STATE_SENSITIVE),
+        "focused": accessible.getState().contains(pyatspi.STATE_FOCUSED),
     }
 
 
