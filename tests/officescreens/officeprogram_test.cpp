@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
+#include <ostream>
 
 using namespace kevo;
 using namespace kevo::testing;
@@ -185,6 +186,11 @@ struct Session
     bool windowManager;
     bool yesByMouse; // "no" by the Escape key, "yes" by mouse; else "no" by mouse, "yes" by Enter
 };
+
+void PrintTo(const Session& s, std::ostream* out)
+{
+    *out << s.language << (s.windowManager ? " under openbox" : " with no window manager");
+}
 
 class OfficeProgramTest : public ::testing::TestWithParam<Session>
 {
@@ -485,10 +491,23 @@ TEST_P(OfficeProgramTest, TheWrongKeyIsFoundDecidedAppliedAndTheExamineesGetCorr
             correctedFilePath(inst.outputDir + QStringLiteral("appel/") + c.row.protocolFile, d.number);
         sheets += QFileInfo::exists(sheet);
         protocols += QFileInfo::exists(protocol);
-        if (sheets == 1 && QFileInfo::exists(sheet)) {
-            // A sheet the examinee is handed: the decision named on it.
+        if (&c == &preview->changes.first()) {
+            // The first examinee's sheet and protocol: the decision named on both, the sheet
+            // theirs, and the page lists them among the files written.
             const QString text = pdfText(pdfWords(sheet));
             EXPECT_TRUE(text.contains(QStringLiteral("17/2027"))) << text.toStdString();
+            EXPECT_TRUE(text.contains(c.row.examinee.surname)) << text.toStdString();
+            EXPECT_TRUE(bytesOf(protocol).contains("17/2027"));
+            const QString listed = QDir::toNativeSeparators(QDir::cleanPath(sheet));
+            EXPECT_TRUE(office_.waitFor(
+                [&] {
+                    return office_.find(QStringLiteral("list item"), [&](const Shown& s) {
+                        return QDir::cleanPath(s.name) == QDir::cleanPath(sheet);
+                    });
+                },
+                5))
+                << listed.toStdString() << '\n'
+                << trace();
         }
     }
     EXPECT_EQ(sheets, preview->changes.size());
