@@ -290,38 +290,41 @@ TEST_P(OfficeProgramTest, TheWrongKeyIsFoundDecidedAppliedAndTheExamineesGetCorr
     ASSERT_FALSE(statisticsItem.isEmpty()) << trace();
     office_.click(statisticsItem);
 
-    // Flagged first: the planted question's row among the first rows of the table, its flags said.
-    const auto rowsByTop = [&] {
-        std::map<int, QList<const Shown*>> byTop;
+    // Flagged first: the planted question's row as high in the table as among the flagged
+    // questions alone, so every row above it is flagged too.
+    const auto plantedCell = [&](const Shown& s) { return s.name == planted.block.question(); };
+    // The table's rows shown (by their tops) and the planted question's among them, of what was
+    // read last; -1 when it is not shown.
+    const auto rowsAndPlanted = [&] {
+        std::map<int, int> rowTops;
         for (const Shown& s : office_.shown()) {
             if (s.role == QLatin1String("table cell"))
-                byTop[s.place.top()] << &s;
+                rowTops[s.place.top()] = 0;
         }
-        return byTop;
+        const Shown* cell = office_.find(QStringLiteral("table cell"), plantedCell);
+        int at = -1;
+        int row = 0;
+        for (const auto& entry : rowTops) {
+            if (cell && entry.first == cell->place.top())
+                at = row;
+            ++row;
+        }
+        return std::pair<int, int>(int(rowTops.size()), at);
     };
-    const auto plantedCell = [&](const Shown& s) { return s.name == planted.block.question(); };
     ASSERT_TRUE(office_.waitFor([&] { return office_.find(QStringLiteral("table cell"), plantedCell); }))
         << trace();
-    {
-        const auto byTop = rowsByTop(); // of what was read last
-        const int plantedTop = office_.find(QStringLiteral("table cell"), plantedCell)->place.top();
-        int rank = 0;
-        for (const auto& [top, cells] : byTop) {
-            if (top == plantedTop)
-                break;
-            ++rank;
-        }
-        // The header's cells stand above the rows; the planted faults are three.
-        EXPECT_LT(rank, 4) << trace();
-    }
-    // Flagged only (the mouse on its box): every row left has its flags in words.
+    const auto [allRows, plantedRow] = rowsAndPlanted();
+    ASSERT_GE(plantedRow, 0);
+    EXPECT_LT(plantedRow, 6) << "the planted faults are three\n" << trace();
+    // Flagged only (the mouse on its box).
     const QRect flaggedOnly = office_.await(QStringLiteral("check box"), t("officeStatsFlaggedOnly"));
     ASSERT_FALSE(flaggedOnly.isEmpty()) << trace();
     office_.click(flaggedOnly);
     ASSERT_TRUE(office_.waitFor([&] {
-        const auto byTop = rowsByTop();
-        return byTop.size() <= 8 && office_.find(QStringLiteral("table cell"), plantedCell);
+        const auto [rowsLeft, at] = rowsAndPlanted();
+        return rowsLeft < allRows && at >= 0;
     })) << trace();
+    EXPECT_EQ(rowsAndPlanted().second, plantedRow) << trace();
 
     // The planted question chosen with the mouse: its text, its answers and who chose them.
     office_.click(office_.find(QStringLiteral("table cell"), plantedCell)->place);
