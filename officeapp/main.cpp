@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QScreen>
 
 #include <cstdio>
 #include <cstring>
@@ -96,7 +97,16 @@ int main(int argc, char** argv)
                          decisions->decideOn(questionId);
                          window.showPage(decisions);
                      });
-    window.show();
+    // On a screen smaller than the window's own size (1024x768 is common at the offices) the
+    // window takes the whole screen, its every button within reach.
+    const QSize room = window.screen() ? window.screen()->availableGeometry().size() : window.size();
+    if (window.width() > room.width() || window.height() > room.height()) {
+        window.resize(window.size().boundedTo(room));
+        window.move(window.screen()->availableGeometry().topLeft());
+        window.showMaximized();
+    } else {
+        window.show();
+    }
     const bool opened = target.endsWith(QLatin1String(".txt")) && QFileInfo(target).isFile()
                             ? document.openSource(target)
                             : document.openFolder(target.isEmpty() ? program : target);

@@ -27,8 +27,10 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QThread>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -112,11 +114,29 @@ DecisionsPage::DecisionsPage(BankDocument& document, OfficeDialogs& dialogs, Dec
     : OfficePage(parent), m_document(document), m_dialogs(dialogs), m_place(std::move(place))
 {
     setObjectName(QStringLiteral("decisionsPage"));
+    // The question and the form on the left, what the decision changes on the right, the border
+    // between them movable. On a small screen (1024x768) the left side scrolls rather than
+    // squeezing the table of changed verdicts out of sight.
     auto* layout = new QHBoxLayout(this);
-    auto* left = new QVBoxLayout;
-    auto* right = new QVBoxLayout;
-    layout->addLayout(left, 2);
-    layout->addLayout(right, 3);
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    split->setChildrenCollapsible(false);
+    layout->addWidget(split);
+    auto* leftScroll = new QScrollArea(split);
+    leftScroll->setWidgetResizable(true);
+    leftScroll->setFrameShape(QFrame::NoFrame);
+    leftScroll->setFocusPolicy(Qt::NoFocus); // its fields take the focus, and it follows them
+    auto* leftSide = new QWidget(leftScroll);
+    auto* left = new QVBoxLayout(leftSide);
+    left->setContentsMargins(0, 0, 0, 0);
+    leftScroll->setWidget(leftSide);
+    auto* rightSide = new QWidget(split);
+    auto* right = new QVBoxLayout(rightSide);
+    right->setContentsMargins(0, 0, 0, 0);
+    split->addWidget(leftScroll);
+    split->addWidget(rightSide);
+    split->setStretchFactor(0, 2);
+    split->setStretchFactor(1, 3);
+    split->setSizes({400, 600});
 
     // The question.
     m_questionLabel = new QLabel(this);
@@ -230,6 +250,9 @@ DecisionsPage::DecisionsPage(BankDocument& document, OfficeDialogs& dialogs, Dec
     m_changes->setObjectName(QStringLiteral("decideChanges"));
     m_changes->setRootIsDecorated(false);
     m_changes->setColumnCount(7);
+    // The verdicts before and after right after the examinee, where a narrow table still shows them.
+    m_changes->header()->moveSection(3, 2);
+    m_changes->header()->moveSection(4, 3);
     changes->addWidget(m_changes, 1);
     m_counts = new QLabel(m_changesBox);
     m_counts->setObjectName(QStringLiteral("decideCounts"));

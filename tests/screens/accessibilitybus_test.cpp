@@ -138,44 +138,6 @@ std::string dump(const QList<Accessible>& objects)
     return text.toStdString();
 }
 
-// The D-Bus session and the accessibility bus on it, for the programs of an X session.
-bool startBuses(XSession& session, QProcessEnvironment* env, QString* reason)
-{
-    QProcess* daemon =
-        session.spawn(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                      QStringLiteral("--print-address=1")});
-    if (!waitFor([&] { return daemon->canReadLine() || daemon->state() != QProcess::Running; }, 10) ||
-        !daemon->canReadLine()) {
-        *reason = QStringLiteral("the D-Bus session daemon did not start: ") +
-                  QString::fromUtf8(daemon->readAllStandardError());
-        return false;
-    }
-    *env = session.environment();
-    env->insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(daemon->readLine().trimmed()));
-    env->remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
-    QProcess* launcher =
-        session.spawn(QLatin1String(kLauncher), {QStringLiteral("--launch-immediately")}, *env);
-    // The accessibility bus is up when the launcher gives its address on the session bus.
-    const bool up = waitFor(
-        [&] {
-            QProcess ask;
-            ask.setProcessEnvironment(*env);
-            ask.start(QStringLiteral("dbus-send"),
-                      {QStringLiteral("--session"), QStringLiteral("--print-reply"),
-                       QStringLiteral("--dest=org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                       QStringLiteral("org.a11y.Bus.GetAddress")});
-            ask.waitForFinished(5000);
-            return ask.exitCode() == 0 && ask.readAllStandardOutput().contains("unix:");
-        },
-        20);
-    if (!up) {
-        *reason = QStringLiteral("the accessibility bus did not come up: ") +
-                  QString::fromUtf8(launcher->readAllStandardError());
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 TEST(AccessibilityBus, AScreenReaderReadsTheChosenRankAndTheVerdicts)
@@ -187,7 +149,7 @@ TEST(AccessibilityBus, AScreenReaderReadsTheChosenRankAndTheVerdicts)
     QString reason;
     ASSERT_TRUE(session.start(&reason, false)) << reason.toStdString();
     QProcessEnvironment env;
-    ASSERT_TRUE(startBuses(session, &env, &reason)) << reason.toStdString();
+    ASSERT_TRUE(session.startAccessibilityBus(&env, &reason)) << reason.toStdString();
 
     QTemporaryDir signalDir;
     ASSERT_TRUE(signalDir.isValid());
@@ -291,7 +253,7 @@ TEST(AccessibilityBus, AScreenReaderReadsTheRoomsProgressBars)
     QString reason;
     ASSERT_TRUE(session.start(&reason, false)) << reason.toStdString();
     QProcessEnvironment env;
-    ASSERT_TRUE(startBuses(session, &env, &reason)) << reason.toStdString();
+    ASSERT_TRUE(session.startAccessibilityBus(&env, &reason)) << reason.toStdString();
     QTemporaryDir signalDir;
     ASSERT_TRUE(signalDir.isValid());
     const QDir signalFolder(signalDir.path());
@@ -456,7 +418,7 @@ TEST(AccessibilityBus, AScreenReaderReadsTheOfficesWindow)
     QString reason;
     ASSERT_TRUE(session.start(&reason, false)) << reason.toStdString();
     QProcessEnvironment env;
-    ASSERT_TRUE(startBuses(session, &env, &reason)) << reason.toStdString();
+    ASSERT_TRUE(session.startAccessibilityBus(&env, &reason)) << reason.toStdString();
     QTemporaryDir signalDir;
     const QDir signalFolder(signalDir.path());
     QProcessEnvironment childEnv = env;

@@ -173,4 +173,42 @@ QStringList XSession::freeToOthers() const
     return free;
 }
 
+// The D-Bus session and the accessibility bus on it, for the programs of an X session.
+bool XSession::startAccessibilityBus(QProcessEnvironment* env, QString* reason)
+{
+    QProcess* daemon =
+        spawn(QStringLiteral("dbus-daemon"),
+              {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    if (!waitFor([&] { return daemon->canReadLine() || daemon->state() != QProcess::Running; }, 10) ||
+        !daemon->canReadLine()) {
+        *reason = QStringLiteral("the D-Bus session daemon did not start: ") +
+                  QString::fromUtf8(daemon->readAllStandardError());
+        return false;
+    }
+    *env = m_env;
+    env->insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(daemon->readLine().trimmed()));
+    env->remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
+    QProcess* launcher = spawn(QStringLiteral("/usr/libexec/at-spi-bus-launcher"),
+                               {QStringLiteral("--launch-immediately")}, *env);
+    // The accessibility bus is up when the launcher gives its address on the session bus.
+    const bool up = waitFor(
+        [&] {
+            QProcess ask;
+            ask.setProcessEnvironment(*env);
+            ask.start(QStringLiteral("dbus-send"),
+                      {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                       QStringLiteral("--dest=org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                       QStringLiteral("org.a11y.Bus.GetAddress")});
+            ask.waitForFinished(5000);
+            return ask.exitCode() == 0 && ask.readAllStandardOutput().contains("unix:");
+        },
+        20);
+    if (!up) {
+        *reason = QStringLiteral("the accessibility bus did not come up: ") +
+                  QString::fromUtf8(launcher->readAllStandardError());
+        return false;
+    }
+    return true;
+}
+
 } // namespace kevo::testing

@@ -54,6 +54,10 @@ public:
     // from a connection of its own and let go at once; "no display" when it cannot connect.
     QStringList freeToOthers() const;
 
+    // A D-Bus session and the accessibility bus on it (at-spi-bus-launcher), for programs that a
+    // test reads as a screen reader does; *env gets the session's environment with the bus.
+    bool startAccessibilityBus(QProcessEnvironment* env, QString* reason);
+
     const QProcessEnvironment& environment() const { return m_env; }
 
 private:
