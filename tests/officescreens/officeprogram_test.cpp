@@ -376,8 +376,23 @@ TEST_P(OfficeProgramTest, TheWrongKeyIsFoundDecidedAppliedAndTheExamineesGetCorr
     ASSERT_FALSE(kindKey.isEmpty()) << trace();
     office_.click(kindKey);
     office_.key("Tab");
-    office_.key("ctrl+a");
-    office_.type(QString::number(planted.trueSlot));
+    // What is typed is read back and typed again when a key was lost (xdotool's remapped keys for
+    // Cyrillic letters, a loaded machine).
+    const auto enter = [&](const char* role, const char* key, const QString& text) {
+        const auto entered = [&] {
+            const Shown* field = office_.find(QLatin1String(role), t(key));
+            return field && (field->text == text || (field->value >= 0 && int(field->value) == text.toInt() &&
+                                                     QLatin1String(role) == QLatin1String("spin button")));
+        };
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            office_.key("ctrl+a");
+            office_.type(text);
+            if (office_.waitFor(entered, 5))
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(enter("spin button", "officeDecideKindKey", QString::number(planted.trueSlot))) << trace();
     // Tab on to the document's number (past the other kinds and the date).
     const auto focusedOn = [&](const char* key) {
         const Shown* field = office_.find(QStringLiteral("text"), t(key));
@@ -386,14 +401,14 @@ TEST_P(OfficeProgramTest, TheWrongKeyIsFoundDecidedAppliedAndTheExamineesGetCorr
     for (int presses = 0; presses < 8 && !(office_.read(), focusedOn("officeDecideDocument")); ++presses)
         office_.key("Tab");
     ASSERT_TRUE(focusedOn("officeDecideDocument")) << trace();
-    office_.type(QStringLiteral("17/2027"));
+    ASSERT_TRUE(enter("text", "officeDecideDocument", QStringLiteral("17/2027"))) << trace();
     office_.key("Tab");
+    ASSERT_TRUE(office_.waitFor([&] { return focusedOn("officeDecideReason"); })) << trace();
     const QString why = QStringLiteral("апелляция Иванова");
-    office_.type(why);
+    ASSERT_TRUE(enter("text", "officeDecideReason", why)) << trace();
     ASSERT_TRUE(office_.waitFor([&] {
-        const Shown* reasonField = office_.find(QStringLiteral("text"), t("officeDecideReason"));
         const Shown* slot = office_.find(QStringLiteral("spin button"), t("officeDecideKindKey"));
-        return reasonField && reasonField->text == why && slot && int(slot->value) == planted.trueSlot;
+        return slot && int(slot->value) == planted.trueSlot;
     })) << trace();
     // Tab to "what it changes", pressed with the space bar.
     office_.key("Tab");
