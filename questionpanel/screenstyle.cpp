@@ -112,19 +112,21 @@ std::array<QIcon, kGlyphs>* drawnGlyphs = nullptr; // freed with the application
 
 QIcon glyphIcon(Glyph glyph)
 {
-    // Drawn once for the whole run: the style keeps every icon picture it paints in the
-    // application's picture cache under that picture's identity, so new pictures for every new
-    // screen would pile up there examinee after examinee.
+    // Drawn once for the whole run, each the first time a screen asks for it (the registration
+    // screen needs two of the four at start): the style keeps every icon picture it paints in
+    // the application's picture cache under that picture's identity, so new pictures for every
+    // new screen would pile up there examinee after examinee.
     if (!drawnGlyphs) {
         drawnGlyphs = new std::array<QIcon, kGlyphs>;
-        for (size_t i = 0; i < kGlyphs; ++i)
-            (*drawnGlyphs)[i] = drawGlyph(Glyph(i));
         qAddPostRoutine([] {
             delete drawnGlyphs;
             drawnGlyphs = nullptr;
         });
     }
-    return (*drawnGlyphs)[size_t(glyph)];
+    QIcon& drawn = (*drawnGlyphs)[size_t(glyph)];
+    if (drawn.isNull())
+        drawn = drawGlyph(glyph);
+    return drawn;
 }
 
 QGroupBox* makeScreenGroup(QWidget* parent, const char* name, const QString& title)

@@ -79,7 +79,12 @@ void RegistrationScreen::makeControls()
     Image1 = new BackgroundImage(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(0, 0, 523, 453);
-    Image1->prepareEmblem(); // drawn while the rest is built
+    // The emblem is drawn while the rest is built, unless the office's logo will stand in its
+    // place (a logo that cannot be loaded leaves the emblem, drawn then at the first paint).
+    const QString logo = joinPath(m_environment.installation.programFolder,
+                                  QDir::toNativeSeparators(QStringLiteral("img/logo.jpg")));
+    if (!QFileInfo(logo).isFile())
+        Image1->prepareEmblem();
 
     GroupBox1 = makeFrame(this, "GroupBox1", {255, 8, 258, 59});
     lblFirst = makeLabel(GroupBox1, "lblFirst", QStringLiteral("ЗАРМ"), {14, 7, 32, 19});
@@ -144,8 +149,9 @@ void RegistrationScreen::makeControls()
     nameField(lblZvanie, cbbZvanie);
     exposeAsLabelledValue(cbbZvanie);
     nameField(lblDolzhnost, EdDolzhnost);
-    for (QLabel* label : findChildren<QLabel*>())
-        label->adjustSize();
+    // The labels are sized to their texts by create() (applyLanguage), once the language's texts
+    // are in: sizing the designed texts here too laid out every text twice, and sized the hidden
+    // claim label, whose place showClaimWaiting() sets, with a font of its own.
 
     setTabOrder(EdSerName, EdName);
     setTabOrder(EdName, EdLastName);
