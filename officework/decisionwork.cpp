@@ -13,7 +13,11 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QThread>
+#include <sodium.h>
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -51,9 +55,24 @@ QString countsDifference(const SittingFigures& a, const SittingFigures& b)
     return parts.join(QStringLiteral(", "));
 }
 
+// SHA-256 of bytes in lower-case hexadecimal, as fileSha256 gives it of a file: libsodium's,
+// some times faster than Qt's over a protocol's tens of kilobytes, which every check reads whole.
+QString sha256Hex(const QByteArray& bytes)
+{
+    static const bool ready = sodium_init() >= 0;
+    if (!ready)
+        return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    std::array<unsigned char, crypto_hash_sha256_BYTES> digest{};
+    crypto_hash_sha256(digest.data(), reinterpret_cast<const unsigned char*>(bytes.constData()),
+                       static_cast<unsigned long long>(bytes.size()));
+    return QString::fromLatin1(
+        QByteArray::fromRawData(reinterpret_cast<const char*>(digest.data()), qsizetype(digest.size())).toHex());
+}
+
 // What the check needs of a protocol, without the rest that an import takes from it (its
-// dates, the sheet beside it): the file's hash, the subjects' summaries and the answers.
-std::optional<SittingRow> protocolForCheck(const QString& path, const TextSource& languageFile)
+// dates, the sheet beside it): the subjects' summaries and the answers, and the file's hash when
+// withHash (only a row that registered its protocol's hash needs it).
+std::optional<SittingRow> protocolForCheck(const QString& path, const TextSource& languageFile, bool withHash)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > 64 * 1024 * 1024)
@@ -67,8 +86,8 @@ std::optional<SittingRow> protocolForCheck(const QString& path, const TextSource
     if (lines.size() < 5 || !lines[0].startsWith(QStringLiteral("/\\")))
         return std::nullopt;
     SittingRow row;
-    row.protocolSha256 =
-        QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    if (withHash)
+        row.protocolSha256 = sha256Hex(bytes);
     thread_local const QRegularExpression summary(
         QStringLiteral("^По предмету \"(.*)\" экзаменуемый ответил на (\\d+) вопрос\\(а\\) из (\\d+)$"));
     for (const QString& line : lines) {
@@ -117,50 +136,32 @@ private:
 } // namespace
 
 QHash<QString, ProtocolCheck> checkAgainstProtocols(const DecisionPreview& preview, const QString& outputDir,
-                                                    const TextSource& languageFile, const QString& language)
+                                                    const TextSource& languageFile, const QString& language,
+                                                    const WorkProgress& progress)
 {
+    // The words of a disagreement, read here: the language file is not read from other threads.
     const auto text = [&](const char* key, const char* russian) {
         return languageFile.ReadString(language, QLatin1String(key), QString::fromUtf8(russian));
     };
-    // The protocols are read on every core, then compared here.
-    const qsizetype count = preview.changes.size();
-    std::vector<std::optional<SittingRow>> protocols(static_cast<size_t>(count));
-    std::vector<char> atHand(static_cast<size_t>(count), 0);
+    const QString unreadable = text("decisionProtocolUnreadable", "протокол не читается");
+    const QString changed = text("decisionProtocolChanged", "файл протокола не тот, что в реестре");
+    const QString differsBefore = text("decisionProtocolBefore", "до решения: протокол %1 реестр");
+    const QString differsAfter = text("decisionProtocolAfter", "после решения: протокол %1 реестр");
     const ProtocolTexts protocolTexts(languageFile);
-    const int threads = int(
-        std::clamp<qsizetype>(std::thread::hardware_concurrency(), 1, std::max<qsizetype>(1, count / 64)));
-    const auto readSome = [&](int part) {
-        for (qsizetype i = part; i < count; i += threads) {
-            const QString path = protocolOf(preview.changes[i].row, outputDir);
-            if (!QFileInfo(path).isFile())
-                continue;
-            atHand[size_t(i)] = 1;
-            protocols[size_t(i)] = protocolForCheck(path, protocolTexts);
-        }
-    };
-    std::vector<std::thread> readers;
-    for (int part = 1; part < threads; ++part)
-        readers.emplace_back(readSome, part);
-    readSome(0);
-    for (std::thread& t : readers)
-        t.join();
 
-    QHash<QString, ProtocolCheck> checks;
-    for (qsizetype i = 0; i < count; ++i) {
-        const SittingChange& change = preview.changes[i];
+    const auto checkOne = [&](const SittingChange& change) {
         ProtocolCheck check;
         check.path = protocolOf(change.row, outputDir);
-        if (!atHand[size_t(i)]) {
-            checks.insert(change.row.sittingId, check);
-            continue;
-        }
-        const std::optional<SittingRow>& fromFile = protocols[size_t(i)];
+        if (!QFileInfo(check.path).isFile())
+            return check;
+        const std::optional<SittingRow> fromFile =
+            protocolForCheck(check.path, protocolTexts, !change.row.protocolSha256.isEmpty());
         QStringList differences;
         if (!fromFile || fromFile->answers.isEmpty()) {
-            differences << text("decisionProtocolUnreadable", "протокол не читается");
+            differences << unreadable;
         } else {
             if (!change.row.protocolSha256.isEmpty() && fromFile->protocolSha256 != change.row.protocolSha256)
-                differences << text("decisionProtocolChanged", "файл протокола не тот, что в реестре");
+                differences << changed;
             SittingFigures original = change.original;
             original.questions = fromFile->questions;
             original.correct = fromFile->correct;
@@ -168,14 +169,50 @@ QHash<QString, ProtocolCheck> checkAgainstProtocols(const DecisionPreview& previ
                 regrade(original, change.row.examinee.rankIndex, change.row.passed.has_value(),
                         fromFile->answers, preview.after);
             if (const QString d = countsDifference(original, change.original); !d.isEmpty())
-                differences << text("decisionProtocolBefore", "до решения: протокол %1 реестр").arg(d);
+                differences << differsBefore.arg(d);
             if (const QString d = countsDifference(after, change.after); !d.isEmpty())
-                differences << text("decisionProtocolAfter", "после решения: протокол %1 реестр").arg(d);
+                differences << differsAfter.arg(d);
         }
         check.state = differences.isEmpty() ? ProtocolCheck::State::Agrees : ProtocolCheck::State::Disagrees;
         check.detail = differences.join(QStringLiteral("; "));
-        checks.insert(change.row.sittingId, check);
-    }
+        return check;
+    };
+
+    // The protocols are read and compared on every core the program may use, a few at a time
+    // each, as they come; this thread tells the progress between its own.
+    const qsizetype count = preview.changes.size();
+    std::vector<ProtocolCheck> checked(static_cast<size_t>(count));
+    constexpr qsizetype chunk = 16;
+    std::atomic<qsizetype> next{0};
+    std::atomic<qsizetype> done{0};
+    const auto work = [&](bool reporting) {
+        for (;;) {
+            const qsizetype from = next.fetch_add(chunk);
+            if (from >= count)
+                return;
+            const qsizetype to = std::min(count, from + chunk);
+            for (qsizetype i = from; i < to; ++i)
+                checked[size_t(i)] = checkOne(preview.changes[i]);
+            const qsizetype now = done.fetch_add(to - from) + (to - from);
+            if (reporting && progress)
+                progress(int(now), int(count));
+        }
+    };
+    const int threads =
+        int(std::clamp<qsizetype>(QThread::idealThreadCount(), 1, std::max<qsizetype>(1, count / 64)));
+    std::vector<std::thread> readers;
+    for (int part = 1; part < threads; ++part)
+        readers.emplace_back(work, false);
+    work(true);
+    for (std::thread& t : readers)
+        t.join();
+    if (progress)
+        progress(int(count), int(count));
+
+    QHash<QString, ProtocolCheck> checks;
+    checks.reserve(count);
+    for (qsizetype i = 0; i < count; ++i)
+        checks.insert(preview.changes[i].row.sittingId, std::move(checked[size_t(i)]));
     return checks;
 }
 
