@@ -372,6 +372,8 @@ const QStringList& languageKeys()
                                 "decideByRank",
                                 "decideByDay",
                                 "decideSummary",
+                                "decideCheckProgress",
+                                "decideApplyProgress",
                                 "decideProtocols",
                                 "decideDryRun",
                                 "decidePassword",

@@ -15,6 +15,7 @@
 #include <QStringDecoder>
 #include <QThread>
 #include <sodium.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -66,7 +67,8 @@ QString sha256Hex(const QByteArray& bytes)
     crypto_hash_sha256(digest.data(), reinterpret_cast<const unsigned char*>(bytes.constData()),
                        static_cast<unsigned long long>(bytes.size()));
     return QString::fromLatin1(
-        QByteArray::fromRawData(reinterpret_cast<const char*>(digest.data()), qsizetype(digest.size())).toHex());
+        QByteArray::fromRawData(reinterpret_cast<const char*>(digest.data()), qsizetype(digest.size()))
+            .toHex());
 }
 
 // What the check needs of a protocol, without the rest that an import takes from it (its
