@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -107,17 +109,20 @@ std::optional<SittingRow> protocolForCheck(const QString& path, const TextSource
     return row;
 }
 
-// The language file's texts that reading a protocol needs, read once, so that protocols can be
-// read on several threads (the language file's own cache is not shared between threads).
+// Some of the language file's texts, read once, so that they can be read on several threads (the
+// language file's own cache is not shared between threads): by default those that reading a
+// protocol needs.
 class ProtocolTexts : public TextSource
 {
 public:
-    explicit ProtocolTexts(const TextSource& from)
+    explicit ProtocolTexts(const TextSource& from, QStringList keys = {})
     {
         const QString missing = QStringLiteral("\x01");
-        QStringList keys = {QStringLiteral("appelanswer")};
-        for (const Category& c : categories())
-            keys << c.languageKey();
+        if (keys.isEmpty()) {
+            keys << QStringLiteral("appelanswer");
+            for (const Category& c : categories())
+                keys << c.languageKey();
+        }
         for (const QString& section : {QStringLiteral("kz"), QStringLiteral("ru")}) {
             for (const QString& key : keys) {
                 const QString value = from.ReadString(section, key, missing);
@@ -133,6 +138,25 @@ public:
 
 private:
     QHash<QString, QString> m_values;
+};
+
+// One sitting's corrected files as the calling thread prepares them (everything the language
+// file gives), written on another.
+struct CorrectionJob
+{
+    const SittingRow* row = nullptr;
+    QString language;
+    QString originalProtocol;
+    QString sheetFile;
+    QString protocolFile;
+    ResultSheetData data;
+    QStringList note;
+    QList<std::pair<int, int>> rescored;
+    CorrectionSide after;
+    CorrectedResult result;
+    // What became of it.
+    QStringList messages;
+    bool written = false;
 };
 
 } // namespace
@@ -289,22 +313,16 @@ ApplyOutcome applyDecision(SittingRegister& reg, const QuestionDecision& decisio
         checkAgainstProtocols(*preview, outputDir, languageFile, officeLanguage);
     ensureOutputFolders(outputDir);
 
-    QList<CorrectedResult> results;
-    const int total = int(preview->changes.size());
-    int done = 0;
-    for (const SittingChange& change : preview->changes) {
-        if (progress)
-            progress(done, total);
-        ++done;
+    // The texts the corrected protocol takes, for the threads that write it.
+    const ProtocolTexts protocolTexts(languageFile,
+                                      {QStringLiteral("appelbal"), QStringLiteral("correctionLeftOut")});
+    const auto prepare = [&](const SittingChange& change, CorrectionJob& job) {
         const SittingRow& row = change.row;
-        const ProtocolCheck check = checks.value(row.sittingId);
-        if (check.state == ProtocolCheck::State::Disagrees && !despiteProtocols) {
-            outcome.disagreeing << row.sittingId;
-            continue;
-        }
+        job.row = &row;
         const QString lang = row.language.isEmpty() ? QStringLiteral("ru") : row.language;
+        job.language = lang;
         const QString originalSheet = sheetOf(row, outputDir);
-        const QString originalProtocol = protocolOf(row, outputDir);
+        job.originalProtocol = protocolOf(row, outputDir);
 
         CorrectionFacts facts;
         facts.language = lang;
@@ -315,10 +333,9 @@ ApplyOutcome applyDecision(SittingRegister& reg, const QuestionDecision& decisio
         facts.reason = decision.reason;
         facts.correctedOn = today;
         facts.originalSheet = QFileInfo(originalSheet).fileName();
-        facts.originalProtocol = QFileInfo(originalProtocol).fileName();
+        facts.originalProtocol = QFileInfo(job.originalProtocol).fileName();
         facts.before = correctionSide(change.before, languageFile, lang);
         facts.after = correctionSide(change.after, languageFile, lang);
-        QList<std::pair<int, int>> rescored;
         for (const SittingAnswer& a : row.answers) {
             const auto d = preview->after.constFind(a.questionId);
             int score = int(a.right);
@@ -337,12 +354,13 @@ ApplyOutcome applyDecision(SittingRegister& reg, const QuestionDecision& decisio
                     break;
                 }
             }
-            rescored << std::pair{a.position, score};
+            job.rescored << std::pair{a.position, score};
             facts.questions << QStringLiteral("№ %1 (%2)").arg(a.position).arg(a.questionId.left(12));
         }
-        const QStringList note = correctionNote(facts, languageFile);
+        job.note = correctionNote(facts, languageFile);
+        job.after = facts.after;
 
-        ResultSheetData data;
+        ResultSheetData& data = job.data;
         data.first =
             languageFile.ReadString(lang, QStringLiteral("frmSecondlblFirst"), QStringLiteral("ЗАРМ"));
         data.states = languageFile.ReadString(lang, QStringLiteral("frmSecondlblStates"),
@@ -361,41 +379,108 @@ ApplyOutcome applyDecision(SittingRegister& reg, const QuestionDecision& decisio
         data.date = row.start.toLocalTime().date();
         data.language = lang;
 
-        CorrectedResult result;
+        CorrectedResult& result = job.result;
         result.sittingId = row.sittingId;
         result.decisionId = decision.decisionId;
         result.decisionNumber = decision.number;
-        result.correctedAt = QDateTime::currentDateTimeUtc();
         result.figures = change.after;
         result.verdict = facts.after.verdict;
 
-        const QString sheetFile = correctedFilePath(originalSheet, decision.number);
-        const QString protocolFile = correctedFilePath(originalProtocol, decision.number);
+        job.sheetFile = correctedFilePath(originalSheet, decision.number);
+        job.protocolFile = correctedFilePath(job.originalProtocol, decision.number);
+    };
+    // The sheet (its PDF, the most of the work) and the protocol, each saved whole and durable.
+    const auto write = [&](CorrectionJob& job) {
+        job.result.correctedAt = QDateTime::currentDateTimeUtc();
         try {
             QStringList messages;
-            const QByteArray pdf = correctedSheetPdf(data, note, programFolder, messages);
-            outcome.messages << messages;
-            const QString reason = saveFileWhole(sheetFile, pdf);
+            const QByteArray pdf = correctedSheetPdf(job.data, job.note, programFolder, messages);
+            job.messages << messages;
+            const QString reason = saveFileWhole(job.sheetFile, pdf);
             if (!reason.isEmpty()) {
-                outcome.messages << QStringLiteral("%1: %2").arg(sheetFile, reason);
-                continue;
+                job.messages << QStringLiteral("%1: %2").arg(job.sheetFile, reason);
+                return;
             }
         } catch (const std::exception& e) {
-            outcome.messages << QStringLiteral("%1: %2").arg(sheetFile, QString::fromLocal8Bit(e.what()));
-            continue;
+            job.messages << QStringLiteral("%1: %2").arg(job.sheetFile, QString::fromLocal8Bit(e.what()));
+            return;
         }
-        const QStringList protocol = correctedProtocolLines(readProtocolLines(originalProtocol), row.examinee,
-                                                            rescored, facts.after, note, languageFile, lang);
-        if (const QString reason = saveProtocolLines(protocolFile, protocol); !reason.isEmpty()) {
-            outcome.messages << QStringLiteral("%1: %2").arg(protocolFile, reason);
-            continue;
+        const QStringList protocol =
+            correctedProtocolLines(readProtocolLines(job.originalProtocol), job.row->examinee, job.rescored,
+                                   job.after, job.note, protocolTexts, job.language);
+        if (const QString reason = saveProtocolLines(job.protocolFile, protocol); !reason.isEmpty()) {
+            job.messages << QStringLiteral("%1: %2").arg(job.protocolFile, reason);
+            return;
         }
-        outcome.files << sheetFile << protocolFile;
-        result.sheetFile = QFileInfo(sheetFile).fileName();
-        result.sheetSha256 = fileSha256(sheetFile);
-        result.protocolFile = QFileInfo(protocolFile).fileName();
-        result.protocolSha256 = fileSha256(protocolFile);
-        results << result;
+        job.result.sheetFile = QFileInfo(job.sheetFile).fileName();
+        job.result.sheetSha256 = fileSha256(job.sheetFile);
+        job.result.protocolFile = QFileInfo(job.protocolFile).fileName();
+        job.result.protocolSha256 = fileSha256(job.protocolFile);
+        job.written = true;
+    };
+
+    // A batch at a time: prepared here, written on every core the program may use, taken in
+    // order; this thread tells the progress as each sitting is done.
+    QList<CorrectedResult> results;
+    const int total = int(preview->changes.size());
+    const int threads = std::max(1, QThread::idealThreadCount());
+    constexpr int kBatch = 256;
+    int done = 0;
+    if (progress)
+        progress(0, total);
+    for (int from = 0; from < total; from += kBatch) {
+        const int to = std::min(total, from + kBatch);
+        std::vector<CorrectionJob> jobs;
+        jobs.reserve(size_t(to - from));
+        for (int i = from; i < to; ++i) {
+            const SittingChange& change = preview->changes[i];
+            const ProtocolCheck check = checks.value(change.row.sittingId);
+            if (check.state == ProtocolCheck::State::Disagrees && !despiteProtocols) {
+                outcome.disagreeing << change.row.sittingId;
+                ++done;
+                continue;
+            }
+            jobs.emplace_back();
+            prepare(change, jobs.back());
+        }
+        std::atomic<size_t> next{0};
+        std::mutex lock;
+        std::condition_variable finished;
+        size_t written = 0;
+        const auto work = [&] {
+            for (size_t j = next.fetch_add(1); j < jobs.size(); j = next.fetch_add(1)) {
+                write(jobs[j]);
+                const std::lock_guard<std::mutex> hold(lock);
+                ++written;
+                finished.notify_one();
+            }
+        };
+        std::vector<std::thread> writers;
+        const int count = std::min<int>(threads, int(jobs.size()));
+        for (int t = 0; t < count; ++t)
+            writers.emplace_back(work);
+        {
+            std::unique_lock<std::mutex> hold(lock);
+            size_t told = 0;
+            while (told < jobs.size()) {
+                finished.wait(hold, [&] { return written > told; });
+                told = written;
+                hold.unlock();
+                if (progress)
+                    progress(done + int(told), total);
+                hold.lock();
+            }
+        }
+        for (std::thread& t : writers)
+            t.join();
+        done += int(jobs.size());
+        for (CorrectionJob& job : jobs) {
+            outcome.messages << job.messages;
+            if (!job.written)
+                continue;
+            outcome.files << job.sheetFile << job.protocolFile;
+            results << job.result;
+        }
     }
     if (progress)
         progress(total, total);

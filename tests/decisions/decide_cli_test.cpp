@@ -370,14 +370,16 @@ TEST_F(DecideCommand, ManySittingsTellTheirProgressByTenthsOnTheStandardError)
     const AdminRun done = admin(decide, (kz("decideConfirmWord") + "\n").toUtf8());
     EXPECT_EQ(done.code, 0) << done.err.toStdString() << done.out.toStdString();
     EXPECT_EQ(reg->corrections()->size(), total);
+    // Each tenth told once at most, in order (several sittings may be done at once).
     const QStringList applied = progressLines(done.err, "decideApplyProgress");
-    ASSERT_EQ(applied.size(), 10) << done.err.toStdString();
-    for (int tenth = 1; tenth <= 10; ++tenth) {
-        const QString& line = applied[tenth - 1];
+    ASSERT_FALSE(applied.isEmpty()) << done.err.toStdString();
+    EXPECT_LE(applied.size(), 10);
+    int tenths = 0;
+    for (const QString& line : applied) {
         const int percent =
             line.mid(line.lastIndexOf(QLatin1Char('(')) + 1).section(QLatin1Char(' '), 0, 0).toInt();
-        EXPECT_GE(percent, tenth * 10) << line.toStdString();
-        EXPECT_LT(percent, tenth * 10 + 10) << line.toStdString();
+        EXPECT_GT(percent / 10, tenths) << line.toStdString();
+        tenths = percent / 10;
     }
     EXPECT_EQ(applied.last(),
               QStringLiteral("kevo-admin: ") + kz("decideApplyProgress").arg(total).arg(total).arg(100));
