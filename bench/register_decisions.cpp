@@ -4,8 +4,9 @@
 // check against the protocols; goal: under 2 s), and the application (a corrected sheet and
 // protocol for each sitting whose figures change, the corrected results in one transaction),
 // once, and the dry run of a withdrawal with every changed sitting's protocol at hand (written
-// first: some 25,000 files). The register is made with SQL in bulk; set KEVO_BENCH_DECISIONS_SITTINGS for
-// another size. Not part of scripts/test.
+// first: some 25,000 files, each row registering its protocol's hash as a workstation's does);
+// and the check against 25,000 protocols alone, without a register. The register is made with SQL
+// in bulk; set KEVO_BENCH_DECISIONS_SITTINGS for another size. Not part of scripts/test.
 
 #include "core/category.h"
 #include "core/examrecord.h"

@@ -24,7 +24,8 @@ struct ProtocolCheck
     QString detail; // Disagrees: what differs, in the office's language
 };
 
-// Told how far a long step has come: done of total sittings. Called on the thread doing the work.
+// Told how far a long step has come: done of total sittings. Called on the thread that called the
+// step, which hands the work to threads of its own.
 using WorkProgress = std::function<void(int done, int total)>;
 
 // Each change of a preview checked against its sitting's protocol under outputDir/appel (the
@@ -61,7 +62,9 @@ struct ApplyOutcome
 // protocol beside the originals (which are never written), then the corrected results in one
 // transaction. A sitting whose protocol disagrees is left as it is unless despiteProtocols. A
 // sitting this decision corrected before is left alone, so applying it again adds nothing; one
-// finished since is corrected then. A decision that a later one revoked is not applied.
+// finished since is corrected then. A decision that a later one revoked is not applied. The
+// sheets and protocols are made and saved on several threads, each file whole and on the disk
+// before the register takes its result.
 ApplyOutcome applyDecision(SittingRegister& reg, const QuestionDecision& decision,
                            const TextSource& languageFile, const QString& officeLanguage,
                            const QString& programFolder, const QString& outputDir, const QDate& today,
