@@ -73,6 +73,25 @@ QString sha256Hex(const QByteArray& bytes)
             .toHex());
 }
 
+// The text's lines as split("\r\n") gives them, found by their line feed (a search the string
+// class makes fast for a single character): a line feed without its carriage return stays inside
+// its line.
+QStringList splitAtCrLf(const QString& text)
+{
+    QStringList lines;
+    const QStringView view(text);
+    qsizetype start = 0;
+    for (qsizetype feed = view.indexOf(QLatin1Char('\n')); feed >= 0;
+         feed = view.indexOf(QLatin1Char('\n'), feed + 1)) {
+        if (feed > start && view[feed - 1] == QLatin1Char('\r')) {
+            lines << text.mid(start, feed - 1 - start);
+            start = feed + 1;
+        }
+    }
+    lines << text.mid(start);
+    return lines;
+}
+
 // What the check needs of a protocol, without the rest that an import takes from it (its
 // dates, the sheet beside it): the subjects' summaries and the answers, and the file's hash when
 // withHash (only a row that registered its protocol's hash needs it).
@@ -86,7 +105,7 @@ std::optional<SittingRow> protocolForCheck(const QString& path, const TextSource
     QString text = utf8.decode(bytes);
     if (utf8.hasError())
         text = fromAnsi(bytes);
-    const QStringList lines = text.split(QStringLiteral("\r\n"));
+    const QStringList lines = splitAtCrLf(text);
     if (lines.size() < 5 || !lines[0].startsWith(QStringLiteral("/\\")))
         return std::nullopt;
     SittingRow row;

@@ -14,11 +14,13 @@ QString questionIdentity(const QuestionBlock& block)
     // reading asks for each of its seventy: each thread keeps the identities it has made, by the
     // texts they hash, a bounded number at a time.
     constexpr qsizetype kKept = 4096;
-    thread_local QHash<QString, QString> known;
+    thread_local QHash<QStringList, QString> known;
     const int count = block.answerCount();
-    QString texts = block.question();
+    QStringList texts;
+    texts.reserve(count + 1);
+    texts << block.question();
     for (int k = 1; k <= count; ++k)
-        texts += QLatin1Char('\n') + block[k + 1];
+        texts << block[k + 1];
     if (const auto it = known.constFind(texts); it != known.cend())
         return *it;
     QCryptographicHash hash(QCryptographicHash::Sha256);
