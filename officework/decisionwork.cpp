@@ -59,7 +59,7 @@ QString countsDifference(const SittingFigures& a, const SittingFigures& b)
 }
 
 // SHA-256 of bytes in lower-case hexadecimal, as fileSha256 gives it of a file: libsodium's,
-// some times faster than Qt's over a protocol's tens of kilobytes, which every check reads whole.
+// about twice as fast as Qt's over a protocol's tens of kilobytes, which every check reads whole.
 QString sha256Hex(const QByteArray& bytes)
 {
     static const bool ready = sodium_init() >= 0;
@@ -251,7 +251,7 @@ QHash<QString, ProtocolCheck> checkAgainstProtocols(const DecisionPreview& previ
     work(true);
     for (std::thread& t : readers)
         t.join();
-    if (progress)
+    if (progress && count > 0)
         progress(int(count), int(count));
 
     QHash<QString, ProtocolCheck> checks;
@@ -445,7 +445,7 @@ ApplyOutcome applyDecision(SittingRegister& reg, const QuestionDecision& decisio
     const int threads = std::max(1, QThread::idealThreadCount());
     constexpr int kBatch = 256;
     int done = 0;
-    if (progress)
+    if (progress && total > 0)
         progress(0, total);
     for (int from = 0; from < total; from += kBatch) {
         const int to = std::min(total, from + kBatch);
