@@ -423,6 +423,10 @@ ApplyOutcome applyDecision(SittingRegister& reg, const QuestionDecision& decisio
         } catch (const std::exception& e) {
             job.messages << QStringLiteral("%1: %2").arg(job.sheetFile, QString::fromLocal8Bit(e.what()));
             return;
+        } catch (...) {
+            // Nothing may leave a writing thread: the sitting stays as it is, its file named.
+            job.messages << job.sheetFile;
+            return;
         }
         const QStringList protocol =
             correctedProtocolLines(readProtocolLines(job.originalProtocol), job.row->examinee, job.rescored,
