@@ -4,14 +4,16 @@
 // check against the protocols; goal: under 2 s), and the application (a corrected sheet and
 // protocol for each sitting whose figures change, the corrected results in one transaction),
 // once, and the dry run of a withdrawal with every changed sitting's protocol at hand (written
-// first: some 25,000 files). The register is made with SQL in bulk; set KEVO_BENCH_DECISIONS_SITTINGS for
-// another size. Not part of scripts/test.
+// first: some 25,000 files, each row registering its protocol's hash as a workstation's does);
+// and the check against 25,000 protocols alone, without a register. The register is made with SQL
+// in bulk; set KEVO_BENCH_DECISIONS_SITTINGS for another size. Not part of scripts/test.
 
 #include "core/category.h"
 #include "core/examrecord.h"
 #include "localisation/languagefile.h"
 #include "output/appealprotocol.h"
 #include "register/sittingregister.h"
+#include "register/sittinganswers.h"
 #include "register/syntheticoffice.h"
 #include "officework/decisionwork.h"
 
@@ -242,17 +244,69 @@ void BM_DryRunWithProtocols(benchmark::State& state)
     SyntheticOffice sample(7, kBankSize);
     sample.sitting(1, QDateTime(QDate(2026, 11, 2), QTime(9, 0)), &record);
     const QStringList lines = protocolLines(record, texts());
+    QString written;
     for (const SittingChange& c : first->changes)
-        writeAppealProtocol(lines, r.outputDir, c.row.examinee);
+        written = writeAppealProtocol(lines, r.outputDir, c.row.examinee);
+    // Each row registers its protocol's hash, as a workstation's row does: the check hashes every
+    // file it reads.
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("hashes"));
+        db.setDatabaseName(r.outputDir + QStringLiteral("register.sqlite"));
+        if (!db.open())
+            qFatal("hashes: %s", qPrintable(db.lastError().text()));
+        sql(db, QStringLiteral("UPDATE sittings SET protocol_sha256 = '%1'").arg(fileSha256(written)));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("hashes"));
     for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
         const std::optional<DecisionPreview> preview = r.reg->previewDecision(d);
         if (!preview)
             state.SkipWithError("no preview");
+        state.counters["preview_ms"] = double(timer.restart());
         const auto checks = checkAgainstProtocols(*preview, r.outputDir, texts(), QStringLiteral("ru"));
+        state.counters["check_ms"] = double(timer.elapsed());
         int atHand = 0;
         for (const ProtocolCheck& c : checks)
             atHand += int(c.state != ProtocolCheck::State::NotAtHand);
         state.counters["changes"] = double(preview->changes.size());
+        state.counters["protocols_at_hand"] = atHand;
+    }
+}
+
+// The check against the protocols alone (no register): 25,000 changes of a withdrawal, each
+// with a protocol at hand (one real protocol of the synthetic office, copied under each name).
+void BM_ProtocolCheck(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString outputDir = dir.filePath(QStringLiteral("out/"));
+    ExamRecord record;
+    SyntheticOffice sample(7, kBankSize);
+    sample.sitting(1, QDateTime(QDate(2026, 11, 2), QTime(9, 0)), &record);
+    const QStringList lines = protocolLines(record, texts());
+    DecisionPreview preview;
+    const int count = int(state.range(0));
+    QList<SittingAnswer> answers = answersOf(record);
+    const SittingAnswer decided = answers.value(3);
+    preview.after.insert(decided.questionId, DecidedQuestion{QuestionDecision::Kind::WithdrawnLeftOut, 0});
+    for (int i = 0; i < count; ++i) {
+        SittingChange c;
+        c.row.sittingId = QStringLiteral("p%1").arg(i, 9, 10, QLatin1Char('0'));
+        c.row.examinee = record.examinee;
+        c.row.examinee.surname = QStringLiteral("Фамилия%1").arg(i);
+        c.row.passed = true;
+        c.row.answers = {decided};
+        c.original = SittingFigures::ofRow(c.row);
+        c.after = regrade(c.original, c.row.examinee.rankIndex, true, c.row.answers, preview.after);
+        c.row.protocolSha256 = fileSha256(writeAppealProtocol(lines, outputDir, c.row.examinee));
+        preview.changes << c;
+    }
+    for (auto _ : state) {
+        const auto checks = checkAgainstProtocols(preview, outputDir, texts(), QStringLiteral("ru"));
+        int atHand = 0;
+        for (const ProtocolCheck& c : checks)
+            atHand += int(c.state != ProtocolCheck::State::NotAtHand);
         state.counters["protocols_at_hand"] = atHand;
     }
 }
@@ -268,6 +322,10 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("BM_Apply", BM_Apply)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("BM_DryRunWithProtocols", BM_DryRunWithProtocols)
         ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("BM_ProtocolCheck", BM_ProtocolCheck)
+        ->Unit(benchmark::kMillisecond)
+        ->Arg(25000)
         ->Iterations(3);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -387,6 +387,8 @@ const QStringList& languageKeys()
                                 "decideByRank",
                                 "decideByDay",
                                 "decideSummary",
+                                "decideCheckProgress",
+                                "decideApplyProgress",
                                 "decideProtocols",
                                 "decideDryRun",
                                 "decidePassword",

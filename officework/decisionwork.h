@@ -24,12 +24,18 @@ struct ProtocolCheck
     QString detail; // Disagrees: what differs, in the office's language
 };
 
+// Told how far a long step has come: done of total sittings. Called on the thread that called the
+// step, which hands the work to threads of its own.
+using WorkProgress = std::function<void(int done, int total)>;
+
 // Each change of a preview checked against its sitting's protocol under outputDir/appel (the
 // row's protocol file, else the examinee's protocol name), when that is there: the protocol's own
 // figures and answers, regraded by the same decisions, must give the register's original and
-// after figures, and the file must be the one registered. By sitting id.
+// after figures, and the file must be the one registered. By sitting id. The protocols are read on
+// several threads; progress is told on the calling thread.
 QHash<QString, ProtocolCheck> checkAgainstProtocols(const DecisionPreview& preview, const QString& outputDir,
-                                                    const TextSource& languageFile, const QString& language);
+                                                    const TextSource& languageFile, const QString& language,
+                                                    const WorkProgress& progress = {});
 
 // What the decision says, in the given language of the language file ("the key was wrong, the
 // right answer is 3"); revoked is the decision a revocation revokes.
@@ -40,9 +46,6 @@ QString decisionText(const QuestionDecision& decision, const TextSource& texts, 
 // for a subject without questions, nothing for logic) and overall (nothing without a rank).
 CorrectionSide correctionSide(const SittingFigures& figures, const TextSource& texts,
                               const QString& language);
-
-// Told how far a long step has come: done of total sittings. Called on the thread doing the work.
-using WorkProgress = std::function<void(int done, int total)>;
 
 struct ApplyOutcome
 {
@@ -59,7 +62,9 @@ struct ApplyOutcome
 // protocol beside the originals (which are never written), then the corrected results in one
 // transaction. A sitting whose protocol disagrees is left as it is unless despiteProtocols. A
 // sitting this decision corrected before is left alone, so applying it again adds nothing; one
-// finished since is corrected then. A decision that a later one revoked is not applied.
+// finished since is corrected then. A decision that a later one revoked is not applied. The
+// sheets and protocols are made and saved on several threads, each file whole and on the disk
+// before the register takes its result.
 ApplyOutcome applyDecision(SittingRegister& reg, const QuestionDecision& decision,
                            const TextSource& languageFile, const QString& officeLanguage,
                            const QString& programFolder, const QString& outputDir, const QDate& today,

@@ -4,19 +4,36 @@
 #include "core/examrecord.h"
 
 #include <QCryptographicHash>
+#include <QHash>
 
 namespace kevo {
 
 QString questionIdentity(const QuestionBlock& block)
 {
+    // The same few hundred questions come again in every sitting of a bank, and a protocol's
+    // reading asks for each of its seventy: each thread keeps the identities it has made, by the
+    // texts they hash, a bounded number at a time.
+    constexpr qsizetype kKept = 4096;
+    thread_local QHash<QStringList, QString> known;
+    const int count = block.answerCount();
+    QStringList texts;
+    texts.reserve(count + 1);
+    texts << block.question();
+    for (int k = 1; k <= count; ++k)
+        texts << block[k + 1];
+    if (const auto it = known.constFind(texts); it != known.cend())
+        return *it;
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(block.question().toUtf8());
-    const int count = block.answerCount();
     for (int k = 1; k <= count; ++k) {
         hash.addData(QByteArrayView("\n"));
         hash.addData(block[k + 1].toUtf8());
     }
-    return QString::fromLatin1(hash.result().toHex().left(32));
+    const QString identity = QString::fromLatin1(hash.result().toHex().left(32));
+    if (known.size() >= kKept)
+        known.clear();
+    known.insert(texts, identity);
+    return identity;
 }
 
 QList<SittingAnswer> answersOf(const ExamRecord& record)

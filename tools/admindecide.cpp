@@ -215,6 +215,39 @@ void printPreview(const Opened& o, const DecisionPreview& p, const QHash<QString
     print(stdout, text);
 }
 
+// The progress of a long step over many sittings, on the standard error: every tenth of them, as
+// an import of many protocols tells it.
+WorkProgress tenthsOnStandardError(const AdminTexts& texts, const char* key, const QString& russian)
+{
+    constexpr int kMany = 200;
+    auto shown = std::make_shared<int>(0); // the tenths told so far
+    return [&texts, key, russian, shown](int done, int total) {
+        if (total < kMany || done <= 0)
+            return;
+        const int tenths = int(qint64(done) * 10 / total);
+        if (tenths <= *shown)
+            return;
+        *shown = tenths;
+        print(stderr, QStringLiteral("kevo-admin: ") +
+                          texts.text(key, russian,
+                                     {QString::number(done), QString::number(total),
+                                      QString::number(qint64(done) * 100 / total)}) +
+                          QLatin1Char('\n'));
+    };
+}
+
+WorkProgress checkProgress(const AdminTexts& texts)
+{
+    return tenthsOnStandardError(texts, "decideCheckProgress",
+                                 QStringLiteral("сверено с протоколами сдач: %1 из %2 (%3 %)"));
+}
+
+WorkProgress applyProgress(const AdminTexts& texts)
+{
+    return tenthsOnStandardError(texts, "decideApplyProgress",
+                                 QStringLiteral("обработано сдач: %1 из %2 (%3 %)"));
+}
+
 // The supervisor's password, or a confirmation when none is set; the way it was given, or none.
 std::optional<QString> authorise(const Opened& o, const QString& what)
 {
@@ -354,7 +387,8 @@ int runDecide(const QStringList& arguments)
         if (!again)
             return refuse(noDecision.arg(value("--apply")));
         return reportApplied(o, applyDecision(*o.reg, *again, *o.languageFile, t.language(), programFolder(),
-                                              o.outputDir, QDate::currentDate(), has("--despite-protocols")));
+                                              o.outputDir, QDate::currentDate(), has("--despite-protocols"),
+                                              applyProgress(t)));
     }
     if (d.kind == QuestionDecision::Kind::Revoked) {
         const std::optional<QuestionDecision> revoked = byNumber(value("--revoke"));
@@ -396,7 +430,9 @@ int runDecide(const QStringList& arguments)
     const std::optional<DecisionPreview> preview = o.reg->previewDecision(d);
     if (!preview)
         return registerFailure(o);
-    printPreview(o, *preview, checkAgainstProtocols(*preview, o.outputDir, *o.languageFile, t.language()));
+    printPreview(
+        o, *preview,
+        checkAgainstProtocols(*preview, o.outputDir, *o.languageFile, t.language(), checkProgress(t)));
     if (has("--dry-run")) {
         print(stdout, t.text("decideDryRun", QStringLiteral("Пробный прогон: ничего не записано.")) +
                           QLatin1Char('\n'));
@@ -418,7 +454,8 @@ int runDecide(const QStringList& arguments)
           t.text("decideRecorded", QStringLiteral("Решение № %1 записано в реестр.")).arg(written->number) +
               QLatin1Char('\n'));
     return reportApplied(o, applyDecision(*o.reg, *written, *o.languageFile, t.language(), programFolder(),
-                                          o.outputDir, QDate::currentDate(), has("--despite-protocols")));
+                                          o.outputDir, QDate::currentDate(), has("--despite-protocols"),
+                                          applyProgress(t)));
 }
 
 int runDecisions(const QStringList& arguments)

@@ -315,3 +315,72 @@ TEST_F(DecideCommand, AnOlderRegisterIsUpgradedAndKeepsItsRows)
 }
 
 } // namespace
+
+// A long step over many sittings tells how far it has come on the standard error, by tenths, in
+// the office's language: the dry run's check against the protocols and the application. A few
+// sittings tell nothing.
+TEST_F(DecideCommand, ManySittingsTellTheirProgressByTenthsOnTheStandardError)
+{
+    const QStringList decide = {QStringLiteral("decide"),     planted.id.left(12),
+                                QStringLiteral("--withdraw"), QStringLiteral("out"),
+                                QStringLiteral("--document"), QStringLiteral("43-ж"),
+                                QStringLiteral("--reason"),   QStringLiteral("шағым")};
+    const auto hadIt = [&] {
+        int n = 0;
+        for (const SittingRow& row : rows) {
+            n += int(std::any_of(row.answers.cbegin(), row.answers.cend(),
+                                 [&](const SittingAnswer& a) { return a.questionId == planted.id; }));
+        }
+        return n;
+    };
+    // The lines of one text: "kevo-admin: " and the text with done, total and percent.
+    const auto progressLines = [&](const QString& err, const char* key) {
+        const QString start = QStringLiteral("kevo-admin: ") + kz(key).section(QLatin1Char(':'), 0, 0);
+        QStringList lines;
+        for (const QString& line : err.split(QLatin1Char('\n'))) {
+            if (line.startsWith(start))
+                lines << line;
+        }
+        return lines;
+    };
+
+    const AdminRun few = admin(decide + QStringList{QStringLiteral("--dry-run")});
+    EXPECT_EQ(few.code, 0) << few.err.toStdString();
+    ASSERT_LT(hadIt(), 200);
+    EXPECT_TRUE(progressLines(few.err, "decideCheckProgress").isEmpty()) << few.err.toStdString();
+
+    QList<SittingRow> more;
+    for (int n = 121; n <= 1000; ++n)
+        more << office.sitting(n, QDateTime(QDate(2026, 10, 1 + n % 5), QTime(11, 0)));
+    ASSERT_EQ(reg->insertRows(more), std::optional<int>(int(more.size())));
+    rows << more;
+    const int total = hadIt();
+    ASSERT_GE(total, 200);
+    const QString last =
+        QStringLiteral("kevo-admin: ") + kz("decideCheckProgress").arg(total).arg(total).arg(100);
+
+    const AdminRun dry = admin(decide + QStringList{QStringLiteral("--dry-run")});
+    EXPECT_EQ(dry.code, 0) << dry.err.toStdString();
+    const QStringList checked = progressLines(dry.err, "decideCheckProgress");
+    ASSERT_FALSE(checked.isEmpty()) << dry.err.toStdString();
+    EXPECT_LE(checked.size(), 10);
+    EXPECT_EQ(checked.last(), last);
+    EXPECT_TRUE(dry.out.contains(kz("decideDryRun"))) << dry.out.toStdString();
+
+    const AdminRun done = admin(decide, (kz("decideConfirmWord") + "\n").toUtf8());
+    EXPECT_EQ(done.code, 0) << done.err.toStdString() << done.out.toStdString();
+    EXPECT_EQ(reg->corrections()->size(), total);
+    // Each tenth told once at most, in order (several sittings may be done at once).
+    const QStringList applied = progressLines(done.err, "decideApplyProgress");
+    ASSERT_FALSE(applied.isEmpty()) << done.err.toStdString();
+    EXPECT_LE(applied.size(), 10);
+    int tenths = 0;
+    for (const QString& line : applied) {
+        const int percent =
+            line.mid(line.lastIndexOf(QLatin1Char('(')) + 1).section(QLatin1Char(' '), 0, 0).toInt();
+        EXPECT_GT(percent / 10, tenths) << line.toStdString();
+        tenths = percent / 10;
+    }
+    EXPECT_EQ(applied.last(),
+              QStringLiteral("kevo-admin: ") + kz("decideApplyProgress").arg(total).arg(total).arg(100));
+}
